@@ -1,0 +1,199 @@
+// The screen-mate engine: TZZoveziVavi turns the form it is given into a
+// mate that walks over the desktop, animated by short action scripts.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "controlli/zscreenmate/frame_cache.h"
+#include "controlli/zscreenmate/string_list.h"
+#include "desktop/bitmap.h"
+#include "desktop/desktop.h"
+#include "desktop/owner_form.h"
+#include "desktop/region.h"
+#include "desktop/types.h"
+
+namespace zscreenmate {
+
+using desktop::TColor;
+using desktop::TMouseButton;
+using desktop::TPoint;
+using desktop::TShiftState;
+
+// The kind of a request to the host.
+enum TZActionType : std::uint8_t { atFall = 1, atMeet = 2, atLand = 3, atEdge = 4 };
+
+// Where the mate is.
+enum TZMatePlace : std::uint8_t {
+    mpNone = 0,
+    mpFalling = 3,
+    mpOnSurface = 4,
+    mpBlockedRight = 5,
+    mpBlockedLeft = 6,
+    mpOffLeft = 9,
+    mpOffRight = 10,
+    mpAtEdge = 13,
+};
+
+// Messages between mates.
+constexpr std::uint32_t WM_MATE_MEET_MIRRORED = 1424;
+constexpr std::uint32_t WM_MATE_MEET_UNMIRRORED = 1425;
+
+// One parsed step of an action script.
+struct TZActionFrame {
+    std::int32_t Interval = 0;  // milliseconds; 0 ends the action
+    std::int32_t Frame = 0;
+    std::int32_t DX = 0;
+    std::int32_t DY = 0;
+    std::int32_t LoopTo = 0;  // 1-based step to jump back to; 0 for none
+    std::string Sound;
+    std::int32_t Flip = 0;  // 1 toggles the mirroring on entering the step
+};
+
+// A script holds at most kMaxSteps steps; the table keeps room for the
+// terminator after the last one.
+constexpr int kMaxSteps = 50;
+constexpr int kActionFrameCount = kMaxSteps + 1;
+
+// The step table and the move being applied, shared by every mate of the
+// process.
+extern std::array<TZActionFrame, kActionFrameCount> ActionFrames;
+extern std::int32_t StepDX;
+extern std::int32_t StepDY;
+
+// Token number Index (from 0) of Text split at Sep; empty when there is none.
+std::string GetToken(std::string_view Sep, std::int32_t Index, std::string_view Text);
+// Number of tokens of Text split at Sep.
+std::int32_t CountTokens(std::string_view Sep, std::string_view Text);
+// Decimal, or hexadecimal after 0x/0X, into a signed 32-bit integer; throws
+// EConvertError "'%s' is not a valid integer value" for anything else.
+std::int32_t StrToInt(std::string_view text);
+
+// The smaller of two bytes.
+std::uint8_t MinByte(std::uint8_t A, std::uint8_t B);
+// The region of all pixels whose colour lies outside the range KeyColor to
+// KeyColor + Tolerance (per channel, capped at 255), as one rectangle per run
+// of neighbouring outside pixels of a row, rows from the top.
+desktop::Region BuildShapeRegion(const desktop::Bitmap& Bitmap, TColor KeyColor, TColor Tolerance);
+
+using TZNeedAction = std::function<void(TZActionType ActionType, std::string& Action)>;
+using TMouseDownNotify = std::function<void(const std::string& ID, TMouseButton Button,
+                                            TShiftState Shift, std::int32_t X, std::int32_t Y)>;
+using TMouseUpNotify = TMouseDownNotify;
+using TMouseMoveNotify =
+    std::function<void(const std::string& ID, TShiftState Shift, std::int32_t X, std::int32_t Y)>;
+
+class TZZoveziVavi : public desktop::MouseTarget {
+public:
+    // Interval used to look again for an action when the one chosen has no
+    // step to show.
+    static constexpr std::int32_t kEmptyActionRetryMs = 100;
+
+    TZZoveziVavi(desktop::Desktop& Desktop, desktop::OwnerForm& Owner);
+    ~TZZoveziVavi() override;
+    TZZoveziVavi(const TZZoveziVavi&) = delete;
+    TZZoveziVavi& operator=(const TZZoveziVavi&) = delete;
+
+    void Loaded() {}
+    void SetParent(desktop::Control* Parent);
+    desktop::Control* Parent() const { return FParent; }
+
+    // Published properties.
+    TColor KeyColor() const { return FKeyColor; }
+    void SetKeyColor(TColor Value) { FKeyColor = Value; }
+    TColor Tolerance() const { return FTolerance; }
+    void SetTolerance(TColor Value) { FTolerance = Value; }
+    TMouseDownNotify OnMouseDownNotify;
+    TMouseUpNotify OnMouseUpNotify;
+    TMouseMoveNotify OnMouseMoveNotify;
+    TStringList& Actions() { return FActions; }
+    // Copies the lines; the component keeps the one list it owns.
+    void SetActions(const TStringList& Value) { FActions.Assign(Value); }
+    TZNeedAction OnNeedAction;
+    bool ShowHint = true;
+    bool ExternalRes = false;
+    std::string ExtFilePrefix;
+    bool SoundOn = false;
+
+    // Mouse methods, in the form's client coordinates.
+    void MouseDown(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y) override;
+    void MouseMove(TShiftState Shift, std::int32_t X, std::int32_t Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y) override;
+    void NotifyMouseDown(const std::string& ID, TMouseButton Button, TShiftState Shift,
+                         std::int32_t X, std::int32_t Y);
+    void NotifyMouseUp(const std::string& ID, TMouseButton Button, TShiftState Shift,
+                       std::int32_t X, std::int32_t Y);
+    void NotifyMouseMove(const std::string& ID, TShiftState Shift, std::int32_t X, std::int32_t Y);
+
+    // The anchor model.
+    void SetAnchorX(std::int32_t A);
+    void SetAnchorY(std::int32_t A);
+    void MoveAnchorTo(TPoint P);
+
+    void SetSpeedFactor(std::int32_t V);
+
+    // Scripts and the clock.
+    void StartAction(const std::string& Text);
+    void TimerTick();
+
+    // Frame display and sounds.
+    void ShowFrame(std::int32_t N);
+    void Update();
+    void FitOwnerToFrame();
+    void PlayStepSound(const std::string& S);
+
+    // Movement.
+    void MoveStep();
+    TZMatePlace ClassifyPlace();
+    desktop::WindowHandle SurfaceWindowAt(TPoint Point, bool& IsMate);
+    void Respawn();
+
+    // Encounters: the application's message hook.
+    void AppMessage(desktop::TMsg& Msg, bool& Handled);
+
+    // Called at the end of every tick that ran; for tracing.
+    std::function<void()> OnTick;
+
+    // State.
+    desktop::Bitmap FMaskBitmap;
+    desktop::Bitmap FFrameBitmap;
+    std::unique_ptr<desktop::Timer> FTimer;
+    TZMatePlace FPlace = mpNone;
+    bool FAccelerateFall = false;
+    std::int32_t FSpeedFactor = 10;
+    std::optional<desktop::Region> FRegion;
+    std::string FNotifyID;
+    bool FNeedsPaint = true;
+    bool FRunning = false;
+    bool FMirrored = false;
+    std::int32_t FAnchorY = 0;
+    std::int32_t FAnchorX = 0;
+    TPoint FPosition;
+    std::string FActionText;
+    std::int32_t FStep = 0;
+    std::int32_t FRepeatCount = 0;
+    bool Visible = true;  // the control's own visibility
+
+private:
+    void ParseActionText();
+    bool CurrentActionIsEmpty() const;
+    void WaitForNextAction();
+    FramePicture LoadFramePicture(std::int32_t N) const;
+    desktop::Bitmap LoadFrameBitmap(std::int32_t N) const;
+
+    desktop::Desktop& FDesktop;
+    desktop::OwnerForm& FOwner;
+    desktop::Control* FParent = nullptr;
+    TStringList FActions;
+    TColor FKeyColor = desktop::clWhite;
+    TColor FTolerance = desktop::clBlack;
+    FrameCache FFrameCache;
+};
+
+}  // namespace zscreenmate
