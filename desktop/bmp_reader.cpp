@@ -269,6 +269,7 @@ Bitmap ReadBmp(std::span<const std::uint8_t> data, bool withFileHeader) {
     in.Require(pixelOffset, stride * std::uint64_t(height));
 
     Bitmap bitmap(width, height);
+    if (bitmap.Empty()) return bitmap;  // a 0 x 2^31 image has no pixels to walk
     for (std::int32_t row = 0; row < height; ++row) {
         const std::int32_t y = topDown ? row : height - 1 - row;
         DecodeRow(in.At(pixelOffset + stride * std::uint64_t(row)), header, palette, format, bitmap,

@@ -65,6 +65,8 @@ WaveSound ParseWave(std::span<const std::uint8_t> image) {
     if (image.size() < 12 || !IsTag(data, "RIFF") || !IsTag(data + 8, "WAVE"))
         Fail("Not a RIFF WAVE image");
     const std::uint64_t riffEnd = 8 + std::uint64_t(U32(data + 4));
+    if (riffEnd < 12)
+        Fail("Wave RIFF size " + std::to_string(riffEnd - 8) + " is too small to hold WAVE");
     if (riffEnd > image.size())
         Fail("Wave image is truncated: it claims " + std::to_string(riffEnd) + " bytes and has " +
              std::to_string(image.size()));

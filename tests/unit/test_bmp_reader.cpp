@@ -302,7 +302,8 @@ TEST(BmpReader, AFileIsReadFromWhereItsPixelOffsetPoints) {
 }
 
 TEST(BmpReader, EmptyImagesAreReadAsEmptyBitmaps) {
-    for (auto [width, height] : {std::pair{0, 5}, std::pair{4, 0}, std::pair{0, 0}}) {
+    // A zero-width image may claim any number of rows; walking them all would hang.
+    for (auto [width, height] : {std::pair{0, 5}, std::pair{4, 0}, std::pair{0, 0}, std::pair{0, INT32_MAX}}) {
         BmpWriter w;
         w.width = width;
         w.height = height;

@@ -142,6 +142,7 @@ std::vector<MalformedCase> MalformedCases() {
         {"RIFF header only", {'R', 'I', 'F', 'F', 4, 0, 0, 0}, "Not a RIFF WAVE image"},
         {"not RIFF", notRiff, "Not a RIFF WAVE image"},
         {"not WAVE", notWave, "Not a RIFF WAVE image"},
+        {"RIFF size too small for WAVE", Wave({pcm, Data(Samples(4))}, 0), "Wave RIFF size 0 is too small to hold WAVE"},
         {"RIFF size beyond the image", Wave({pcm, Data(Samples(4))}, 1000), "Wave image is truncated"},
         {"RIFF size 4 GiB", Wave({pcm, Data(Samples(4))}, 0xFFFFFFFF), "Wave image is truncated"},
         {"no chunks", Wave({}), "Wave image has no format chunk"},
