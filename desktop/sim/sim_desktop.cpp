@@ -288,6 +288,7 @@ std::int32_t SimDesktop::Random(std::int32_t n) {
         draws.pop_front();
         return std::clamp(value, 0, n - 1);
     }
+    if (drawFor) return std::clamp(drawFor(n), 0, n - 1);
     fallbackRandom_ = fallbackRandom_ * 1103515245u + 12345u;
     return std::int32_t((fallbackRandom_ >> 8) % std::uint32_t(n));
 }

@@ -232,6 +232,9 @@ public:
     std::int32_t screenHeight;
 
     std::deque<std::int32_t> draws;      // injected results of Random, in order
+    // Answers Random(n) once the injected draws are used up; unset: a fixed
+    // pseudo-random sequence.
+    std::function<std::int32_t(std::int32_t n)> drawFor;
     std::vector<std::int32_t> drawRanges;  // the n of every Random call
     int randomizeCount = 0;
     int probeGroups = 0;

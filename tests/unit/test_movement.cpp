@@ -1,0 +1,302 @@
+// Movement over the desktop: MoveStep, ClassifyPlace, SurfaceWindowAt and
+// Respawn.
+#include <gtest/gtest.h>
+
+#include "tests/unit/mate_fixture.h"
+
+namespace zscreenmate {
+namespace {
+
+class MovementTest : public MateTest {
+protected:
+    MovementTest() {
+        AddCowSizedFrames();
+        AnswerLikeTheCow();
+    }
+
+    // Puts the form where a frame of that size with that anchor shows the
+    // mate at the given point, as the previous step left it.
+    void StandAt(TPoint p, std::int32_t w = 76, std::int32_t h = 42, std::int32_t ax = 30, std::int32_t ay = 40) {
+        mate->FPosition = p;
+        form->Place(p.X - ax, p.Y - ay, w, h);
+        form->shape = desktop::Region{};  // all transparent: the probes see what lies behind
+    }
+
+    TZMatePlace Classify(std::int32_t stepDX, TZMatePlace place) {
+        StepDX = stepDX;
+        mate->FPlace = place;
+        return mate->ClassifyPlace();
+    }
+
+    desktop::WindowHandle Add(desktop::TRect rect, std::uint32_t style = 0, const std::string& title = "Editor") {
+        return desk.AddWindow({rect, title, style});
+    }
+};
+
+// The cow falls onto window W, lands on its top row, walks to its end and
+// turns round.
+TEST_F(MovementTest, FallLandWalkAndTurnOnAWindow) {
+    Add({0, 0, 1024, 768}, 0, "Desktop");  // covers the screen exactly: no surface
+    desk.Raise(form->Handle());
+    Add({300, 200, 700, 500});
+    desk.Raise(form->Handle());
+    desk.draws = {200};
+    desk.drawFor = [](std::int32_t n) { return n == 20 ? 10 : 0; };  // walks on, chooses the walk
+    mate->FRunning = true;
+    mate->Respawn();
+    mate->FAccelerateFall = true;
+    EXPECT_EQ(mate->FPosition, (TPoint{456, 0}));
+    EXPECT_EQ(mate->FPlace, mpFalling);
+    EXPECT_EQ(mate->FActionText, quorvel::kFall);
+
+    std::vector<std::int32_t> ys;
+    while (mate->FPlace == mpFalling && ys.size() < 100) {
+        mate->TimerTick();
+        ys.push_back(mate->FPosition.Y);
+    }
+    const std::vector<std::int32_t> start(ys.begin(), ys.begin() + 8);
+    EXPECT_EQ(start, (std::vector<std::int32_t>{2, 4, 6, 10, 14, 18, 22, 28}));
+    ASSERT_GE(ys.size(), 3u);
+    EXPECT_EQ(ys[ys.size() - 2], 194);
+    EXPECT_EQ(ys.back(), 200);  // 208 snapped to W's top
+    EXPECT_EQ(mate->FRepeatCount, 0);  // the landing has started
+    EXPECT_EQ(mate->FActionText, quorvel::kLanding);
+    EXPECT_EQ(SpecialRequests(), std::vector<TZActionType>{atLand});
+    EXPECT_EQ(form->Left(), 422);  // frame 2 with its ground line on row 200
+    EXPECT_EQ(form->Top(), 161);
+    EXPECT_EQ(mate->FPlace, mpOnSurface);
+
+    // Landing, then the walk to the right end of W.
+    std::int32_t leftBeforeEdge = 0;
+    while (mate->FPlace != mpAtEdge && mate->FPosition.X < 1000) {
+        leftBeforeEdge = form->Left();
+        mate->TimerTick();
+        ASSERT_EQ(mate->FPosition.Y, 200);
+    }
+    EXPECT_EQ(mate->FPosition.X, 664);
+    EXPECT_EQ(leftBeforeEdge, 626);
+    EXPECT_EQ(SpecialRequests(), (std::vector<TZActionType>{atLand, atEdge}));
+    EXPECT_EQ(mate->FActionText, quorvel::kQuickTurn);
+
+    // The turn runs to its end at the edge, flips, and the walk goes left.
+    for (int i = 0; i < 3; ++i) {
+        mate->TimerTick();
+        EXPECT_EQ(mate->FPlace, mpAtEdge);
+    }
+    EXPECT_TRUE(mate->FMirrored);
+    mate->TimerTick();
+    EXPECT_EQ(mate->FPlace, mpOnSurface);
+    EXPECT_EQ(mate->FActionText, quorvel::kWalk);
+    EXPECT_EQ(mate->FPosition.X, 664 - 8);
+}
+
+TEST_F(MovementTest, ScreenBottomAlternatesBetweenStandingAndFalling) {
+    StandAt({500, 760});
+    mate->FPosition.Y = 790;  // a fall step below the screen
+    EXPECT_EQ(Classify(0, mpFalling), mpOnSurface);
+    EXPECT_EQ(mate->FPosition.Y, 766);
+    StandAt({500, 766});
+    EXPECT_EQ(Classify(0, mpOnSurface), mpFalling);  // nothing at row 766
+
+    const auto surface = Add({400, 766, 600, 768});
+    bool isMate = false;
+    EXPECT_EQ(mate->SurfaceWindowAt({470, 766}, isMate), surface);
+    EXPECT_EQ(Classify(0, mpFalling), mpOnSurface);
+    EXPECT_EQ(mate->FPosition.Y, 766);
+}
+
+struct SurfaceCase {
+    const char* name;
+    desktop::TRect rect;
+    std::uint32_t style;
+    bool visible;
+    const char* title;
+    bool surface;
+    bool mate;
+};
+
+TEST_F(MovementTest, WhichWindowsCarryTheMate) {
+    const SurfaceCase cases[] = {
+        {"plain", {100, 100, 300, 300}, 0, true, "Editor", true, false},
+        {"covers the screen", {0, 0, 1024, 768}, 0, true, "Editor", false, false},
+        {"one pixel smaller", {0, 0, 1023, 768}, 0, true, "Editor", true, false},
+        {"maximised", {100, 100, 300, 300}, desktop::WS_MAXIMIZE, true, "Editor", false, false},
+        {"child style", {100, 100, 300, 300}, desktop::WS_CHILD, true, "Editor", false, false},
+        {"popup with all three bits", {100, 100, 300, 300}, desktop::WS_POPUPWINDOW, true, "Editor", false, false},
+        {"popup and border only", {100, 100, 300, 300}, 0x80800000, true, "Editor", true, false},
+        {"a fellow mate", {100, 100, 300, 300}, 0, true, "Quorvel", false, true},
+        {"the caption in another case", {100, 100, 300, 300}, 0, true, "quorvel", true, false},
+    };
+    for (const SurfaceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto window = Add(c.rect, c.style, c.title);
+        bool isMate = !c.mate;
+        EXPECT_EQ(mate->SurfaceWindowAt({150, 150}, isMate), c.surface ? window : desktop::kNoWindow);
+        EXPECT_EQ(isMate, c.mate);
+        desk.RemoveWindow(window);
+    }
+}
+
+TEST_F(MovementTest, TheClimbTestsTheTopWindow) {
+    const auto owner = Add({100, 100, 400, 400});
+    desktop::sim::SimWindow dialog{{150, 150, 250, 250}, "Find", 0};
+    dialog.parent = owner;
+    const auto child = desk.AddWindow(dialog);
+    bool isMate = false;
+    EXPECT_EQ(mate->SurfaceWindowAt({200, 200}, isMate), owner);
+
+    desk.Window(owner).style = desktop::WS_CHILD;  // an ancestor that is still a child
+    EXPECT_EQ(mate->SurfaceWindowAt({200, 200}, isMate), desktop::kNoWindow);
+    desk.Window(owner).style = 0;
+    desk.Window(owner).visible = false;  // a hidden owner
+    EXPECT_EQ(mate->SurfaceWindowAt({200, 200}, isMate), desktop::kNoWindow);
+
+    // A caption on an empty rectangle is no fellow mate.
+    desk.Window(owner) = {{100, 100, 100, 400}, "Quorvel", 0};
+    EXPECT_EQ(mate->SurfaceWindowAt({200, 200}, isMate), desktop::kNoWindow);
+    EXPECT_FALSE(isMate);
+
+    // Owner chains that loop end after a bounded climb.
+    desk.Window(owner) = {{100, 100, 400, 400}, "Editor", 0, true, child};
+    EXPECT_NE(mate->SurfaceWindowAt({200, 200}, isMate), desktop::kNoWindow);
+}
+
+TEST_F(MovementTest, OwnWindowIsNoSurface) {
+    StandAt({500, 300});
+    form->shape.reset();  // the whole rectangle shows
+    bool isMate = true;
+    EXPECT_EQ(mate->SurfaceWindowAt({480, 280}, isMate), desktop::kNoWindow);
+    EXPECT_FALSE(isMate);
+}
+
+TEST_F(MovementTest, TwoWindowsUnderTheFeet) {
+    const auto left = Add({300, 300, 480, 500});
+    const auto right = Add({480, 300, 700, 500});
+    StandAt({500, 300});  // L 470 on the left window, XR 545 on the right one
+    EXPECT_EQ(Classify(0, mpFalling), mpFalling);
+    EXPECT_EQ(Classify(8, mpOnSurface), mpAtEdge);
+    EXPECT_EQ(Classify(-8, mpOnSurface), mpAtEdge);
+    mate->FPosition.Y = 305;
+    EXPECT_EQ(Classify(0, mpOnSurface), mpOnSurface);
+    EXPECT_EQ(mate->FPosition.Y, 305);  // no snap
+    EXPECT_EQ(Classify(0, mpAtEdge), mpAtEdge);
+    (void)left;
+    (void)right;
+}
+
+TEST_F(MovementTest, LeavingTheScreenAtEitherSide) {
+    const auto ground = Add({0, 300, 1024, 700});
+    (void)ground;
+    StandAt({30, 300});  // L 0, XR 75
+    form->Place(-74, 260, 76, 42);  // XR = 1: still on the screen
+    EXPECT_EQ(Classify(-8, mpOnSurface), mpOnSurface);
+    form->Place(-75, 260, 76, 42);  // XR = 0
+    EXPECT_EQ(Classify(-8, mpOnSurface), mpOffLeft);
+    form->Place(1023, 260, 76, 42);  // L = Screen.Width - 1
+    EXPECT_EQ(Classify(8, mpOnSurface), mpOnSurface);
+    form->Place(1024, 260, 76, 42);
+    EXPECT_EQ(Classify(8, mpOnSurface), mpOffRight);
+}
+
+TEST_F(MovementTest, OffTheScreenDropsInAgainFromTheTop) {
+    StandAt({30, 300});
+    form->Place(-75, 260, 76, 42);
+    mate->StartAction("3|25|8");
+    mate->FPlace = mpOnSurface;
+    desk.draws = {100};
+    mate->MoveStep();
+    EXPECT_EQ(mate->FPlace, mpFalling);
+    EXPECT_EQ(mate->FPosition, (TPoint{356, 0}));
+    EXPECT_EQ(mate->FActionText, quorvel::kFall);
+}
+
+TEST_F(MovementTest, PartlyPastASideEdge) {
+    StandAt({10, 300});  // L = -20: nothing under the feet
+    EXPECT_EQ(Classify(-8, mpBlockedLeft), mpBlockedLeft);  // unchanged while moving
+    EXPECT_EQ(Classify(0, mpFalling), mpOnSurface);  // it does not start falling
+    StandAt({1010, 300});  // XR past the right edge
+    EXPECT_EQ(Classify(8, mpOnSurface), mpOnSurface);
+    EXPECT_EQ(Classify(8, mpAtEdge), mpAtEdge);
+}
+
+TEST_F(MovementTest, AboveTheScreenFallsBeforeAnyProbe) {
+    StandAt({500, -5});
+    Add({0, 0, 1000, 700});
+    EXPECT_EQ(Classify(0, mpOnSurface), mpFalling);
+}
+
+TEST_F(MovementTest, CrownInsideTheSameWindowMeansFalling) {
+    Add({300, 100, 700, 500});
+    StandAt({500, 300});  // feet and crown all inside the window
+    EXPECT_EQ(Classify(0, mpOnSurface), mpFalling);
+}
+
+TEST_F(MovementTest, BlockedByAWindowInFront) {
+    Add({300, 300, 700, 500});  // the ground
+    Add({540, 200, 600, 300});  // a window in front, at half the mate's height
+    StandAt({500, 300});        // XR 545
+    EXPECT_EQ(Classify(8, mpOnSurface), mpBlockedRight);
+    StandAt({610, 300});  // L 580
+    EXPECT_EQ(Classify(-8, mpOnSurface), mpBlockedLeft);
+    EXPECT_TRUE(desk.posted.empty());
+}
+
+TEST_F(MovementTest, DYIsCutToTheFormsHeight) {
+    mate->StartAction("4|12||100,4|12||100|1");
+    StandAt({500, 100});
+    mate->FPlace = mpFalling;
+    mate->MoveStep();
+    EXPECT_EQ(mate->FPosition.Y, 142);
+
+    // An accelerated fall grows by the script's DY every two loop-backs until
+    // it reaches the height, without overflowing on the way.
+    mate->StartAction("4|12||x7FFFFFFF,4|12||2|1");
+    mate->FAccelerateFall = true;
+    mate->FRepeatCount = 1000;
+    StandAt({500, 100});
+    mate->MoveStep();
+    EXPECT_EQ(StepDY, 42);
+    mate->StartAction("4|12||2");
+    mate->FRepeatCount = 4;
+    StandAt({500, 100});
+    mate->MoveStep();
+    EXPECT_EQ(StepDY, 6);
+}
+
+TEST_F(MovementTest, MirroredMateMovesLeftWhateverTheSign) {
+    Add({0, 300, 1000, 700});
+    mate->FMirrored = true;
+    for (std::int32_t dx : {8, -8}) {
+        StandAt({500, 300});
+        mate->FPlace = mpOnSurface;
+        ActionFrames[0] = {250, 3, dx, 0, 0, "", 0};
+        mate->FStep = 0;
+        mate->MoveStep();
+        EXPECT_EQ(mate->FPosition.X, 492) << dx;
+    }
+}
+
+TEST_F(MovementTest, HugeMovesStopAtTheEndOfTheRange) {
+    Add({0, 300, 1000, 700});
+    StandAt({500, 300});
+    mate->FPosition.X = INT32_MAX - 3;
+    mate->FPlace = mpOnSurface;
+    ActionFrames[0] = {250, 3, INT32_MAX, 0, 0, "", 0};
+    mate->FStep = 0;
+    mate->MoveStep();  // the form still lies on the screen: nothing changes place
+    EXPECT_EQ(mate->FPosition.X, INT32_MAX);
+}
+
+TEST_F(MovementTest, RespawnDrawsInTheMiddleHalf) {
+    desk.screenWidth = 1000;
+    for (std::int32_t draw : {0, 499}) {
+        desk.draws = {draw};
+        mate->Respawn();
+        EXPECT_EQ(mate->FPosition.X, 250 + draw);
+        EXPECT_EQ(mate->FPosition.Y, 0);
+    }
+    EXPECT_EQ(desk.drawRanges.front(), 500);  // Random(Screen.Width div 2)
+}
+
+}  // namespace
+}  // namespace zscreenmate
