@@ -1,0 +1,45 @@
+#include "desktop/x11/error_window.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Window.H>
+
+#include "desktop/x11/fltk_text.h"
+
+namespace desktop::x11 {
+
+namespace {
+constexpr int kWidth = 380;
+constexpr int kHeight = 130;
+}  // namespace
+
+ErrorWindow::ErrorWindow() {
+    Fl_Group* saved = Fl_Group::current();
+    Fl_Group::current(nullptr);
+    window_ = std::make_unique<Fl_Window>(kWidth, kHeight, "Quorvel");
+    text_ = new Fl_Box(12, 12, kWidth - 24, kHeight - 56);
+    text_->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_WRAP | FL_ALIGN_CLIP);
+    auto* ok = new Fl_Button((kWidth - 75) / 2, kHeight - 37, 75, 25, "OK");
+    ok->callback(&ErrorWindow::OnOk, this);
+    window_->end();
+    window_->xclass("quorvel");
+    window_->set_non_modal();
+    Fl_Group::current(saved);
+}
+
+ErrorWindow::~ErrorWindow() = default;
+
+void ErrorWindow::Show(const std::string& message) {
+    message_ = message;
+    labelText_ = FltkLabelText(message);
+    text_->label(labelText_.c_str());
+    window_->redraw();
+    window_->show();
+}
+
+bool ErrorWindow::Shown() const { return window_->shown(); }
+
+void ErrorWindow::OnOk(Fl_Widget*, void* self) { static_cast<ErrorWindow*>(self)->window_->hide(); }
+
+}  // namespace desktop::x11

@@ -1,0 +1,235 @@
+#include "desktop/x11/x11_dialog.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_RGB_Image.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
+
+#include <algorithm>
+#include <cctype>
+
+#include "desktop/x11/fltk_text.h"
+#include "desktop/x11/x11_platform.h"
+
+namespace desktop::x11 {
+
+namespace {
+
+Fl_Color ToFlColor(TColor color) {
+    const TColor rgb = ColorToRGB(color);
+    return fl_rgb_color(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+}
+
+// The desktop's font names mapped onto FLTK's three built-in faces.
+Fl_Font ToFlFont(const FontSpec& font) {
+    std::string name = font.name;
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    Fl_Font face = FL_HELVETICA;  // Arial, MS Sans Serif, Tahoma and the like
+    if (name.find("courier") != std::string::npos)
+        face = FL_COURIER;
+    else if (name.find("times") != std::string::npos)
+        face = FL_TIMES;
+    return font.bold ? face | FL_BOLD : face;
+}
+
+// A negative height is the character height in pixels; a positive one is
+// the cell height, which FLTK's sizes come close to.
+Fl_Fontsize ToFlSize(const FontSpec& font) {
+    const std::int32_t pixels = font.height < 0 ? -font.height : font.height;
+    return Fl_Fontsize(std::clamp(pixels, 1, 200));
+}
+
+// A label: text in its own font, optionally underlined, optionally a link.
+class DialogLabel : public Fl_Box {
+public:
+    DialogLabel(X11Platform& platform, const LabelSpec& spec, int x, int y, int w, int h)
+        : Fl_Box(x, y, w, h), platform_(platform), onClick_(spec.onClick), underline_(spec.font.underline),
+          handCursor_(spec.handCursor) {}
+
+    void draw() override {
+        Fl_Box::draw();
+        if (underline_) DrawUnderline();
+    }
+
+    int handle(int event) override {
+        switch (event) {
+            case FL_ENTER:
+                if (handCursor_ && window()) window()->cursor(FL_CURSOR_HAND);
+                return 1;
+            case FL_LEAVE:
+                if (handCursor_ && window()) window()->cursor(FL_CURSOR_DEFAULT);
+                return 1;
+            case FL_MOVE:
+                return 1;
+            case FL_PUSH:
+                return onClick_ ? 1 : 0;
+            case FL_RELEASE:
+                if (onClick_ && Fl::event_inside(this)) {
+                    std::function<void()> onClick = onClick_;
+                    platform_.Guarded(onClick);
+                }
+                return 1;
+            default:
+                return Fl_Box::handle(event);
+        }
+    }
+
+private:
+    // Underlines a label that fits on one line (the links).
+    void DrawUnderline() {
+        if (!label()) return;
+        fl_font(labelfont(), labelsize());
+        int textWidth = 0, textHeight = 0;
+        fl_measure(label(), textWidth, textHeight, 0);
+        textWidth = std::min(textWidth, w());
+        const int left = (align() & FL_ALIGN_LEFT) ? x() : x() + (w() - textWidth) / 2;
+        const int baseline = y() + fl_height() - fl_descent() + 1;
+        fl_color(labelcolor());
+        fl_line(left, baseline, left + textWidth - 1, baseline);
+    }
+
+    X11Platform& platform_;
+    std::function<void()> onClick_;
+    bool underline_;
+    bool handCursor_;
+};
+
+}  // namespace
+
+// A push button; the first button of the dialog holds the focus and Enter
+// presses it.
+class DialogButton : public Fl_Button {
+public:
+    DialogButton(X11Platform& platform, const ButtonSpec& spec)
+        : Fl_Button(spec.left, spec.top, spec.width, spec.height), platform_(platform), onClick_(spec.onClick) {
+        callback(&DialogButton::OnPress, this);
+    }
+    bool isDefault = false;
+
+    int handle(int event) override {
+        const bool enter = Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter;
+        if ((event == FL_KEYBOARD && enter && Fl::focus() == this) ||
+            (event == FL_SHORTCUT && enter && isDefault)) {
+            do_callback();
+            return 1;
+        }
+        return Fl_Button::handle(event);
+    }
+
+private:
+    static void OnPress(Fl_Widget*, void* self) {
+        auto* button = static_cast<DialogButton*>(self);
+        std::function<void()> onClick = button->onClick_;
+        if (onClick) button->platform_.Guarded(onClick);
+    }
+    X11Platform& platform_;
+    std::function<void()> onClick_;
+};
+
+X11Dialog::X11Dialog(X11Platform& platform, const DialogSpec& spec) : platform_(platform), spec_(spec) {
+    Fl_Group* saved = Fl_Group::current();
+    Fl_Group::current(nullptr);
+    texts_.push_back(spec.caption);
+    window_ = std::make_unique<Fl_Double_Window>(std::max(1, spec.clientWidth), std::max(1, spec.clientHeight),
+                                                 texts_.back().c_str());
+    window_->end();
+    Fl_Group::current(saved);
+    window_->color(ToFlColor(spec.color));
+    window_->xclass("quorvel");
+    window_->callback(&X11Dialog::OnWindowCallback, this);
+}
+
+X11Dialog::~X11Dialog() {
+    if (window_->shown()) platform_.UnregisterWindow(XWindow());
+    window_.reset();  // the widgets go with their window, before their images
+}
+
+void X11Dialog::AddLabel(const LabelSpec& spec) {
+    texts_.push_back(FltkLabelText(spec.caption));
+    const char* text = texts_.back().c_str();
+    const Fl_Font font = ToFlFont(spec.font);
+    const Fl_Fontsize size = ToFlSize(spec.font);
+    int w = spec.width, h = spec.height;
+    if (w <= 0 || h <= 0) {  // sized to its text
+        fl_font(font, size);
+        int tw = 0, th = 0;
+        fl_measure(text, tw, th, 0);
+        if (w <= 0) w = tw;
+        if (h <= 0) h = th;
+    }
+    auto* label = new DialogLabel(platform_, spec, spec.left, spec.top, w, h);
+    label->box(FL_NO_BOX);
+    label->label(text);
+    label->labelfont(font);
+    label->labelsize(size);
+    label->labelcolor(ToFlColor(spec.font.color));
+    Fl_Align align = FL_ALIGN_INSIDE | FL_ALIGN_TOP | FL_ALIGN_CLIP;
+    if (!spec.centred) align |= FL_ALIGN_LEFT;
+    if (spec.wordWrap) align |= FL_ALIGN_WRAP;
+    label->align(align);
+    if (!spec.hint.empty()) {
+        texts_.push_back(spec.hint);
+        label->tooltip(texts_.back().c_str());
+    }
+    window_->add(label);
+}
+
+void X11Dialog::AddImage(const ImageSpec& spec) {
+    const Bitmap& picture = spec.picture;
+    if (picture.Empty()) return;
+    std::vector<unsigned char>& rgb = imagePixels_.emplace_back();
+    rgb.reserve(std::size_t(picture.Width()) * std::size_t(picture.Height()) * 3);
+    for (TColor c : picture.Pixels()) {
+        rgb.push_back(GetRValue(c));
+        rgb.push_back(GetGValue(c));
+        rgb.push_back(GetBValue(c));
+    }
+    images_.push_back(std::make_unique<Fl_RGB_Image>(rgb.data(), picture.Width(), picture.Height(), 3));
+    auto* box = new Fl_Box(spec.left, spec.top, picture.Width(), picture.Height());
+    box->box(FL_NO_BOX);
+    box->image(images_.back().get());
+    window_->add(box);
+}
+
+void X11Dialog::AddButton(const ButtonSpec& spec) {
+    auto* button = new DialogButton(platform_, spec);
+    texts_.push_back(FltkLabelText(spec.caption));
+    button->label(texts_.back().c_str());
+    button->labelfont(ToFlFont(spec_.font));
+    button->labelsize(ToFlSize(spec_.font));
+    if (!firstButton_) {
+        firstButton_ = button;
+        button->isDefault = true;
+    }
+    window_->add(button);
+}
+
+void X11Dialog::ShowModal() {
+    closed_ = false;
+    window_->position((platform_.ScreenWidth() - window_->w()) / 2, (platform_.ScreenHeight() - window_->h()) / 2);
+    window_->set_modal();
+    window_->show();
+    const WindowHandle xid = XWindow();
+    platform_.RegisterWindow(xid, nullptr);
+    if (firstButton_) firstButton_->take_focus();
+    while (!closed_ && window_->shown() && !platform_.QuitRequested()) Fl::wait(1e20);
+    platform_.UnregisterWindow(xid);
+    window_->hide();
+}
+
+void X11Dialog::Close() {
+    closed_ = true;
+}
+
+unsigned long X11Dialog::XWindow() const { return window_->shown() ? fl_xid(window_.get()) : 0; }
+
+void X11Dialog::OnWindowCallback(Fl_Widget*, void* self) {
+    // The close box ends the dialog; Escape does not (there is no Cancel).
+    if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
+    static_cast<X11Dialog*>(self)->Close();
+}
+
+}  // namespace desktop::x11

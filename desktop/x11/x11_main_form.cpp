@@ -1,0 +1,378 @@
+#include "desktop/x11/x11_main_form.h"
+
+#include <unistd.h>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <FL/x.H>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "desktop/x11/frame_image.h"
+#include "desktop/x11/x11_platform.h"
+#include "desktop/x11/x11_popup_menu.h"
+
+namespace desktop::x11 {
+
+// The FLTK window behind the form: it hands every event and every repaint
+// to the form and paints nothing by itself.
+class CowWindow : public Fl_Window {
+public:
+    CowWindow(X11MainForm& form, int x, int y, int w, int h) : Fl_Window(x, y, w, h), form_(form) {
+        end();
+        set_override();
+        // Keys, Escape included, mean nothing to the window; close requests
+        // are handled by the platform.
+        callback([](Fl_Widget*, void*) {});
+    }
+    int handle(int event) override { return form_.HandleEvent(event); }
+    void draw() override { form_.Repaint(); }
+    // Sets the values FLTK keeps without sending anything to the server.
+    void SetGeometryQuietly(int x, int y, int w, int h) { Fl_Widget::resize(x, y, w, h); }
+
+private:
+    X11MainForm& form_;
+};
+
+namespace {
+
+constexpr int kCoordMin = SHRT_MIN;
+constexpr int kCoordMax = SHRT_MAX;
+
+int ClampCoord(std::int64_t v) { return int(std::clamp<std::int64_t>(v, kCoordMin, kCoordMax)); }
+unsigned ClampSize(std::int32_t v) { return unsigned(std::clamp<std::int32_t>(v, 1, USHRT_MAX)); }
+
+// The rectangles of a region as XShape takes them, cut to what X can hold.
+std::vector<XRectangle> ShapeRectangles(const Region& region) {
+    std::vector<XRectangle> rects;
+    rects.reserve(region.rects.size());
+    for (const TRect& r : region.rects) {
+        const std::int64_t left = std::max<std::int64_t>(r.Left, kCoordMin);
+        const std::int64_t top = std::max<std::int64_t>(r.Top, kCoordMin);
+        const std::int64_t right = std::min<std::int64_t>(r.Right, kCoordMax);
+        const std::int64_t bottom = std::min<std::int64_t>(r.Bottom, kCoordMax);
+        if (right <= left || bottom <= top) continue;
+        rects.push_back(XRectangle{short(left), short(top), (unsigned short)std::min<std::int64_t>(right - left, USHRT_MAX),
+                                   (unsigned short)std::min<std::int64_t>(bottom - top, USHRT_MAX)});
+    }
+    return rects;
+}
+
+TShiftState ModifierState() {
+    TShiftState shift = 0;
+    const int state = Fl::event_state();
+    if (state & FL_SHIFT) shift |= ssShift;
+    if (state & FL_CTRL) shift |= ssCtrl;
+    if (state & FL_ALT) shift |= ssAlt;
+    if (state & FL_BUTTON1) shift |= ssLeft;
+    if (state & FL_BUTTON2) shift |= ssMiddle;
+    if (state & FL_BUTTON3) shift |= ssRight;
+    return shift;
+}
+
+bool ButtonOf(int flButton, TMouseButton& button, TShiftState& bit) {
+    switch (flButton) {
+        case FL_LEFT_MOUSE: button = TMouseButton::mbLeft; bit = ssLeft; return true;
+        case FL_MIDDLE_MOUSE: button = TMouseButton::mbMiddle; bit = ssMiddle; return true;
+        case FL_RIGHT_MOUSE: button = TMouseButton::mbRight; bit = ssRight; return true;
+        default: return false;  // wheel and extra buttons
+    }
+}
+
+Atom AtomOf(const char* name) { return XInternAtom(fl_display, name, False); }
+
+}  // namespace
+
+X11MainForm::X11MainForm(X11Platform& platform, std::string caption, std::vector<std::uint32_t> icon)
+    : platform_(platform), caption_(std::move(caption)), icon_(std::move(icon)) {
+    Fl_Group* saved = Fl_Group::current();
+    Fl_Group::current(nullptr);
+    window_ = std::make_unique<CowWindow>(*this, left_, top_, width_, height_);
+    Fl_Group::current(saved);
+    window_->xclass("quorvel");
+    window_->label(caption_.c_str());
+    frame_ = std::make_unique<FrameImage>(fl_display, fl_visual->visual, fl_visual->depth);
+    Fl::add_check(&X11MainForm::OnLoopCheck, this);
+}
+
+X11MainForm::~X11MainForm() {
+    Fl::remove_check(&X11MainForm::OnLoopCheck, this);
+    if (registered_) platform_.UnregisterWindow(registered_);
+    frame_.reset();
+    window_.reset();
+}
+
+WindowHandle X11MainForm::Handle() const { return window_->shown() ? WindowHandle(fl_xid(window_.get())) : 0; }
+
+void X11MainForm::SetIcon(std::vector<std::uint32_t> icon) {
+    icon_ = std::move(icon);
+    ApplyIcon();
+}
+
+// --- geometry ---------------------------------------------------------------
+
+void X11MainForm::SetLeft(std::int32_t left) {
+    left_ = left;
+    geometryPending_ = true;
+}
+void X11MainForm::SetTop(std::int32_t top) {
+    top_ = top;
+    geometryPending_ = true;
+}
+void X11MainForm::SetWidth(std::int32_t width) {
+    width_ = width;
+    geometryPending_ = true;
+}
+void X11MainForm::SetHeight(std::int32_t height) {
+    height_ = height;
+    geometryPending_ = true;
+}
+
+void X11MainForm::OnLoopCheck(void* self) { static_cast<X11MainForm*>(self)->ApplyGeometry(); }
+
+void X11MainForm::ApplyGeometry() {
+    if (!geometryPending_) return;
+    geometryPending_ = false;
+    const int x = ClampCoord(left_), y = ClampCoord(top_);
+    const unsigned w = ClampSize(width_), h = ClampSize(height_);
+    window_->SetGeometryQuietly(x, y, int(w), int(h));
+    if (!window_->shown()) return;
+    XMoveResizeWindow(fl_display, fl_xid(window_.get()), x, y, w, h);
+}
+
+// --- showing ----------------------------------------------------------------
+
+void X11MainForm::Show() {
+    if (window_->shown()) return;
+    geometryPending_ = true;
+    ApplyGeometry();
+    window_->show();
+    OnWindowCreated();
+}
+
+void X11MainForm::OnWindowCreated() {
+    const Window xid = fl_xid(window_.get());
+    // Nothing but Draw paints the window: no background colour ever flashes.
+    XSetWindowBackgroundPixmap(fl_display, xid, None);
+    SetWindowProperties();
+    ApplyIcon();
+    ApplyShape();
+    window_->default_cursor(FL_CURSOR_HAND);
+    window_->cursor(FL_CURSOR_HAND);
+    window_->tooltip(hint_.empty() ? nullptr : hint_.c_str());
+    registered_ = WindowHandle(xid);
+    platform_.RegisterWindow(registered_, this);
+    frame_->PaintOn(xid);
+    XFlush(fl_display);
+}
+
+void X11MainForm::SetWindowProperties() {
+    const Window xid = fl_xid(window_.get());
+    XTextProperty name{};
+    char* text = caption_.data();
+    if (Xutf8TextListToTextProperty(fl_display, &text, 1, XStdICCTextStyle, &name) >= Success) {
+        XSetWMName(fl_display, xid, &name);
+        XSetWMIconName(fl_display, xid, &name);
+        XFree(name.value);
+    }
+    const Atom utf8 = AtomOf("UTF8_STRING");
+    XChangeProperty(fl_display, xid, AtomOf("_NET_WM_NAME"), utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(caption_.data()), int(caption_.size()));
+    XClassHint classHint{const_cast<char*>("quorvel"), const_cast<char*>("quorvel")};
+    XSetClassHint(fl_display, xid, &classHint);
+    Atom deleteWindow = AtomOf("WM_DELETE_WINDOW");
+    XSetWMProtocols(fl_display, xid, &deleteWindow, 1);
+    const long pid = long(getpid());
+    XChangeProperty(fl_display, xid, AtomOf("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+}
+
+void X11MainForm::ApplyIcon() {
+    if (!window_->shown()) return;
+    const Window xid = fl_xid(window_.get());
+    const Atom iconAtom = AtomOf("_NET_WM_ICON");
+    const bool valid = icon_.size() >= 2 &&
+                       std::uint64_t(icon_[0]) * icon_[1] == icon_.size() - 2 && icon_[0] > 0;
+    if (!valid) {
+        XDeleteProperty(fl_display, xid, iconAtom);
+        return;
+    }
+    // Format 32 properties are handed to Xlib as longs.
+    std::vector<long> data(icon_.begin(), icon_.end());
+    XChangeProperty(fl_display, xid, iconAtom, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+}
+
+void X11MainForm::Hide() {
+    if (!window_->shown()) return;
+    if (registered_) platform_.UnregisterWindow(registered_);
+    registered_ = 0;
+    window_->hide();
+}
+
+bool X11MainForm::Visible() const { return window_->shown() != 0; }
+
+void X11MainForm::Close() {
+    if (OnCloseQuery && !OnCloseQuery()) return;
+    Hide();
+    platform_.MainFormClosed(*this);
+}
+
+void X11MainForm::SetHint(const std::string& hint) {
+    hint_ = hint;
+    window_->tooltip(hint_.empty() ? nullptr : hint_.c_str());
+}
+
+// --- shape and drawing ------------------------------------------------------
+
+void X11MainForm::SetShape(const Region* region) {
+    if (region)
+        shape_ = *region;
+    else
+        shape_.reset();
+    ApplyGeometry();
+    ApplyShape();
+}
+
+void X11MainForm::ApplyShape() {
+    if (!window_->shown()) return;
+    const Window xid = fl_xid(window_.get());
+    if (!shape_) {
+        XShapeCombineMask(fl_display, xid, ShapeBounding, 0, 0, None, ShapeSet);
+        XShapeCombineMask(fl_display, xid, ShapeInput, 0, 0, None, ShapeSet);
+    } else {
+        std::vector<XRectangle> rects = ShapeRectangles(*shape_);
+        XRectangle none{};
+        XRectangle* data = rects.empty() ? &none : rects.data();
+        XShapeCombineRectangles(fl_display, xid, ShapeBounding, 0, 0, data, int(rects.size()), ShapeSet, Unsorted);
+        XShapeCombineRectangles(fl_display, xid, ShapeInput, 0, 0, data, int(rects.size()), ShapeSet, Unsorted);
+    }
+    XFlush(fl_display);
+}
+
+void X11MainForm::Draw(const Bitmap& frame) {
+    ApplyGeometry();
+    frame_->Set(frame);
+    if (!window_->shown()) return;
+    frame_->PaintOn(fl_xid(window_.get()));
+    XFlush(fl_display);
+}
+
+void X11MainForm::Repaint() {
+    if (window_->shown()) frame_->PaintOn(fl_xid(window_.get()));
+}
+
+// --- mouse ------------------------------------------------------------------
+
+int X11MainForm::HandleEvent(int event) {
+    switch (event) {
+        case FL_ENTER:
+        case FL_LEAVE:
+            return 1;
+        case FL_PUSH:
+            OnPress();
+            return 1;
+        case FL_RELEASE:
+            OnRelease();
+            return 1;
+        case FL_MOVE:
+        case FL_DRAG:
+            OnMotion();
+            return 1;
+        default:
+            return 0;  // keys, focus and close requests mean nothing here
+    }
+}
+
+void X11MainForm::OnPress() {
+    swallowLeftRelease_ = false;
+    TMouseButton button;
+    TShiftState bit;
+    if (!ButtonOf(Fl::event_button(), button, bit)) return;
+    TShiftState shift = ModifierState() | bit;
+    // Every second press of a quick series is a double click.
+    if (Fl::event_clicks() % 2 == 1) shift |= ssDouble;
+    const int x = Fl::event_x(), y = Fl::event_y();
+    if (target_) platform_.Guarded([&] { target_->MouseDown(button, shift, x, y); });
+}
+
+void X11MainForm::OnRelease() {
+    TMouseButton button;
+    TShiftState bit;
+    if (!ButtonOf(Fl::event_button(), button, bit)) return;
+    if (dragging_ && button == TMouseButton::mbLeft) {
+        FollowPointer(Fl::event_x_root(), Fl::event_y_root());
+        dragging_ = false;
+        return;
+    }
+    if (swallowLeftRelease_ && button == TMouseButton::mbLeft) {
+        swallowLeftRelease_ = false;
+        return;
+    }
+    const TShiftState shift = ModifierState() & ~bit;
+    const int x = Fl::event_x(), y = Fl::event_y();
+    if (target_) platform_.Guarded([&] { target_->MouseUp(button, shift, x, y); });
+    if (button == TMouseButton::mbRight) {
+        if (auto* menu = dynamic_cast<X11PopupMenu*>(menu_)) menu->Popup();
+    }
+}
+
+void X11MainForm::OnMotion() {
+    if (dragging_) {
+        FollowPointer(Fl::event_x_root(), Fl::event_y_root());
+        return;
+    }
+    const TShiftState shift = ModifierState();
+    const int x = Fl::event_x(), y = Fl::event_y();
+    if (target_) platform_.Guarded([&] { target_->MouseMove(shift, x, y); });
+}
+
+// --- drag -------------------------------------------------------------------
+
+void X11MainForm::FollowPointer(int rootX, int rootY) {
+    SetLeft(dragStartLeft_ + (rootX - dragStartPointerX_));
+    SetTop(dragStartTop_ + (rootY - dragStartPointerY_));
+}
+
+void X11MainForm::DragMove() {
+    if (!window_->shown() || dragging_) return;
+    ApplyGeometry();
+    const Window xid = fl_xid(window_.get());
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, winX = 0, winY = 0;
+    unsigned mask = 0;
+    XQueryPointer(fl_display, xid, &root, &child, &rootX, &rootY, &winX, &winY, &mask);
+    if (!(mask & Button1Mask)) return;  // the button is already up: nothing to drag
+
+    dragStartPointerX_ = rootX;
+    dragStartPointerY_ = rootY;
+    dragStartLeft_ = left_;
+    dragStartTop_ = top_;
+    XGrabPointer(fl_display, xid, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync,
+                 None, None, CurrentTime);
+    dragging_ = true;
+    while (dragging_ && window_->shown() && !platform_.QuitRequested()) {
+        Fl::wait(0.05);
+        if (!dragging_ || !window_->shown()) break;
+        if (XPending(fl_display) != 0) continue;
+        // A release that never reaches us (a grab taken by someone else) must
+        // not leave the window stuck to the pointer.
+        XQueryPointer(fl_display, xid, &root, &child, &rootX, &rootY, &winX, &winY, &mask);
+        if (!(mask & Button1Mask)) {
+            FollowPointer(rootX, rootY);
+            swallowLeftRelease_ = true;
+            break;
+        }
+    }
+    dragging_ = false;
+    XUngrabPointer(fl_display, CurrentTime);
+    ApplyGeometry();
+    XFlush(fl_display);
+}
+
+}  // namespace desktop::x11

@@ -1,0 +1,96 @@
+// The mate's window: override-redirect (no decoration, no taskbar entry),
+// shaped with XShape, painted only by Draw, dragged by a nested loop.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop/main_form.h"
+
+namespace desktop::x11 {
+
+class X11Platform;
+class CowWindow;
+class FrameImage;
+
+class X11MainForm : public MainForm {
+public:
+    // icon: the _NET_WM_ICON value (width, height, then width x height ARGB
+    // pixels, rows from the top); empty: no icon.
+    X11MainForm(X11Platform& platform, std::string caption, std::vector<std::uint32_t> icon = {});
+    ~X11MainForm() override;
+    X11MainForm(const X11MainForm&) = delete;
+    X11MainForm& operator=(const X11MainForm&) = delete;
+
+    void SetIcon(std::vector<std::uint32_t> icon);
+
+    // OwnerForm
+    std::int32_t Left() const override { return left_; }
+    std::int32_t Top() const override { return top_; }
+    std::int32_t Width() const override { return width_; }
+    std::int32_t Height() const override { return height_; }
+    void SetLeft(std::int32_t left) override;
+    void SetTop(std::int32_t top) override;
+    void SetWidth(std::int32_t width) override;
+    void SetHeight(std::int32_t height) override;
+    std::string Caption() const override { return caption_; }
+    // The X window; 0 while the form is not shown.
+    WindowHandle Handle() const override;
+    void SetBorderless() override {}  // the window never has a border
+    void SetShape(const Region* region) override;
+    void Draw(const Bitmap& frame) override;
+    void DragMove() override;
+
+    // MainForm
+    void SetHint(const std::string& hint) override;
+    std::string Hint() const override { return hint_; }
+    void SetPopupMenu(PopupMenu* menu) override { menu_ = menu; }
+    void SetMouseTarget(MouseTarget* target) override { target_ = target; }
+    void Show() override;
+    void Hide() override;
+    bool Visible() const override;
+    void Close() override;
+
+    // --- called by the window ----------------------------------------------
+    int HandleEvent(int event);
+    void Repaint();
+
+private:
+    void OnWindowCreated();
+    void SetWindowProperties();
+    void ApplyShape();
+    void ApplyIcon();
+    // Sends the latest position and size to the server, once, if changed.
+    void ApplyGeometry();
+    static void OnLoopCheck(void* self);
+    void FollowPointer(int rootX, int rootY);
+    void OnPress();
+    void OnRelease();
+    void OnMotion();
+
+    X11Platform& platform_;
+    std::string caption_;
+    std::vector<std::uint32_t> icon_;
+    std::string hint_;
+    PopupMenu* menu_ = nullptr;
+    MouseTarget* target_ = nullptr;
+
+    std::int32_t left_ = 0, top_ = 0, width_ = 108, height_ = 81;
+    bool geometryPending_ = false;
+    std::optional<Region> shape_;
+
+    std::unique_ptr<CowWindow> window_;
+    std::unique_ptr<FrameImage> frame_;
+    WindowHandle registered_ = 0;
+
+    bool dragging_ = false;
+    int dragStartPointerX_ = 0, dragStartPointerY_ = 0;
+    std::int32_t dragStartLeft_ = 0, dragStartTop_ = 0;
+    // The release that ended a drag is no click of the form.
+    bool swallowLeftRelease_ = false;
+};
+
+}  // namespace desktop::x11

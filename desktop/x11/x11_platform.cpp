@@ -1,0 +1,251 @@
+#include "desktop/x11/x11_platform.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <FL/Fl.H>
+#include <FL/x.H>
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "desktop/x11/clock_random.h"
+#include "desktop/x11/error_window.h"
+#include "desktop/x11/sdl_sound_player.h"
+#include "desktop/x11/x11_dialog.h"
+#include "desktop/x11/x11_error_trap.h"
+#include "desktop/x11/x11_main_form.h"
+#include "desktop/x11/x11_popup_menu.h"
+#include "desktop/x11/x11_shell.h"
+#include "desktop/x11/x11_timer.h"
+
+namespace desktop::x11 {
+
+namespace {
+
+X11Platform* g_platform = nullptr;
+
+// The self-pipe through which SIGTERM and SIGINT reach the loop.
+int g_signalPipe[2] = {-1, -1};
+struct sigaction g_previousTerm {};
+struct sigaction g_previousInt {};
+
+void OnQuitSignal(int) {
+    const int savedErrno = errno;
+    const char byte = 1;
+    [[maybe_unused]] ssize_t written = write(g_signalPipe[1], &byte, 1);
+    errno = savedErrno;
+}
+
+std::string DisplayName() {
+    const char* name = std::getenv("DISPLAY");
+    return name ? name : "";
+}
+
+}  // namespace
+
+std::variant<std::unique_ptr<X11Platform>, std::string> X11Platform::Open() {
+    if (g_platform) return std::string("quorvel: the X display is already open");
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        const std::string name = DisplayName();
+        if (name.empty()) return std::string("quorvel: cannot open the X display (DISPLAY is not set)");
+        return "quorvel: cannot open the X display '" + name + "'";
+    }
+    int shapeEvent = 0, shapeError = 0;
+    if (!XShapeQueryExtension(display, &shapeEvent, &shapeError)) {
+        XCloseDisplay(display);
+        return "quorvel: the X display '" + DisplayName() + "' has no SHAPE extension";
+    }
+    // FLTK would end the process on a display it cannot open; handing it an
+    // open one keeps the failure in our hands.
+    fl_open_display(display);
+    return std::unique_ptr<X11Platform>(new X11Platform());
+}
+
+X11Platform::X11Platform()
+    : errorWindow_(std::make_unique<ErrorWindow>()),
+      shell_(std::make_unique<X11Shell>()),
+      sound_(std::make_unique<SdlSoundPlayer>()),
+      random_(std::make_unique<ClockRandom>()) {
+    g_platform = this;
+    messageAtom_ = XInternAtom(fl_display, "_QUORVEL_MESSAGE", False);
+    protocolsAtom_ = XInternAtom(fl_display, "WM_PROTOCOLS", False);
+    deleteWindowAtom_ = XInternAtom(fl_display, "WM_DELETE_WINDOW", False);
+    Fl::add_system_handler(&X11Platform::OnSystemEvent, this);
+    InstallSignalHandlers();
+}
+
+X11Platform::~X11Platform() {
+    RemoveSignalHandlers();
+    Fl::remove_system_handler(&X11Platform::OnSystemEvent);
+    errorWindow_.reset();
+    sound_.reset();
+    shell_.reset();
+    g_platform = nullptr;
+}
+
+void X11Platform::InstallSignalHandlers() {
+    if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::perror("quorvel: pipe");
+        g_signalPipe[0] = g_signalPipe[1] = -1;
+        return;
+    }
+    Fl::add_fd(g_signalPipe[0], FL_READ, &X11Platform::OnSignalPipe, this);
+    struct sigaction action {};
+    action.sa_handler = &OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, &g_previousTerm);
+    sigaction(SIGINT, &action, &g_previousInt);
+}
+
+void X11Platform::RemoveSignalHandlers() {
+    if (g_signalPipe[0] < 0) return;
+    sigaction(SIGTERM, &g_previousTerm, nullptr);
+    sigaction(SIGINT, &g_previousInt, nullptr);
+    Fl::remove_fd(g_signalPipe[0]);
+    close(g_signalPipe[0]);
+    close(g_signalPipe[1]);
+    g_signalPipe[0] = g_signalPipe[1] = -1;
+}
+
+void X11Platform::OnSignalPipe(int fd, void* self) {
+    char bytes[16];
+    while (read(fd, bytes, sizeof bytes) > 0) {
+    }
+    static_cast<X11Platform*>(self)->Quit();
+}
+
+void X11Platform::Quit() { quitRequested_ = true; }
+
+void X11Platform::SetOnMessage(MessageHook hook) { hook_ = std::move(hook); }
+
+bool X11Platform::HasOnMessage() const { return bool(hook_); }
+
+void X11Platform::PostMessage(WindowHandle target, std::uint32_t message, std::intptr_t wParam,
+                              std::intptr_t lParam) {
+    if (target == kNoWindow || IsOwnWindow(target)) {
+        queue_.push_back(TMsg{target, message, wParam, lParam});
+        return;
+    }
+    SendToForeignWindow(target, message, wParam, lParam);
+}
+
+bool X11Platform::SendToForeignWindow(WindowHandle target, std::uint32_t message,
+                                      std::intptr_t wParam, std::intptr_t lParam) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.display = fl_display;
+    event.xclient.window = Window(target);
+    event.xclient.message_type = messageAtom_;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(message);
+    event.xclient.data.l[1] = long(wParam);
+    event.xclient.data.l[2] = long(lParam);
+    // The window may have gone; that is no error of ours.
+    XErrorTrap trap(fl_display);
+    XSendEvent(fl_display, Window(target), False, NoEventMask, &event);
+    return !trap.Failed();
+}
+
+std::unique_ptr<Timer> X11Platform::CreateTimer(std::function<void()> onTimer) {
+    return std::make_unique<FltkTimer>(*this, std::move(onTimer));
+}
+
+void X11Platform::ShowException(const std::string& message) {
+    std::fprintf(stderr, "quorvel: %s\n", message.c_str());
+    std::fflush(stderr);
+    errorWindow_->Show(message);
+}
+
+std::unique_ptr<PopupMenu> X11Platform::CreatePopupMenu() {
+    return std::make_unique<X11PopupMenu>(*this);
+}
+
+std::unique_ptr<Dialog> X11Platform::CreateDialog(const DialogSpec& spec) {
+    return std::make_unique<X11Dialog>(*this, spec);
+}
+
+Shell& X11Platform::GetShell() { return *shell_; }
+RandomSource& X11Platform::Random() { return *random_; }
+SoundPlayer& X11Platform::Sound() { return *sound_; }
+
+std::int32_t X11Platform::ScreenWidth() const { return DisplayWidth(fl_display, fl_screen); }
+std::int32_t X11Platform::ScreenHeight() const { return DisplayHeight(fl_display, fl_screen); }
+
+void X11Platform::RegisterWindow(WindowHandle window, X11MainForm* closeTarget) {
+    if (window != kNoWindow) ownWindows_[window] = closeTarget;
+}
+
+void X11Platform::UnregisterWindow(WindowHandle window) { ownWindows_.erase(window); }
+
+bool X11Platform::IsOwnWindow(WindowHandle window) const { return ownWindows_.count(window) != 0; }
+
+void X11Platform::MainFormClosed(const MainForm& form) {
+    if (&form == runningForm_) runningFormClosed_ = true;
+}
+
+bool X11Platform::Run(MainForm& mainForm) {
+    runningForm_ = &mainForm;
+    runningFormClosed_ = false;
+    if (!quitRequested_) Guarded([&] { mainForm.Show(); });
+    while (!quitRequested_ && !runningFormClosed_) {
+        DeliverQueuedMessages();
+        if (quitRequested_ || runningFormClosed_) break;
+        if (queue_.empty())
+            Fl::wait(1e20);
+        else
+            Fl::check();
+    }
+    runningForm_ = nullptr;
+    const bool quit = quitRequested_;
+    quitRequested_ = false;
+    return quit;
+}
+
+void X11Platform::DeliverQueuedMessages() {
+    // Messages that the hook posts wait for the next round, after the events
+    // that arrived meanwhile.
+    for (std::size_t n = queue_.size(); n > 0 && !queue_.empty(); --n) {
+        if (quitRequested_ || runningFormClosed_) return;
+        TMsg msg = queue_.front();
+        queue_.pop_front();
+        MessageHook hook = hook_;  // the hook may replace itself
+        if (!hook) continue;
+        bool handled = false;
+        Guarded([&] { hook(msg, handled); });
+    }
+}
+
+int X11Platform::OnSystemEvent(void* event, void* self) {
+    if (static_cast<XEvent*>(event)->type != ClientMessage) return 0;
+    return static_cast<X11Platform*>(self)->HandleClientMessage(event) ? 1 : 0;
+}
+
+bool X11Platform::HandleClientMessage(const void* event) {
+    const XClientMessageEvent& message = static_cast<const XEvent*>(event)->xclient;
+    if (message.message_type == messageAtom_) {
+        // Whatever its content, FLTK never sees it (it would take a first
+        // value equal to WM_DELETE_WINDOW for a close request).
+        if (message.format == 32 && IsOwnWindow(message.window))
+            queue_.push_back(TMsg{message.window, std::uint32_t(message.data.l[0]),
+                                  std::intptr_t(message.data.l[1]), std::intptr_t(message.data.l[2])});
+        return true;
+    }
+    if (message.message_type == protocolsAtom_ && message.format == 32 &&
+        Atom(message.data.l[0]) == deleteWindowAtom_) {
+        auto it = ownWindows_.find(message.window);
+        if (it == ownWindows_.end() || !it->second) return false;
+        X11MainForm* form = it->second;
+        Guarded([&] { form->Close(); });
+        return true;
+    }
+    return false;
+}
+
+}  // namespace desktop::x11

@@ -1,0 +1,128 @@
+// The X11 application object: the display (opened through FLTK), the
+// process's message queue and its single hook, timers, the default exception
+// handling, and the factories of menus and dialogs.
+//
+// Messages between processes
+// --------------------------
+// A message posted to a window that belongs to another process travels as an
+// X ClientMessage event sent to that window:
+//   message_type  the atom "_QUORVEL_MESSAGE"
+//   format        32
+//   data.l[0]     the message number
+//   data.l[1]     wParam
+//   data.l[2]     lParam
+// The three values cross the wire as 32-bit signed integers. Any client may
+// send such an event to one of our windows (XSendEvent with an empty event
+// mask reaches the window's creator); it is queued exactly like a message
+// posted inside the process, with hwnd = that window. Events of that type with
+// another format are ignored.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <map>
+#include <string>
+#include <variant>
+
+#include "desktop/application.h"
+#include "desktop/host_desktop.h"
+#include "desktop/main_form.h"
+#include "desktop/random.h"
+#include "desktop/sound.h"
+
+namespace desktop::x11 {
+
+class ErrorWindow;
+class X11Shell;
+class SdlSoundPlayer;
+class ClockRandom;
+class X11MainForm;
+
+class X11Platform : public Application, public HostDesktop {
+public:
+    // Opens the X display (the DISPLAY variable) through FLTK. Returns the
+    // platform, or the text of the failure ("quorvel: cannot open the X
+    // display ':5'"). Only one platform may exist at a time.
+    static std::variant<std::unique_ptr<X11Platform>, std::string> Open();
+
+    ~X11Platform() override;
+    X11Platform(const X11Platform&) = delete;
+    X11Platform& operator=(const X11Platform&) = delete;
+
+    // Application
+    void SetOnMessage(MessageHook hook) override;
+    bool HasOnMessage() const override;
+    void PostMessage(WindowHandle target, std::uint32_t message, std::intptr_t wParam,
+                     std::intptr_t lParam) override;
+    std::unique_ptr<Timer> CreateTimer(std::function<void()> onTimer) override;
+    void ShowException(const std::string& message) override;
+
+    // HostDesktop
+    std::unique_ptr<PopupMenu> CreatePopupMenu() override;
+    std::unique_ptr<Dialog> CreateDialog(const DialogSpec& spec) override;
+    Shell& GetShell() override;
+
+    RandomSource& Random();
+    SoundPlayer& Sound();
+
+    // Shows the main form and runs the application's loop until the form has
+    // closed or Quit is called. Only this loop hands queued messages to the
+    // hook. Returns true when it ended through Quit (or a signal).
+    bool Run(MainForm& mainForm);
+
+    // Ends the application's loop, and every nested loop inside it, at once
+    // and without asking any form. SIGTERM and SIGINT call it.
+    void Quit();
+    bool QuitRequested() const { return quitRequested_; }
+
+    // Screen size in pixels.
+    std::int32_t ScreenWidth() const;
+    std::int32_t ScreenHeight() const;
+
+    // --- used by the forms of this platform --------------------------------
+    // A window of this process; a close request sent to it by the window
+    // manager or another client goes to closeTarget (none: ignored here).
+    void RegisterWindow(WindowHandle window, X11MainForm* closeTarget);
+    void UnregisterWindow(WindowHandle window);
+    bool IsOwnWindow(WindowHandle window) const;
+    // The main form reports that it has closed: the loop running it ends.
+    void MainFormClosed(const MainForm& form);
+    // Runs a handler coming from the platform's callbacks; an exception goes
+    // to ShowException.
+    template <typename F>
+    void Guarded(F&& f) {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            ShowException(e.what());
+        }
+    }
+
+private:
+    X11Platform();
+    void InstallSignalHandlers();
+    void RemoveSignalHandlers();
+    void DeliverQueuedMessages();
+    bool SendToForeignWindow(WindowHandle target, std::uint32_t message, std::intptr_t wParam,
+                             std::intptr_t lParam);
+    static int OnSystemEvent(void* event, void* self);
+    bool HandleClientMessage(const void* event);
+    static void OnSignalPipe(int fd, void* self);
+
+    std::deque<TMsg> queue_;
+    MessageHook hook_;
+    std::map<WindowHandle, X11MainForm*> ownWindows_;
+    const MainForm* runningForm_ = nullptr;
+    bool runningFormClosed_ = false;
+    bool quitRequested_ = false;
+    unsigned long messageAtom_ = 0;
+    unsigned long protocolsAtom_ = 0;
+    unsigned long deleteWindowAtom_ = 0;
+    std::unique_ptr<ErrorWindow> errorWindow_;
+    std::unique_ptr<X11Shell> shell_;
+    std::unique_ptr<SdlSoundPlayer> sound_;
+    std::unique_ptr<ClockRandom> random_;
+};
+
+}  // namespace desktop::x11
