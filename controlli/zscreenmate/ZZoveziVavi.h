@@ -157,8 +157,10 @@ public:
     // Encounters: the application's message hook.
     void AppMessage(desktop::TMsg& Msg, bool& Handled);
 
-    // Called at the end of every tick that ran; for tracing.
+    // Called at the end of every tick that ran, and after every meet message
+    // the hook received; for tracing.
     std::function<void()> OnTick;
+    std::function<void(const desktop::TMsg& Msg, bool Handled)> OnMeetMessage;
 
     // State.
     desktop::Bitmap FMaskBitmap;
@@ -182,6 +184,7 @@ public:
 
 private:
     void ParseActionText();
+    bool MeetFellowMate(bool startsWhenMirrored);
     bool CurrentActionIsEmpty() const;
     void WaitForNextAction();
     FramePicture LoadFramePicture(std::int32_t N) const;

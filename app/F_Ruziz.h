@@ -1,0 +1,59 @@
+// The main window: carries the cow, answers the engine's requests, offers the
+// speed menu and the drag, and shows the information box when it closes.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "controlli/zscreenmate/ZZoveziVavi.h"
+#include "desktop/desktop.h"
+#include "desktop/host_desktop.h"
+#include "desktop/main_form.h"
+
+namespace quorvel {
+
+// Choices of the command line, applied before the cow is dropped in; the
+// defaults are the shipped behaviour.
+struct StartSettings {
+    std::int32_t speedFactor = 10;
+    bool sound = true;
+    bool externalRes = false;
+};
+
+class TForm1 {
+public:
+    static constexpr const char* kCaption = "Quorvel";
+
+    // Builds the form as its description says, then runs FormCreate. The
+    // main form must have been created with kCaption.
+    TForm1(desktop::Desktop& desktop, desktop::HostDesktop& host, desktop::MainForm& form,
+           const StartSettings& settings = {});
+    ~TForm1();
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    void FormCreate();
+    bool FormCloseQuery();  // returns CanClose
+    void FormMouseDown(desktop::TMouseButton Button, desktop::TShiftState Shift, std::int32_t X, std::int32_t Y);
+    void zsmMAINNeedAction(zscreenmate::TZActionType ActionType, std::string& Action);
+    void miVelocitaPClick();
+    void miVelocitaMClick();
+    void miChiudiClick();
+
+    // The text of the speed hint for a factor ("Velocità x 9.9").
+    static std::string SpeedHint(std::int32_t speedFactor);
+
+    desktop::MainForm& Form() { return form_; }
+    zscreenmate::TZZoveziVavi zsmMAIN;
+    std::unique_ptr<desktop::PopupMenu> popMAIN;
+
+private:
+    void ChangeSpeed(std::int32_t delta);
+
+    desktop::Desktop& desktop_;
+    desktop::HostDesktop& host_;
+    desktop::MainForm& form_;
+    StartSettings settings_;
+};
+
+}  // namespace quorvel

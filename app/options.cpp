@@ -1,0 +1,76 @@
+#include "app/options.h"
+
+#include <charconv>
+
+#include "app/version.h"
+
+namespace quorvel {
+
+namespace {
+
+std::optional<std::int32_t> SpeedFrom(const std::string& text) {
+    std::int32_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || ptr != end || value < 1 || value > 100) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& args) {
+    Options options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
+        } else if (arg == "--no-sound") {
+            options.start.sound = false;
+        } else if (arg == "--external-res") {
+            options.start.externalRes = true;
+        } else if (arg == "--trace") {
+            options.trace = true;
+        } else if (arg == "--speed" || arg.starts_with("--speed=")) {
+            std::string value;
+            if (arg == "--speed") {
+                if (i + 1 == args.size()) return std::string("--speed needs a number from 1 to 100");
+                value = args[++i];
+            } else {
+                value = arg.substr(8);
+            }
+            const auto speed = SpeedFrom(value);
+            if (!speed) return "--speed takes a number from 1 to 100, not '" + value + "'";
+            options.start.speedFactor = *speed;
+        } else {
+            return "unknown option '" + arg + "'";
+        }
+    }
+    return options;
+}
+
+std::string HelpText() {
+    return "Usage: quorvel [OPTION]...\n"
+           "A cow that walks on the top of your windows.\n"
+           "\n"
+           "  --speed N        milliseconds per animation unit, 1 (fastest) to 100;\n"
+           "                   10 by default\n"
+           "  --no-sound       never moo\n"
+           "  --external-res   read the frames (ImgN.BMP) and sounds (SOUNDn.WAV)\n"
+           "                   from the current directory\n"
+           "  --trace          write one line per animation step to standard error\n"
+           "  --version        show the version and exit\n"
+           "  --help           show this help and exit\n"
+           "\n"
+           "Right-click the cow for its menu; drag it with the left button.\n";
+}
+
+std::string VersionText() {
+    std::string text = "quorvel " + std::string(kVersion) + "\n";
+    for (const auto& [key, value] : kVersionRecord)
+        if (!value.empty()) text += std::string(key) + ": " + std::string(value) + "\n";
+    return text;
+}
+
+}  // namespace quorvel
