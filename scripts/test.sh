@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Runs every test: the unit tests on the in-memory desktop, the integration
+# tests of the real program on Xvfb (with and without a window manager), the
+# same again built with AddressSanitizer and UndefinedBehaviorSanitizer, and
+# a short run of each fuzz target. Installs what it needs first.
+#
+# Environment: FUZZ_SECONDS (default 30 per target; 0 skips the fuzzers).
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+scripts/install-deps.sh test || exit 1
+
+jobs=$(nproc)
+passed=0
+failed=0
+failures=()
+
+# Runs ctest in a build folder and adds its counts to the totals.
+run_ctest() {
+  local build=$1; shift
+  local log
+  log=$(mktemp)
+  ctest --test-dir "$build" --output-on-failure --timeout 600 "$@" 2>&1 | tee "$log"
+  local line total bad
+  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
+  if [ -z "$line" ]; then
+    failed=$((failed + 1)); failures+=("$build: ctest ran nothing")
+  else
+    bad=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
+    total=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")
+    passed=$((passed + total - bad)); failed=$((failed + bad))
+    [ "$bad" -eq 0 ] || failures+=("$build: $bad failed")
+  fi
+  rm -f "$log"
+}
+
+build_tree() {
+  local build=$1; shift
+  cmake -S . -B "$build" "$@" >/dev/null && cmake --build "$build" -j"$jobs"
+}
+
+echo "== build"
+if build_tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
+  echo "== tests"
+  run_ctest build
+else
+  failed=$((failed + 1)); failures+=("build failed")
+fi
+
+echo "== build with sanitizers"
+export ASAN_OPTIONS="abort_on_error=0:detect_leaks=1"
+export LSAN_OPTIONS="suppressions=$root/tests/sanitizer-suppressions.txt:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+if build_tree build-asan -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON -DQUORVEL_BENCH=OFF; then
+  echo "== tests with sanitizers"
+  run_ctest build-asan -LE nosan
+else
+  failed=$((failed + 1)); failures+=("sanitizer build failed")
+fi
+unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+
+fuzz_seconds=${FUZZ_SECONDS:-30}
+if [ "$fuzz_seconds" -gt 0 ]; then
+  echo "== fuzzers, ${fuzz_seconds}s each"
+  if scripts/fuzz.sh "$fuzz_seconds"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1)); failures+=("fuzzers found a fault")
+  fi
+fi
+
+echo
+[ ${#failures[@]} -eq 0 ] || printf 'FAILED: %s\n' "${failures[@]}"
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
