@@ -139,7 +139,8 @@ public:
         return XRectangle{short(x), short(y), (unsigned short)attributes.width, (unsigned short)attributes.height};
     }
 
-    // The viewable top-level windows named name.
+    // The clients named name inside the viewable top-level windows (a top
+    // level itself, or the client inside a window manager's frame).
     std::vector<Window> ViewableWindowsNamed(const std::string& name, bool overrideRedirect) const {
         std::vector<Window> found;
         Window root = 0, parent = 0, *children = nullptr;
@@ -150,26 +151,25 @@ public:
             if (!XGetWindowAttributes(display_, children[i], &attributes)) continue;
             if (attributes.map_state != IsViewable || bool(attributes.override_redirect) != overrideRedirect)
                 continue;
-            if (NameInside(children[i]) == name) found.push_back(children[i]);
+            if (const Window client = Named(children[i], name)) found.push_back(client);
         }
         if (children) XFree(children);
         return found;
     }
 
 private:
-    // The title of a window, or of the client inside a window manager's frame.
-    std::string NameInside(Window window) const {
+    Window Named(Window window, const std::string& wanted) const {
         char* name = nullptr;
         if (XFetchName(display_, window, &name) && name) {
-            std::string result = name;
+            const bool match = wanted == name;
             XFree(name);
-            return result;
+            return match ? window : 0;
         }
         Window root = 0, parent = 0, *children = nullptr;
         unsigned count = 0;
-        std::string result;
+        Window result = 0;
         if (XQueryTree(display_, window, &root, &parent, &children, &count))
-            for (unsigned i = 0; i < count && result.empty(); ++i) result = NameInside(children[i]);
+            for (unsigned i = 0; i < count && !result; ++i) result = Named(children[i], wanted);
         if (children) XFree(children);
         return result;
     }
@@ -493,7 +493,8 @@ TEST(X11MainForm, ShapeReachesTheServerForBoundingAndInput) {
     };
     for (const Case& c : cases) {
         shown.form.SetShape(c.region ? &*c.region : nullptr);
-        XSync(*other, False);
+        // The request is on its way; give the server a moment to read it.
+        RunFor(shown.form, 20);
         const auto expected = Pixels(c.expected, 40, 30);
         EXPECT_EQ(Pixels(ServerShape(other, window, ShapeBounding), 40, 30), expected) << c.name;
         EXPECT_EQ(Pixels(ServerShape(other, window, ShapeInput), 40, 30), expected) << c.name;
@@ -527,6 +528,7 @@ TEST(X11MainForm, DrawPaintsTheFrameColoursAtOnce) {
     frame.SetPixel(3, 2, RGB(0, 0, 255));
     frame.SetPixel(1, 1, RGB(18, 52, 86));
     shown.form.Draw(frame);
+    RunFor(shown.form, 20);
     OtherClient other;
     XImage* image = XGetImage(*other, window, 0, 0, 4, 3, AllPlanes, ZPixmap);
     ASSERT_NE(image, nullptr);
@@ -754,13 +756,7 @@ TEST(X11Dialog, ShowsCentredAndEndsByItsButtonOrItsCloseBox) {
         std::unique_ptr<Timer> act = P().CreateTimer([&] {
             const auto found = other.ViewableWindowsNamed("Zezurozadez", false);
             if (found.empty() || place) return;
-            Window client = found.front();
-            // Under a window manager the frame holds the client.
-            Window root = 0, parent = 0, *children = nullptr;
-            unsigned count = 0;
-            XQueryTree(*other, client, &root, &parent, &children, &count);
-            if (count == 1) client = children[0];
-            if (children) XFree(children);
+            const Window client = found.front();
             place = other.Geometry(client);
             // Click the link: it opens nothing here but must be called.
             WaitFor(Spawn({"xdotool", "mousemove", std::to_string(place->x + 180), std::to_string(place->y + 80),
