@@ -12,6 +12,7 @@
 #include <cctype>
 
 #include "desktop/x11/fltk_text.h"
+#include "desktop/x11/x11_error_trap.h"
 #include "desktop/x11/x11_platform.h"
 
 namespace desktop::x11 {
@@ -49,9 +50,16 @@ public:
         : Fl_Box(x, y, w, h), platform_(platform), onClick_(spec.onClick), underline_(spec.font.underline),
           handCursor_(spec.handCursor) {}
 
+    // Draws the text itself: FLTK's own label drawing insets left-aligned
+    // text by a few pixels and reads "@" as the start of a symbol.
     void draw() override {
-        Fl_Box::draw();
+        if (!label()) return;
+        fl_font(labelfont(), labelsize());
+        fl_color(labelcolor());
+        fl_push_clip(x(), y(), w(), h());
+        fl_draw(label(), x(), y(), w(), h(), align(), nullptr, 0);
         if (underline_) DrawUnderline();
+        fl_pop_clip();
     }
 
     int handle(int event) override {
@@ -80,14 +88,11 @@ public:
 private:
     // Underlines a label that fits on one line (the links).
     void DrawUnderline() {
-        if (!label()) return;
-        fl_font(labelfont(), labelsize());
         int textWidth = 0, textHeight = 0;
         fl_measure(label(), textWidth, textHeight, 0);
         textWidth = std::min(textWidth, w());
         const int left = (align() & FL_ALIGN_LEFT) ? x() : x() + (w() - textWidth) / 2;
         const int baseline = y() + fl_height() - fl_descent() + 1;
-        fl_color(labelcolor());
         fl_line(left, baseline, left + textWidth - 1, baseline);
     }
 
@@ -148,7 +153,7 @@ X11Dialog::~X11Dialog() {
 }
 
 void X11Dialog::AddLabel(const LabelSpec& spec) {
-    texts_.push_back(FltkLabelText(spec.caption));
+    texts_.push_back(spec.caption);
     const char* text = texts_.back().c_str();
     const Fl_Font font = ToFlFont(spec.font);
     const Fl_Fontsize size = ToFlSize(spec.font);
@@ -212,12 +217,22 @@ void X11Dialog::ShowModal() {
     window_->position((platform_.ScreenWidth() - window_->w()) / 2, (platform_.ScreenHeight() - window_->h()) / 2);
     window_->set_modal();
     window_->show();
+    window_->wait_for_expose();
     const WindowHandle xid = XWindow();
+    TakeKeyboardFocus();
     platform_.RegisterWindow(xid, nullptr);
     if (firstButton_) firstButton_->take_focus();
     while (!closed_ && window_->shown() && !platform_.QuitRequested()) Fl::wait(1e20);
     platform_.UnregisterWindow(xid);
     window_->hide();
+}
+
+void X11Dialog::TakeKeyboardFocus() {
+    // Without a window manager nobody gives the new box the keyboard, and the
+    // main window is hidden by then: Enter must still reach the button.
+    if (!window_->shown()) return;
+    XErrorTrap trap(fl_display);
+    XSetInputFocus(fl_display, fl_xid(window_.get()), RevertToParent, CurrentTime);
 }
 
 void X11Dialog::Close() {

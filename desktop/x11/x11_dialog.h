@@ -36,6 +36,7 @@ public:
 
 private:
     static void OnWindowCallback(Fl_Widget*, void* self);
+    void TakeKeyboardFocus();
 
     X11Platform& platform_;
     DialogSpec spec_;

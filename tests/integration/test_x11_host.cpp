@@ -735,11 +735,9 @@ TEST(X11Dialog, ShowsCentredAndEndsByItsButtonOrItsCloseBox) {
     };
     const std::vector<Step> steps = {
         {"Enter presses the first button",
-         [&](Window w) {
-             XRaiseWindow(*other, w);
-             XSetInputFocus(*other, w, RevertToParent, CurrentTime);
-             XSync(*other, False);
-             WaitFor(Spawn({"xdotool", "key", "--window", std::to_string(w), "Return"}));
+         [&](Window) {
+             // The pointer leaves the box: the key goes where the focus is.
+             WaitFor(Spawn({"xdotool", "mousemove", "0", "0", "key", "Return"}));
          },
          1},
         {"the close box ends it",
