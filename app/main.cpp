@@ -37,6 +37,19 @@ void TraceTo(quorvel::TForm1& form1, Clock::time_point start) {
     };
 }
 
+// The first tick comes 100 ms after start; until then the window would show
+// nothing of the cow. Showing the running action's first frame at once puts
+// the cow's hooves at the top edge of the screen from the start.
+void ShowFirstFrame(desktop::x11::X11Platform& platform, desktop::MainForm& form,
+                    zscreenmate::TZZoveziVavi& mate) {
+    form.Show();
+    try {
+        mate.ShowFrame(zscreenmate::ActionFrames[std::size_t(mate.FStep)].Frame);
+    } catch (const std::exception& e) {
+        platform.ShowException(e.what());
+    }
+}
+
 int RunCow(const quorvel::Options& options) {
     const auto start = Clock::now();
     auto opened = desktop::x11::X11Platform::Open();
@@ -51,6 +64,7 @@ int RunCow(const quorvel::Options& options) {
     desktop::x11::X11MainForm form(platform, quorvel::TForm1::kCaption, WindowIcon());
     quorvel::TForm1 form1(desk, platform, form, options.start);
     if (options.trace) TraceTo(form1, start);
+    ShowFirstFrame(platform, form, form1.zsmMAIN);
     platform.Run(form);
     return 0;
 }
