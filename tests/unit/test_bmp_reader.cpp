@@ -388,6 +388,13 @@ std::vector<MalformedCase> MalformedCases() {
         {"4-bit index beyond a two-colour palette",
          with([](BmpWriter& w) { w.colorsUsed = 2; w.palette.resize(2); w.values = {0, 1, 0, 1, 5, 1}; }), false,
          "Bitmap palette index 5 is outside its 2 colours"},
+        {"index equal to the number of colours",
+         with([](BmpWriter& w) { w.colorsUsed = 2; w.palette.resize(2); w.values = {0, 1, 2, 1, 0, 1}; }), false,
+         "Bitmap palette index 2 is outside its 2 colours"},
+        {"1-bit index beyond a one-colour palette",
+         with([](BmpWriter& w) {
+             w.bitsPerPixel = 1; w.colorsUsed = 1; w.palette.resize(1); w.values = {0, 0, 0, 0, 0, 1};
+         }), false, "Bitmap palette index 1 is outside its 1 colours"},
         {"more colours used than the depth allows",
          with([](BmpWriter& w) { w.bitsPerPixel = 8; w.colorsUsed = 300; }), false,
          "Bitmap palette of 300 colours is too large for 8 bits per pixel"},

@@ -136,6 +136,10 @@ std::vector<MalformedCase> MalformedCases() {
     notRiff[0] = 'X';
     Chunk longData = Data(Samples(4));
     longData.claimedSize = 5;
+    // The bytes after the RIFF chunk are not part of the wave, even when a
+    // chunk inside claims them.
+    Bytes pastRiff = Wave({pcm, longData});
+    pastRiff.insert(pastRiff.end(), {1, 2, 3, 4});
     Chunk hugeChunk = {"LIST", Samples(4), 0xFFFFFFFF};
     return {
         {"empty", {}, "Not a RIFF WAVE image"},
@@ -163,6 +167,7 @@ std::vector<MalformedCase> MalformedCases() {
         {"wrong block alignment", Wave({Format(2, 8000, 16, 1, 2), Data(Samples(4))}),
          "Wave block alignment 2 does not match 4 bytes per sample frame"},
         {"data chunk longer than the image", Wave({pcm, longData}), "Wave chunk 'data' of 5 bytes is truncated"},
+        {"data chunk running past the RIFF chunk", pastRiff, "Wave chunk 'data' of 5 bytes is truncated"},
         {"skipped chunk of 4 GiB", Wave({hugeChunk, pcm, Data(Samples(4))}),
          "Wave chunk 'LIST' of 4294967295 bytes is truncated"},
         {"unprintable chunk name", Wave({{std::string("\x01\xFFzz", 4), Samples(2), 1000}}),
