@@ -17,7 +17,9 @@ constexpr int kHeight = 130;
 ErrorWindow::ErrorWindow() {
     Fl_Group* saved = Fl_Group::current();
     Fl_Group::current(nullptr);
-    window_ = std::make_unique<Fl_Window>(kWidth, kHeight, "Quorvel");
+    // Not the cow's own caption: a cow takes a window titled "Quorvel" for
+    // another cow.
+    window_ = std::make_unique<Fl_Window>(kWidth, kHeight, "Quorvel - errore");
     text_ = new Fl_Box(12, 12, kWidth - 24, kHeight - 56);
     text_->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_WRAP | FL_ALIGN_CLIP);
     auto* ok = new Fl_Button((kWidth - 75) / 2, kHeight - 37, 75, 25, "OK");
