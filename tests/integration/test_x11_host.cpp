@@ -450,7 +450,7 @@ TEST(X11Timer, AnExceptionGoesToTheDefaultHandlerAndTheLoopGoesOn) {
     EXPECT_NE(errors.find("quorvel: List index out of bounds (3)\n"), std::string::npos);
     // One error window shows, however many errors there were.
     OtherClient client;
-    EXPECT_EQ(client.ViewableWindowsNamed("Quorvel", false).size(), 1u);
+    EXPECT_EQ(client.ViewableWindowsNamed("Quorvel - errore", false).size(), 1u);
 }
 
 // --- the mate's window ------------------------------------------------------
