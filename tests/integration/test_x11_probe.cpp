@@ -1,0 +1,351 @@
+// The X11 window probe against windows of another process (xfixture), on a
+// real X server, with or without a window manager (run through with-x.sh).
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "desktop/types.h"
+#include "desktop/x11/x11_window_probe.h"
+#include "tests/integration/xfixture_client.h"
+
+namespace {
+
+using desktop::kNoWindow;
+using desktop::TPoint;
+using desktop::TRect;
+using desktop::WindowHandle;
+
+// A connection of the test's own; a busy server may turn one away for a
+// moment.
+xcb_connection_t* Connect() {
+    for (int attempt = 0;; ++attempt) {
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        if (!xcb_connection_has_error(c) || attempt == 5) return c;
+        xcb_disconnect(c);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 << attempt));
+    }
+}
+
+// Whether a window manager has announced itself on the root window.
+bool WindowManagerRunning() {
+    xcb_connection_t* c = Connect();
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        ADD_FAILURE() << "cannot connect to the display";
+        return false;
+    }
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const char name[] = "_NET_SUPPORTING_WM_CHECK";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
+    bool running = false;
+    if (atom && atom->atom != XCB_ATOM_NONE) {
+        xcb_get_property_reply_t* property = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        running = property && xcb_get_property_value_length(property) == 4;
+        free(property);
+    }
+    free(atom);
+    xcb_disconnect(c);
+    return running;
+}
+
+struct Geometry {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+class X11ProbeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fixture_ = std::make_unique<XFixtureClient>(XFIXTURE_PATH);
+        probe_ = std::make_unique<desktop::X11WindowProbe>(nullptr);
+        with_wm_ = WindowManagerRunning();
+    }
+
+    void Ok(const std::string& command) { ASSERT_EQ(fixture_->Send(command), "ok") << command; }
+
+    WindowHandle At(int x, int y) {
+        probe_->BeginProbes();
+        return probe_->WindowFromPoint(TPoint{x, y});
+    }
+
+    WindowHandle Top(const std::string& name) { return fixture_->TopLevel(name); }
+
+    Geometry ClientGeometry(const std::string& name) {
+        std::istringstream in(fixture_->Send("geometry " + name));
+        Geometry g;
+        in >> g.x >> g.y >> g.w >> g.h;
+        return g;
+    }
+
+    // Under a window manager some changes (a frame going away) follow a
+    // moment after the fixture's own request; polls the probe for them.
+    template <typename Condition>
+    bool Eventually(Condition condition) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < deadline) {
+            probe_->BeginProbes();
+            if (condition()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    std::unique_ptr<XFixtureClient> fixture_;
+    std::unique_ptr<desktop::X11WindowProbe> probe_;
+    bool with_wm_ = false;
+};
+
+TEST_F(X11ProbeTest, FindsTheTopLevelWithItsRectangleTitleAndPlainStyle) {
+    WindowHandle client_window = fixture_->Create("plain 200 150 300 200 title=Plain window");
+    Geometry client = ClientGeometry("plain");
+    WindowHandle top = Top("plain");
+
+    EXPECT_EQ(At(client.x + 150, client.y + 100), top);
+    TRect rect;
+    ASSERT_TRUE(probe_->GetWindowRect(top, rect));
+    if (with_wm_) {
+        // The frame: the client inside it, the title bar above the client.
+        EXPECT_NE(top, client_window) << "the handle names the frame, not the client";
+        EXPECT_LE(rect.Left, client.x);
+        EXPECT_LT(rect.Top, client.y);
+        EXPECT_GE(rect.Right, client.x + client.w);
+        EXPECT_GE(rect.Bottom, client.y + client.h);
+        EXPECT_EQ(At(client.x + 150, rect.Top + 1), top) << "the title bar is part of the frame";
+    } else {
+        EXPECT_EQ(top, client_window);
+        EXPECT_EQ(rect, (TRect{200, 150, 500, 350}));
+    }
+    EXPECT_EQ(probe_->GetWindowText(top), "Plain window");
+    EXPECT_EQ(probe_->GetWindowStyle(top), 0u);
+    EXPECT_TRUE(probe_->IsWindowVisible(top));
+    EXPECT_EQ(probe_->GetParent(top), kNoWindow);
+    EXPECT_EQ(At(client.x + 150, client.y + 250), kNoWindow) << "below it lies the bare desktop";
+
+    xcb_connection_t* c = Connect();
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    EXPECT_EQ(probe_->ScreenWidth(), screen->width_in_pixels);
+    EXPECT_EQ(probe_->ScreenHeight(), screen->height_in_pixels);
+    xcb_disconnect(c);
+}
+
+TEST_F(X11ProbeTest, FollowsTitleChangesAndCutsLongTitlesAt255Bytes) {
+    fixture_->Create("named 100 100 200 100 title=Before");
+    WindowHandle top = Top("named");
+    probe_->BeginProbes();
+    EXPECT_EQ(probe_->GetWindowText(top), "Before");
+
+    Ok("title named Quorvel");
+    probe_->BeginProbes();
+    EXPECT_EQ(probe_->GetWindowText(top), "Quorvel");
+
+    Ok("title named Mucca è qui");
+    probe_->BeginProbes();
+    EXPECT_EQ(probe_->GetWindowText(top), "Mucca è qui") << "_NET_WM_NAME is UTF-8";
+
+    std::string long_title(300, 'x');
+    long_title.replace(250, 10, "0123456789");
+    Ok("title named " + long_title);
+    probe_->BeginProbes();
+    EXPECT_EQ(probe_->GetWindowText(top), long_title.substr(0, 255));
+}
+
+TEST_F(X11ProbeTest, SeesThroughTheHoleOfAShapedWindow) {
+    fixture_->Create("back 100 100 400 300");
+    // Override-redirect and shaped, as the cow's own window is.
+    fixture_->Create("shaped 150 150 200 200 override hole=50,50,100,100");
+    WindowHandle shaped = Top("shaped");
+
+    EXPECT_EQ(At(250, 250), Top("back")) << "the hole shows the window behind";
+    EXPECT_EQ(At(155, 155), shaped);
+    EXPECT_EQ(At(345, 345), shaped);
+    EXPECT_EQ(At(199, 250), shaped) << "the column just left of the hole";
+    EXPECT_EQ(At(200, 250), Top("back")) << "the hole's first column";
+}
+
+TEST_F(X11ProbeTest, GivesTheOwnerOfATransientWindowAsItsTopLevel) {
+    fixture_->Create("owner 100 100 300 200");
+    fixture_->Create("dialog 500 100 200 100 transient=owner");
+
+    probe_->BeginProbes();
+    EXPECT_EQ(probe_->GetParent(Top("dialog")), Top("owner"));
+    EXPECT_EQ(probe_->GetParent(Top("owner")), kNoWindow);
+}
+
+TEST_F(X11ProbeTest, OwnersThatLeadRoundInACircleEndTheClimb) {
+    fixture_->Create("first 100 100 200 100");
+    fixture_->Create("second 400 100 200 100 transient=first");
+    fixture_->Create("third 100 400 200 100 transient=second");
+    Ok("transient first second");
+
+    probe_->BeginProbes();
+    // The climb a caller makes: it has to come to an end.
+    WindowHandle window = Top("third");
+    int hops = 0;
+    while (window != kNoWindow && hops < 10) {
+        window = probe_->GetParent(window);
+        ++hops;
+    }
+    EXPECT_EQ(window, kNoWindow);
+    EXPECT_EQ(probe_->GetParent(Top("third")), Top("second")) << "an owner outside the circle stays";
+}
+
+struct StyleCase {
+    const char* options;
+    std::uint32_t style;
+};
+
+TEST_F(X11ProbeTest, DerivesStyleBitsFromStateTypeAndOverrideRedirect) {
+    const StyleCase cases[] = {
+        {"maximized", desktop::WS_MAXIMIZE},
+        {"maximized_vert", 0},
+        {"override", desktop::WS_POPUPWINDOW},
+        {"type=menu", desktop::WS_POPUPWINDOW},
+        {"type=dropdown_menu", desktop::WS_POPUPWINDOW},
+        {"type=popup_menu", desktop::WS_POPUPWINDOW},
+        {"type=tooltip", desktop::WS_POPUPWINDOW},
+        {"type=notification", desktop::WS_POPUPWINDOW},
+        {"type=combo", desktop::WS_POPUPWINDOW},
+        {"type=dnd", desktop::WS_POPUPWINDOW},
+        {"type=dialog", 0},
+        {"type=normal", 0},
+        {"type=utility", 0},
+    };
+    int n = 0;
+    for (const StyleCase& c : cases) {
+        std::string name = "styled" + std::to_string(n++);
+        fixture_->Create(name + " 300 200 200 150 " + c.options);
+        probe_->BeginProbes();
+        EXPECT_EQ(probe_->GetWindowStyle(Top(name)), c.style) << c.options;
+        Ok("destroy " + name);
+    }
+}
+
+TEST_F(X11ProbeTest, UnmappedWindowsAreNotFound) {
+    fixture_->Create("back 100 100 400 300");
+    fixture_->Create("hidden 150 150 100 100 unmapped");
+    fixture_->Create("front 300 200 150 150");
+    WindowHandle back = Top("back");
+
+    EXPECT_EQ(At(200, 200), back) << "a window never shown";
+    EXPECT_EQ(At(350, 250), Top("front"));
+
+    Ok("unmap front");
+    EXPECT_EQ(At(350, 250), back);
+    EXPECT_FALSE(probe_->IsWindowVisible(Top("front")));
+
+    Ok("map front");
+    Geometry front = ClientGeometry("front");
+    EXPECT_EQ(At(front.x + 10, front.y + 10), Top("front"));
+    EXPECT_TRUE(probe_->IsWindowVisible(Top("front")));
+}
+
+TEST_F(X11ProbeTest, FollowsRaiseAndLower) {
+    fixture_->Create("a 100 100 300 200");
+    fixture_->Create("b 200 150 300 200");
+    const int x = 300, y = 250;  // inside both
+
+    EXPECT_EQ(At(x, y), Top("b")) << "the later window lies on top";
+    Ok("raise a");
+    EXPECT_EQ(At(x, y), Top("a"));
+    Ok("raise b");
+    EXPECT_EQ(At(x, y), Top("b"));
+    Ok("lower b");
+    EXPECT_EQ(At(x, y), Top("a"));
+}
+
+TEST_F(X11ProbeTest, SeesAMoveAndAResizeMadeJustBeforeBeginProbes) {
+    fixture_->Create("mover 100 100 200 100 override");
+    WindowHandle mover = Top("mover");
+    EXPECT_EQ(At(150, 150), mover);
+
+    Ok("move mover 600 400");
+    EXPECT_EQ(At(150, 150), kNoWindow);
+    EXPECT_EQ(At(650, 450), mover);
+    TRect rect;
+    ASSERT_TRUE(probe_->GetWindowRect(mover, rect));
+    EXPECT_EQ(rect, (TRect{600, 400, 800, 500}));
+
+    Ok("resize mover 50 20");
+    EXPECT_EQ(At(700, 450), kNoWindow);
+    EXPECT_EQ(At(649, 419), mover);
+}
+
+TEST_F(X11ProbeTest, SeesAManagedWindowMoveWithItsFrame) {
+    fixture_->Create("managed 100 100 200 100");
+    WindowHandle top = Top("managed");
+    TRect before;
+    probe_->BeginProbes();
+    ASSERT_TRUE(probe_->GetWindowRect(top, before));
+
+    Ok("move managed 500 400");
+    TRect after;
+    probe_->BeginProbes();
+    ASSERT_TRUE(probe_->GetWindowRect(top, after));
+    Geometry client = ClientGeometry("managed");
+    EXPECT_EQ(after.Right - after.Left, before.Right - before.Left);
+    EXPECT_LE(after.Left, client.x);
+    EXPECT_LE(after.Top, client.y);
+    EXPECT_GE(after.Left, 400);
+    EXPECT_EQ(At(client.x + 10, client.y + 10), top);
+}
+
+TEST_F(X11ProbeTest, AWindowThatIsGoneAnswersAsAbsent) {
+    fixture_->Create("doomed 100 100 200 100");
+    WindowHandle top = Top("doomed");
+    EXPECT_EQ(At(150, 150), top);
+
+    Ok("destroy doomed");
+    EXPECT_TRUE(Eventually([&] { return probe_->WindowFromPoint(TPoint{150, 150}) == kNoWindow; }));
+    TRect rect;
+    EXPECT_FALSE(probe_->GetWindowRect(top, rect));
+    EXPECT_EQ(probe_->GetWindowText(top), "");
+    EXPECT_EQ(probe_->GetWindowStyle(top), 0u);
+    EXPECT_FALSE(probe_->IsWindowVisible(top));
+    EXPECT_EQ(probe_->GetParent(top), kNoWindow);
+}
+
+TEST_F(X11ProbeTest, SurvivesWindowsComingAndGoingWhileItProbes) {
+    fixture_->SendOnly("churn 400 100 100 200 150");
+    const TPoint points[] = {{150, 150}, {250, 200}, {120, 240}, {299, 120}, {600, 600}};
+    int rounds = 0;
+    std::string answer;
+    while (!fixture_->TryReadLine(answer, 0)) {
+        probe_->BeginProbes();
+        for (TPoint point : points) {
+            WindowHandle window = probe_->WindowFromPoint(point);
+            for (int hops = 0; window != kNoWindow && hops < 8; ++hops) {
+                TRect rect;
+                probe_->GetWindowRect(window, rect);
+                probe_->GetWindowText(window);
+                probe_->GetWindowStyle(window);
+                probe_->IsWindowVisible(window);
+                window = probe_->GetParent(window);
+            }
+        }
+        ++rounds;
+    }
+    EXPECT_EQ(answer, "ok");
+    EXPECT_GT(rounds, 0);
+
+    // Once the dust has settled the picture holds nothing of the churn...
+    EXPECT_TRUE(Eventually([&] {
+        for (TPoint point : points) {
+            if (probe_->WindowFromPoint(point) != kNoWindow) return false;
+        }
+        return true;
+    }));
+    // ...and still follows the desktop.
+    fixture_->Create("after 100 100 200 150");
+    Geometry client = ClientGeometry("after");
+    EXPECT_EQ(At(client.x + 20, client.y + 20), Top("after"));
+}
+
+}  // namespace

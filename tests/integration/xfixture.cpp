@@ -1,0 +1,375 @@
+// xfixture: a helper program that owns test windows on an X display, driven
+// by commands on stdin (one per line), answering each on stdout with one
+// line. Integration tests start it as a separate process, so the windows
+// they look at belong to another program, as real windows would.
+//
+// Every command answers "ok" (or a value) only once the change is done as
+// far as the display goes: under a window manager it waits (up to 3 s)
+// until the manager has carried it out, e.g. the frame has moved or is
+// shown. A command that fails answers "error <reason>".
+//
+// Commands (NAME is any word naming a window of the fixture):
+//   create NAME x y w h [options] [title=TEXT]
+//       Creates a top-level window at (x, y), w x h pixels, with the title
+//       NAME, shows it and prints its id (decimal). Options:
+//         override          override-redirect (no frame, no manager)
+//         type=T            _NET_WM_WINDOW_TYPE_T, T in lower case: menu,
+//                           tooltip, dropdown_menu, popup_menu, notification,
+//                           combo, dnd, dialog, normal, ...
+//         maximized         _NET_WM_STATE maximised both ways (set before
+//                           mapping, so a manager maximises the window)
+//         maximized_vert    _NET_WM_STATE maximised vertically only
+//         transient=OTHER   WM_TRANSIENT_FOR the window OTHER
+//         hole=x,y,w,h      bounding and input shape: the window minus this
+//                           rectangle (window coordinates)
+//         unmapped          create it without showing it
+//         title=TEXT        the title: the rest of the line (so it comes last)
+//   move NAME x y         move the window (under a manager: its frame or the
+//                         window itself arrives at x, y)
+//   resize NAME w h       resize the window
+//   raise NAME            raise it above every other fixture window
+//   lower NAME            lower it below every other fixture window
+//   map NAME              show it; waits until it is viewable
+//   unmap NAME            hide it; waits until its top-level is not viewable
+//   destroy NAME          destroy it; waits until its frame is gone too
+//   title NAME TEXT       set WM_NAME and _NET_WM_NAME to TEXT (rest of line)
+//   transient NAME OTHER  set WM_TRANSIENT_FOR of NAME to the window OTHER
+//   toplevel NAME         print the id of the root's child holding the window
+//                         (the frame under a reparenting manager)
+//   geometry NAME         print "x y w h": the window in root coordinates
+//   churn N x y w h       create, show, move and destroy N windows at once
+//                         without waiting for anything (to race a prober);
+//                         answers "ok" when the server has seen it all
+//   quit                  exit
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+Display* display = nullptr;
+Window root = 0;
+std::map<std::string, Window> windows;
+bool x_error = false;
+
+// Windows of a manager may go away under us while we look at them.
+int RecordError(Display*, XErrorEvent*) {
+    x_error = true;
+    return 0;
+}
+
+Atom Intern(const std::string& name) { return XInternAtom(display, name.c_str(), False); }
+
+// Polls `done` until it holds or the time is up.
+template <typename Condition>
+bool WaitUntil(Condition done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < deadline) {
+        XSync(display, False);
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+// The child of the root holding `window`; 0 when it is gone.
+Window TopLevelOf(Window window) {
+    x_error = false;
+    Window current = window;
+    for (int depth = 0; depth < 16; ++depth) {
+        Window root_return = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, current, &root_return, &parent, &children, &count) || x_error)
+            return 0;
+        if (children) XFree(children);
+        if (parent == root) return current;
+        current = parent;
+    }
+    return 0;
+}
+
+bool Shown(Window window) {
+    x_error = false;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes) || x_error) return false;
+    return attributes.map_state == IsViewable;
+}
+
+bool Exists(Window window) {
+    x_error = false;
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, window, &attributes) && !x_error;
+}
+
+// Position and size of `window` in root coordinates.
+bool RootGeometry(Window window, int& x, int& y, unsigned& w, unsigned& h) {
+    x_error = false;
+    Window root_return = 0, child = 0;
+    int local_x = 0, local_y = 0;
+    unsigned border = 0, depth = 0;
+    if (!XGetGeometry(display, window, &root_return, &local_x, &local_y, &w, &h, &border, &depth) ||
+        x_error)
+        return false;
+    return XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child) && !x_error;
+}
+
+void SetTitle(Window window, const std::string& title) {
+    XStoreName(display, window, title.c_str());
+    XChangeProperty(display, window, Intern("_NET_WM_NAME"), Intern("UTF8_STRING"), 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(title.data()),
+                    int(title.size()));
+}
+
+void SetAtoms(Window window, const char* property, const std::vector<Atom>& values) {
+    XChangeProperty(display, window, Intern(property), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(values.data()), int(values.size()));
+}
+
+void CutHole(Window window, unsigned w, unsigned h, const std::string& spec) {
+    int hx = 0, hy = 0;
+    unsigned hw = 0, hh = 0;
+    if (std::sscanf(spec.c_str(), "%d,%d,%u,%u", &hx, &hy, &hw, &hh) != 4) return;
+    XRectangle whole{0, 0, static_cast<unsigned short>(w), static_cast<unsigned short>(h)};
+    XRectangle hole{static_cast<short>(hx), static_cast<short>(hy), static_cast<unsigned short>(hw),
+                    static_cast<unsigned short>(hh)};
+    for (int kind : {ShapeBounding, ShapeInput}) {
+        XShapeCombineRectangles(display, window, kind, 0, 0, &whole, 1, ShapeSet, Unsorted);
+        XShapeCombineRectangles(display, window, kind, 0, 0, &hole, 1, ShapeSubtract, Unsorted);
+    }
+}
+
+Window Named(const std::string& name) {
+    auto it = windows.find(name);
+    return it == windows.end() ? 0 : it->second;
+}
+
+// Fixture windows' top-levels in stacking order, bottom first.
+std::vector<Window> FixtureStacking() {
+    Window root_return = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    std::vector<Window> tops;
+    for (const auto& [name, window] : windows) tops.push_back(TopLevelOf(window));
+    std::vector<Window> order;
+    if (!XQueryTree(display, root, &root_return, &parent, &children, &count)) return order;
+    for (unsigned i = 0; i < count; ++i) {
+        if (std::find(tops.begin(), tops.end(), children[i]) != tops.end() && Shown(children[i]))
+            order.push_back(children[i]);
+    }
+    if (children) XFree(children);
+    return order;
+}
+
+std::string Create(std::istringstream& in) {
+    std::string name;
+    int x = 0, y = 0;
+    unsigned w = 0, h = 0;
+    if (!(in >> name >> x >> y >> w >> h) || w == 0 || h == 0) return "error usage: create NAME x y w h";
+    if (windows.count(name)) return "error exists " + name;
+    bool override_redirect = false, maximized = false, maximized_vert = false, mapped = true;
+    std::string type, transient, hole, title = name, word;
+    while (in >> word) {
+        if (word == "override") override_redirect = true;
+        else if (word == "maximized") maximized = true;
+        else if (word == "maximized_vert") maximized_vert = true;
+        else if (word == "unmapped") mapped = false;
+        else if (word.rfind("type=", 0) == 0) type = word.substr(5);
+        else if (word.rfind("transient=", 0) == 0) transient = word.substr(10);
+        else if (word.rfind("hole=", 0) == 0) hole = word.substr(5);
+        else if (word.rfind("title=", 0) == 0) {
+            std::string rest;
+            std::getline(in, rest);
+            title = word.substr(6) + rest;
+            break;
+        } else {
+            return "error unknown option " + word;
+        }
+    }
+    if (!transient.empty() && !Named(transient)) return "error no window " + transient;
+
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = override_redirect;
+    attributes.background_pixel = WhitePixel(display, DefaultScreen(display));
+    Window window = XCreateWindow(display, root, x, y, w, h, 0, CopyFromParent, InputOutput,
+                                  CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XSizeHints hints{};
+    hints.flags = USPosition | PPosition;
+    hints.x = x;
+    hints.y = y;
+    XSetWMNormalHints(display, window, &hints);
+    XClassHint class_hint{const_cast<char*>("xfixture"), const_cast<char*>("XFixture")};
+    XSetClassHint(display, window, &class_hint);
+    SetTitle(window, title);
+    if (!type.empty()) {
+        std::string upper = type;
+        std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+        SetAtoms(window, "_NET_WM_WINDOW_TYPE", {Intern("_NET_WM_WINDOW_TYPE_" + upper)});
+    }
+    if (maximized) {
+        SetAtoms(window, "_NET_WM_STATE",
+                 {Intern("_NET_WM_STATE_MAXIMIZED_VERT"), Intern("_NET_WM_STATE_MAXIMIZED_HORZ")});
+    } else if (maximized_vert) {
+        SetAtoms(window, "_NET_WM_STATE", {Intern("_NET_WM_STATE_MAXIMIZED_VERT")});
+    }
+    if (!transient.empty()) XSetTransientForHint(display, window, Named(transient));
+    if (!hole.empty()) CutHole(window, w, h, hole);
+    windows[name] = window;
+    if (mapped) {
+        XMapWindow(display, window);
+        if (!WaitUntil([&] { return Shown(window); })) return "error not shown " + name;
+    }
+    XSync(display, False);
+    return std::to_string(window);
+}
+
+std::string Move(Window window, std::istringstream& in) {
+    int x = 0, y = 0;
+    if (!(in >> x >> y)) return "error usage: move NAME x y";
+    XMoveWindow(display, window, x, y);
+    bool done = WaitUntil([&] {
+        int wx = 0, wy = 0, fx = 0, fy = 0;
+        unsigned w = 0, h = 0;
+        Window top = TopLevelOf(window);
+        return (RootGeometry(window, wx, wy, w, h) && wx == x && wy == y) ||
+               (top && RootGeometry(top, fx, fy, w, h) && fx == x && fy == y);
+    });
+    return done ? "ok" : "error not moved";
+}
+
+std::string Resize(Window window, std::istringstream& in) {
+    unsigned w = 0, h = 0;
+    if (!(in >> w >> h) || w == 0 || h == 0) return "error usage: resize NAME w h";
+    XResizeWindow(display, window, w, h);
+    bool done = WaitUntil([&] {
+        int x = 0, y = 0;
+        unsigned ww = 0, wh = 0;
+        return RootGeometry(window, x, y, ww, wh) && ww == w && wh == h;
+    });
+    return done ? "ok" : "error not resized";
+}
+
+std::string Restack(Window window, bool raise) {
+    if (raise) XRaiseWindow(display, window);
+    else XLowerWindow(display, window);
+    bool done = WaitUntil([&] {
+        std::vector<Window> order = FixtureStacking();
+        Window top = TopLevelOf(window);
+        return !order.empty() && (raise ? order.back() : order.front()) == top;
+    });
+    return done ? "ok" : "error not restacked";
+}
+
+std::string Churn(std::istringstream& in) {
+    int count = 0, x = 0, y = 0;
+    unsigned w = 0, h = 0;
+    if (!(in >> count >> x >> y >> w >> h) || w == 0 || h == 0)
+        return "error usage: churn N x y w h";
+    Window previous = 0;
+    for (int i = 0; i < count; ++i) {
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = (i % 2) == 0;
+        Window window = XCreateWindow(display, root, x + i % 50, y, w, h, 0, CopyFromParent,
+                                      InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+        SetTitle(window, "churn " + std::to_string(i));
+        XMapWindow(display, window);
+        XMoveWindow(display, window, x + (i * 7) % 100, y + (i * 3) % 50);
+        if (previous) XDestroyWindow(display, previous);
+        previous = window;
+        XFlush(display);
+    }
+    if (previous) XDestroyWindow(display, previous);
+    XSync(display, False);
+    return "ok";
+}
+
+std::string Run(const std::string& line) {
+    std::istringstream in(line);
+    std::string command, name;
+    in >> command;
+    if (command == "create") return Create(in);
+    if (command == "churn") return Churn(in);
+    in >> name;
+    Window window = Named(name);
+    if (!window) return "error no window " + name;
+    if (command == "move") return Move(window, in);
+    if (command == "resize") return Resize(window, in);
+    if (command == "raise") return Restack(window, true);
+    if (command == "lower") return Restack(window, false);
+    if (command == "map") {
+        XMapWindow(display, window);
+        return WaitUntil([&] { return Shown(window); }) ? "ok" : "error not shown";
+    }
+    if (command == "unmap") {
+        XUnmapWindow(display, window);
+        bool done = WaitUntil([&] {
+            Window top = TopLevelOf(window);
+            return top && !Shown(top);
+        });
+        return done ? "ok" : "error not hidden";
+    }
+    if (command == "destroy") {
+        Window top = TopLevelOf(window);
+        XDestroyWindow(display, window);
+        windows.erase(name);
+        bool done = WaitUntil([&] { return !top || !Exists(top) || !Shown(top); });
+        return done ? "ok" : "error frame stays";
+    }
+    if (command == "title") {
+        std::string text;
+        std::getline(in >> std::ws, text);
+        SetTitle(window, text);
+        XSync(display, False);
+        return "ok";
+    }
+    if (command == "transient") {
+        std::string other;
+        in >> other;
+        if (!Named(other)) return "error no window " + other;
+        XSetTransientForHint(display, window, Named(other));
+        XSync(display, False);
+        return "ok";
+    }
+    if (command == "toplevel") return std::to_string(TopLevelOf(window));
+    if (command == "geometry") {
+        int x = 0, y = 0;
+        unsigned w = 0, h = 0;
+        if (!RootGeometry(window, x, y, w, h)) return "error gone";
+        return std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " +
+               std::to_string(h);
+    }
+    return "error unknown command " + command;
+}
+
+}  // namespace
+
+int main() {
+    // A busy server now and then turns a new connection away for a moment.
+    for (int attempt = 0; attempt < 6 && !display; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10 << attempt));
+        display = XOpenDisplay(nullptr);
+    }
+    if (!display) {
+        std::cerr << "xfixture: cannot open the display\n";
+        return 1;
+    }
+    root = DefaultRootWindow(display);
+    XSetErrorHandler(RecordError);
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (line.empty()) continue;
+        if (line == "quit") break;
+        std::cout << Run(line) << std::endl;
+    }
+    XCloseDisplay(display);
+    return 0;
+}
