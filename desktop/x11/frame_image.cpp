@@ -2,7 +2,10 @@
 
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <string_view>
 
 namespace desktop::x11 {
 
@@ -19,25 +22,22 @@ unsigned long ToMask(unsigned value, unsigned long mask) {
     return (scaled << shift) & mask;
 }
 
+std::size_t HashOf(const Bitmap& frame) {
+    const auto& pixels = frame.Pixels();
+    const std::string_view bytes(reinterpret_cast<const char*>(pixels.data()), pixels.size() * sizeof(TColor));
+    return std::hash<std::string_view>{}(bytes) ^ (std::size_t(frame.Width()) << 1);
+}
+
 }  // namespace
 
 FrameImage::FrameImage(Display* display, Visual* visual, int depth)
-    : display_(display), visual_(visual), depth_(depth) {}
+    : display_(display), visual_(visual), depth_(depth) {
+    kept_.reserve(kMaxKept);
+}
 
 FrameImage::~FrameImage() {
-    Release();
+    for (Kept& kept : kept_) Forget(kept);
     if (gc_) XFreeGC(display_, gc_);
-}
-
-void FrameImage::Release() {
-    if (image_) XDestroyImage(image_);  // frees the pixel data too
-    image_ = nullptr;
-}
-
-void FrameImage::Set(const Bitmap& frame) {
-    if (image_ && frame.Width() == width_ && frame.Height() == height_ && frame.Pixels() == pixels_)
-        return;
-    Convert(frame);
 }
 
 unsigned long FrameImage::PixelOf(TColor color) const {
@@ -45,29 +45,75 @@ unsigned long FrameImage::PixelOf(TColor color) const {
            ToMask(GetBValue(color), visual_->blue_mask);
 }
 
-void FrameImage::Convert(const Bitmap& frame) {
-    Release();
-    width_ = frame.Width();
-    height_ = frame.Height();
-    pixels_ = frame.Pixels();
-    if (frame.Empty()) return;
-    image_ = XCreateImage(display_, visual_, unsigned(depth_), ZPixmap, 0, nullptr, unsigned(width_),
-                          unsigned(height_), 32, 0);
-    if (!image_) return;
-    image_->data = static_cast<char*>(std::malloc(std::size_t(image_->bytes_per_line) * std::size_t(height_)));
-    if (!image_->data) {
-        Release();
+void FrameImage::EnsureGc(Drawable drawable) {
+    if (!gc_) gc_ = XCreateGC(display_, drawable, 0, nullptr);
+}
+
+FrameImage::Kept* FrameImage::Find(const Bitmap& frame, std::size_t hash) {
+    for (Kept& kept : kept_)
+        if (kept.hash == hash && kept.width == frame.Width() && kept.height == frame.Height() &&
+            kept.pixels == frame.Pixels())
+            return &kept;
+    return nullptr;
+}
+
+void FrameImage::Forget(Kept& kept) {
+    if (kept.pixmap) XFreePixmap(display_, kept.pixmap);
+    kept.pixmap = 0;
+}
+
+// Converts the frame and copies it into a new pixmap; 0 when the image
+// cannot be made.
+Pixmap FrameImage::Upload(const Bitmap& frame) {
+    const unsigned w = unsigned(frame.Width()), h = unsigned(frame.Height());
+    XImage* image = XCreateImage(display_, visual_, unsigned(depth_), ZPixmap, 0, nullptr, w, h, 32, 0);
+    if (!image) return 0;
+    image->data = static_cast<char*>(std::malloc(std::size_t(image->bytes_per_line) * h));
+    if (!image->data) {
+        XDestroyImage(image);
+        return 0;
+    }
+    for (std::int32_t y = 0; y < frame.Height(); ++y)
+        for (std::int32_t x = 0; x < frame.Width(); ++x) XPutPixel(image, x, y, PixelOf(frame.Pixel(x, y)));
+    const Pixmap pixmap = XCreatePixmap(display_, DefaultRootWindow(display_), w, h, unsigned(depth_));
+    EnsureGc(pixmap);
+    XPutImage(display_, pixmap, gc_, image, 0, 0, 0, 0, w, h);
+    XDestroyImage(image);  // frees the pixel data too
+    ++conversions_;
+    return pixmap;
+}
+
+void FrameImage::Set(const Bitmap& frame) {
+    if (frame.Empty()) {
+        current_ = nullptr;
         return;
     }
-    for (std::int32_t y = 0; y < height_; ++y)
-        for (std::int32_t x = 0; x < width_; ++x) XPutPixel(image_, x, y, PixelOf(frame.Pixel(x, y)));
-    ++conversions_;
+    const std::size_t hash = HashOf(frame);
+    Kept* kept = Find(frame, hash);
+    if (!kept) {
+        const Pixmap pixmap = Upload(frame);
+        if (!pixmap) {
+            current_ = nullptr;
+            return;
+        }
+        if (kept_.size() < kMaxKept) {
+            kept = &kept_.emplace_back();
+        } else {
+            kept = &*std::min_element(kept_.begin(), kept_.end(),
+                                      [](const Kept& a, const Kept& b) { return a.lastUse < b.lastUse; });
+            Forget(*kept);
+        }
+        *kept = Kept{hash, frame.Width(), frame.Height(), frame.Pixels(), pixmap, 0};
+    }
+    kept->lastUse = ++uses_;
+    current_ = kept;
 }
 
 void FrameImage::PaintOn(Window window) {
-    if (!image_ || window == 0) return;
-    if (!gc_) gc_ = XCreateGC(display_, window, 0, nullptr);
-    XPutImage(display_, window, gc_, image_, 0, 0, 0, 0, unsigned(width_), unsigned(height_));
+    if (!current_ || window == 0) return;
+    EnsureGc(window);
+    XCopyArea(display_, current_->pixmap, window, gc_, 0, 0, unsigned(current_->width),
+              unsigned(current_->height), 0, 0);
 }
 
 }  // namespace desktop::x11

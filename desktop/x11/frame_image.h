@@ -1,9 +1,13 @@
-// The last frame drawn on the mate's window, converted once to the server's
-// pixel format and kept to repaint exposed parts without converting again.
+// The frames drawn on the mate's window. Each frame is converted to the
+// server's pixel format once and kept on the server as a pixmap, so showing
+// it again (a walk alternates two frames) costs one copy inside the server
+// instead of converting and sending its pixels every time.
 #pragma once
 
 #include <X11/Xlib.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "desktop/bitmap.h"
@@ -17,28 +21,42 @@ public:
     FrameImage(const FrameImage&) = delete;
     FrameImage& operator=(const FrameImage&) = delete;
 
-    // Takes the frame; the conversion is skipped when its pixels are those
-    // already held.
+    // Makes the frame the one painted; it is converted and uploaded only the
+    // first time its pixels are seen.
     void Set(const Bitmap& frame);
     // Copies the frame to (0, 0) of the window.
     void PaintOn(Window window);
-    bool Empty() const { return image_ == nullptr; }
+    bool Empty() const { return current_ == nullptr; }
 
-    // How many frames were converted (the others were the same pixels).
+    // How many frames were converted (the others were pixels already held).
     int Conversions() const { return conversions_; }
 
+    // Frames kept on the server at most; the one unused longest goes first.
+    // The program's own frames, both ways round, fit with room to spare.
+    static constexpr std::size_t kMaxKept = 32;
+
 private:
-    void Convert(const Bitmap& frame);
-    void Release();
+    struct Kept {
+        std::size_t hash = 0;
+        std::int32_t width = 0, height = 0;
+        std::vector<TColor> pixels;
+        Pixmap pixmap = 0;
+        std::uint64_t lastUse = 0;
+    };
+
+    Kept* Find(const Bitmap& frame, std::size_t hash);
+    Pixmap Upload(const Bitmap& frame);
+    void Forget(Kept& kept);
+    void EnsureGc(Drawable drawable);
     unsigned long PixelOf(TColor color) const;
 
     Display* display_;
     Visual* visual_;
     int depth_;
-    XImage* image_ = nullptr;
     GC gc_ = nullptr;
-    std::int32_t width_ = 0, height_ = 0;
-    std::vector<TColor> pixels_;
+    std::vector<Kept> kept_;
+    Kept* current_ = nullptr;  // points into kept_; kept_ never reallocates
+    std::uint64_t uses_ = 0;
     int conversions_ = 0;
 };
 

@@ -63,6 +63,20 @@ std::vector<XRectangle> ShapeRectangles(const Region& region) {
     return rects;
 }
 
+// YXBanded when the rectangles already come in rows from the top, left to
+// right, as a frame's shape does: the server then takes them as they are
+// instead of sorting them. Unsorted otherwise.
+int OrderingOf(const std::vector<XRectangle>& rects) {
+    for (std::size_t i = 1; i < rects.size(); ++i) {
+        const XRectangle& a = rects[i - 1];
+        const XRectangle& b = rects[i];
+        const bool sameBand = b.y == a.y && b.height == a.height && b.x >= a.x + a.width;
+        const bool bandBelow = b.y >= a.y + a.height;
+        if (!sameBand && !bandBelow) return Unsorted;
+    }
+    return YXBanded;
+}
+
 TShiftState ModifierState() {
     TShiftState shift = 0;
     const int state = Fl::event_state();
@@ -249,10 +263,14 @@ void X11MainForm::ApplyShape() {
         std::vector<XRectangle> rects = ShapeRectangles(*shape_);
         XRectangle none{};
         XRectangle* data = rects.empty() ? &none : rects.data();
-        XShapeCombineRectangles(fl_display, xid, ShapeBounding, 0, 0, data, int(rects.size()), ShapeSet, Unsorted);
-        XShapeCombineRectangles(fl_display, xid, ShapeInput, 0, 0, data, int(rects.size()), ShapeSet, Unsorted);
+        XShapeCombineRectangles(fl_display, xid, ShapeBounding, 0, 0, data, int(rects.size()), ShapeSet,
+                                OrderingOf(rects));
+        // The input shape is the same region: the server copies it rather
+        // than take the rectangles a second time.
+        XShapeCombineShape(fl_display, xid, ShapeInput, 0, 0, xid, ShapeBounding, ShapeSet);
     }
-    XFlush(fl_display);
+    // No flush of its own: the frame drawn next flushes, and so does the
+    // loop before it waits.
 }
 
 void X11MainForm::Draw(const Bitmap& frame) {

@@ -1,0 +1,123 @@
+// The mate's frames are kept on the X server once converted: a frame shown
+// again must look exactly as the first time, without being converted again,
+// and the oldest kept frame must give way when too many are kept. Painted
+// into a pixmap and read back with XGetImage. Run on an X server:
+//   tests/integration/with-x.sh build/tests/test_x11_frame_image
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "desktop/bitmap.h"
+#include "desktop/x11/frame_image.h"
+
+namespace {
+
+using desktop::Bitmap;
+using desktop::TColor;
+using desktop::x11::FrameImage;
+
+class FrameImageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr) << "no X display";
+        visual = DefaultVisual(display, DefaultScreen(display));
+        depth = DefaultDepth(display, DefaultScreen(display));
+        target = XCreatePixmap(display, DefaultRootWindow(display), kSize, kSize, unsigned(depth));
+        image = std::make_unique<FrameImage>(display, visual, depth);
+    }
+    void TearDown() override {
+        image.reset();
+        if (target) XFreePixmap(display, target);
+        if (display) XCloseDisplay(display);
+    }
+
+    // A frame of kSize x kSize whose pixels all differ from those of any
+    // other seed.
+    static Bitmap FrameOf(int seed) {
+        Bitmap frame(kSize, kSize);
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                frame.SetPixel(x, y, desktop::RGB(std::uint8_t(seed), std::uint8_t(x * 40 + y), std::uint8_t(y * 50)));
+        return frame;
+    }
+
+    // Paints the image's frame on the target and reads the target back.
+    Bitmap Shown() {
+        image->PaintOn(target);
+        XImage* read = XGetImage(display, target, 0, 0, kSize, kSize, AllPlanes, ZPixmap);
+        Bitmap out(kSize, kSize);
+        if (!read) return out;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const unsigned long p = XGetPixel(read, x, y);
+                out.SetPixel(x, y, TColor(((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16)));
+            }
+        XDestroyImage(read);
+        return out;
+    }
+
+    static constexpr int kSize = 5;
+    Display* display = nullptr;
+    Visual* visual = nullptr;
+    int depth = 0;
+    Pixmap target = 0;
+    std::unique_ptr<FrameImage> image;
+};
+
+TEST_F(FrameImageTest, AFrameShownAgainIsTheSamePicturesWithoutConvertingAgain) {
+    const Bitmap a = FrameOf(1), b = FrameOf(2);
+    image->Set(a);
+    EXPECT_EQ(Shown(), a);
+    image->Set(b);
+    EXPECT_EQ(Shown(), b);
+    image->Set(a);
+    EXPECT_EQ(Shown(), a);
+    const Bitmap sameAsB = FrameOf(2);  // another bitmap, the same pixels
+    image->Set(sameAsB);
+    EXPECT_EQ(Shown(), b);
+    EXPECT_EQ(image->Conversions(), 2);
+}
+
+TEST_F(FrameImageTest, FramesOfOtherSizesOrOnePixelApartAreNotTakenForEachOther) {
+    const Bitmap a = FrameOf(1);
+    Bitmap nearlyA = a;
+    nearlyA.SetPixel(4, 4, desktop::RGB(9, 9, 9));
+    image->Set(a);
+    image->Set(nearlyA);
+    EXPECT_EQ(Shown(), nearlyA);
+    Bitmap narrow(kSize - 1, kSize, desktop::RGB(1, 2, 3));
+    image->Set(narrow);
+    EXPECT_EQ(image->Conversions(), 3);
+}
+
+TEST_F(FrameImageTest, TheFrameUnusedLongestGivesWayWhenTooManyAreKept) {
+    const int kept = int(FrameImage::kMaxKept);
+    for (int i = 0; i < kept; ++i) image->Set(FrameOf(i));
+    image->Set(FrameOf(0));  // now the most recently used
+    EXPECT_EQ(image->Conversions(), kept);
+    image->Set(FrameOf(kept));  // pushes out frame 1, unused longest
+    EXPECT_EQ(Shown(), FrameOf(kept));
+    image->Set(FrameOf(0));
+    EXPECT_EQ(Shown(), FrameOf(0));
+    EXPECT_EQ(image->Conversions(), kept + 1);
+    image->Set(FrameOf(1));
+    EXPECT_EQ(Shown(), FrameOf(1));
+    EXPECT_EQ(image->Conversions(), kept + 2);
+}
+
+TEST_F(FrameImageTest, AnEmptyFramePaintsNothing) {
+    const Bitmap a = FrameOf(7);
+    image->Set(a);
+    EXPECT_EQ(Shown(), a);
+    image->Set(Bitmap());
+    EXPECT_TRUE(image->Empty());
+    EXPECT_EQ(Shown(), a);  // the target keeps what it had
+}
+
+}  // namespace
