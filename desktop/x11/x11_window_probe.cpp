@@ -223,136 +223,49 @@ void X11WindowProbe::DrainEvents(bool discard_before_resync) {
 
 void X11WindowProbe::HandleEvent(const xcb_generic_event_t* event) {
     // Synthetic events (sent by clients, e.g. ICCCM withdraw notices) say
-    // nothing about the real state of the windows.
+    // nothing about the real state of the windows. Type 0 is the error of an
+    // unchecked request about a window that went away.
     if (event->response_type & 0x80) return;
     std::uint8_t type = event->response_type & 0x7f;
     switch (type) {
-    case 0:  // the error of an unchecked request about a window that went away
+    case XCB_CREATE_NOTIFY:
+        OnCreated(*reinterpret_cast<const xcb_create_notify_event_t*>(event));
         return;
-    case XCB_CREATE_NOTIFY: {
-        const auto* e = reinterpret_cast<const xcb_create_notify_event_t*>(event);
-        if (e->parent != root_) return;
-        if (windows_.count(e->window)) Remove(e->window);  // the id was reused
-        AddOnTop(e->window);
-        TopLevel& top = windows_[e->window];
-        top.x = e->x;
-        top.y = e->y;
-        top.width = e->width;
-        top.height = e->height;
-        top.border = e->border_width;
-        top.override_redirect = e->override_redirect;
-        MarkDirty(e->window, kDirtyAll);
-        return;
-    }
     case XCB_DESTROY_NOTIFY: {
         const auto* e = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
         if (e->event == root_) Remove(e->window);
         return;
     }
-    case XCB_CONFIGURE_NOTIFY: {
-        const auto* e = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
-        if (e->window == root_) {
-            screen_width_ = e->width;
-            screen_height_ = e->height;
-            return;
-        }
-        if (e->event != root_) return;
-        TopLevel* top = Find(e->window);
-        if (!top) {
-            resync_needed_ = true;
-            return;
-        }
-        top->x = e->x;
-        top->y = e->y;
-        top->width = e->width;
-        top->height = e->height;
-        top->border = e->border_width;
-        top->override_redirect = e->override_redirect;
-        PlaceAbove(e->window, e->above_sibling);
+    case XCB_CONFIGURE_NOTIFY:
+        OnConfigured(*reinterpret_cast<const xcb_configure_notify_event_t*>(event));
         return;
-    }
     case XCB_GRAVITY_NOTIFY: {
         const auto* e = reinterpret_cast<const xcb_gravity_notify_event_t*>(event);
-        if (e->event != root_) return;
-        if (TopLevel* top = Find(e->window)) {
+        TopLevel* top = e->event == root_ ? Find(e->window) : nullptr;
+        if (top) {
             top->x = e->x;
             top->y = e->y;
         }
         return;
     }
-    case XCB_MAP_NOTIFY: {
-        const auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
-        if (e->event != root_) return;
-        if (TopLevel* top = Find(e->window)) {
-            top->mapped = true;
-            top->override_redirect = e->override_redirect;
-            // A window manager finishes a frame (client inside, WM_STATE
-            // set) before it shows it: look for the client again.
-            MarkDirty(e->window, kDirtyClient);
-        } else {
-            resync_needed_ = true;
-        }
+    case XCB_MAP_NOTIFY:
+        OnMapped(*reinterpret_cast<const xcb_map_notify_event_t*>(event));
         return;
-    }
     case XCB_UNMAP_NOTIFY: {
         const auto* e = reinterpret_cast<const xcb_unmap_notify_event_t*>(event);
-        if (e->event != root_) return;
-        if (TopLevel* top = Find(e->window)) top->mapped = false;
+        TopLevel* top = e->event == root_ ? Find(e->window) : nullptr;
+        if (top) top->mapped = false;
         return;
     }
-    case XCB_REPARENT_NOTIFY: {
-        const auto* e = reinterpret_cast<const xcb_reparent_notify_event_t*>(event);
-        if (e->event != root_) return;
-        if (e->parent == root_) {
-            if (windows_.count(e->window)) Remove(e->window);
-            AddOnTop(e->window);
-            TopLevel& top = windows_[e->window];
-            top.x = e->x;
-            top.y = e->y;
-            top.override_redirect = e->override_redirect;
-            MarkDirty(e->window, kDirtyAll);
-            return;
-        }
-        // A top-level went into another window: usually a client into the
-        // frame a window manager made for it.
-        Remove(e->window);
-        Listen(e->window);
-        if (TopLevel* frame = Find(e->parent)) {
-            owner_of_[e->window] = frame->id;
-            frame->inner.push_back(e->window);
-            MarkDirty(frame->id, kDirtyClient);
-        } else {
-            reparented_into_[e->window] = e->parent;
-        }
+    case XCB_REPARENT_NOTIFY:
+        OnReparented(*reinterpret_cast<const xcb_reparent_notify_event_t*>(event));
         return;
-    }
-    case XCB_CIRCULATE_NOTIFY: {
-        const auto* e = reinterpret_cast<const xcb_circulate_notify_event_t*>(event);
-        if (e->event != root_ || !Find(e->window)) return;
-        if (e->place == XCB_PLACE_ON_TOP) {
-            stacking_.erase(std::find(stacking_.begin(), stacking_.end(), e->window));
-            stacking_.push_back(e->window);
-        } else {
-            PlaceAbove(e->window, XCB_WINDOW_NONE);
-        }
+    case XCB_CIRCULATE_NOTIFY:
+        OnCirculated(*reinterpret_cast<const xcb_circulate_notify_event_t*>(event));
         return;
-    }
-    case XCB_PROPERTY_NOTIFY: {
-        const auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-        auto owner = owner_of_.find(e->window);
-        if (owner == owner_of_.end()) return;
-        TopLevel* top = Find(owner->second);
-        if (!top) return;
-        if (e->atom == atoms_.wm_state) {
-            MarkDirty(top->id, kDirtyClient);
-        } else if (e->window == top->client &&
-                   (e->atom == atoms_.wm_name || e->atom == atoms_.net_wm_name ||
-                    e->atom == atoms_.net_wm_state || e->atom == atoms_.net_wm_window_type ||
-                    e->atom == atoms_.wm_transient_for)) {
-            MarkDirty(top->id, kDirtyProperties);
-        }
+    case XCB_PROPERTY_NOTIFY:
+        OnPropertyChanged(*reinterpret_cast<const xcb_property_notify_event_t*>(event));
         return;
-    }
     default:
         break;
     }
@@ -362,6 +275,105 @@ void X11WindowProbe::HandleEvent(const xcb_generic_event_t* event) {
         if (e->shape_kind == XCB_SHAPE_SK_BOUNDING) MarkDirty(e->affected_window, kDirtyBounding);
         if (e->shape_kind == XCB_SHAPE_SK_INPUT) MarkDirty(e->affected_window, kDirtyInput);
     }
+}
+
+void X11WindowProbe::OnCreated(const xcb_create_notify_event_t& e) {
+    if (e.parent != root_) return;
+    if (windows_.count(e.window)) Remove(e.window);  // the id was reused
+    AddOnTop(e.window);
+    TopLevel& top = windows_[e.window];
+    top.x = e.x;
+    top.y = e.y;
+    top.width = e.width;
+    top.height = e.height;
+    top.border = e.border_width;
+    top.override_redirect = e.override_redirect;
+    MarkDirty(e.window, kDirtyAll);
+}
+
+void X11WindowProbe::OnConfigured(const xcb_configure_notify_event_t& e) {
+    if (e.window == root_) {
+        screen_width_ = e.width;
+        screen_height_ = e.height;
+        return;
+    }
+    if (e.event != root_) return;
+    TopLevel* top = Find(e.window);
+    if (!top) {
+        resync_needed_ = true;
+        return;
+    }
+    top->x = e.x;
+    top->y = e.y;
+    top->width = e.width;
+    top->height = e.height;
+    top->border = e.border_width;
+    top->override_redirect = e.override_redirect;
+    PlaceAbove(e.window, e.above_sibling);
+}
+
+void X11WindowProbe::OnMapped(const xcb_map_notify_event_t& e) {
+    if (e.event != root_) return;
+    TopLevel* top = Find(e.window);
+    if (!top) {
+        resync_needed_ = true;
+        return;
+    }
+    top->mapped = true;
+    top->override_redirect = e.override_redirect;
+    // A window manager finishes a frame (client inside, WM_STATE set)
+    // before it shows it: look for the client again.
+    MarkDirty(e.window, kDirtyClient);
+}
+
+void X11WindowProbe::OnReparented(const xcb_reparent_notify_event_t& e) {
+    if (e.event != root_) return;
+    if (e.parent == root_) {
+        if (windows_.count(e.window)) Remove(e.window);
+        AddOnTop(e.window);
+        TopLevel& top = windows_[e.window];
+        top.x = e.x;
+        top.y = e.y;
+        top.override_redirect = e.override_redirect;
+        MarkDirty(e.window, kDirtyAll);
+        return;
+    }
+    // A top-level went into another window: usually a client into the frame
+    // a window manager made for it.
+    Remove(e.window);
+    Listen(e.window);
+    if (TopLevel* frame = Find(e.parent)) {
+        owner_of_[e.window] = frame->id;
+        frame->inner.push_back(e.window);
+        MarkDirty(frame->id, kDirtyClient);
+    } else {
+        reparented_into_[e.window] = e.parent;
+    }
+}
+
+void X11WindowProbe::OnCirculated(const xcb_circulate_notify_event_t& e) {
+    if (e.event != root_ || !Find(e.window)) return;
+    if (e.place == XCB_PLACE_ON_TOP) {
+        stacking_.erase(std::find(stacking_.begin(), stacking_.end(), e.window));
+        stacking_.push_back(e.window);
+    } else {
+        PlaceAbove(e.window, XCB_WINDOW_NONE);
+    }
+}
+
+void X11WindowProbe::OnPropertyChanged(const xcb_property_notify_event_t& e) {
+    auto owner = owner_of_.find(e.window);
+    if (owner == owner_of_.end()) return;
+    TopLevel* top = Find(owner->second);
+    if (!top) return;
+    if (e.atom == atoms_.wm_state) {
+        MarkDirty(top->id, kDirtyClient);
+        return;
+    }
+    bool ours = e.atom == atoms_.wm_name || e.atom == atoms_.net_wm_name ||
+                e.atom == atoms_.net_wm_state || e.atom == atoms_.net_wm_window_type ||
+                e.atom == atoms_.wm_transient_for;
+    if (ours && e.window == top->client) MarkDirty(top->id, kDirtyProperties);
 }
 
 void X11WindowProbe::AddOnTop(xcb_window_t id) {

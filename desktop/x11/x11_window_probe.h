@@ -86,6 +86,12 @@ private:
     void Resync();
     void DrainEvents(bool discard_before_resync);
     void HandleEvent(const xcb_generic_event_t* event);
+    void OnCreated(const xcb_create_notify_event_t& e);
+    void OnConfigured(const xcb_configure_notify_event_t& e);
+    void OnMapped(const xcb_map_notify_event_t& e);
+    void OnReparented(const xcb_reparent_notify_event_t& e);
+    void OnCirculated(const xcb_circulate_notify_event_t& e);
+    void OnPropertyChanged(const xcb_property_notify_event_t& e);
     void FetchDirty();
     void FetchBasics(const std::vector<xcb_window_t>& windows);
     void FetchShapes(const std::vector<std::pair<xcb_window_t, unsigned>>& requests);

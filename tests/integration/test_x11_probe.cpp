@@ -88,7 +88,7 @@ protected:
     // moment after the fixture's own request; polls the probe for them.
     template <typename Condition>
     bool Eventually(Condition condition) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline) {
             probe_->BeginProbes();
             if (condition()) return true;

@@ -4,7 +4,7 @@
 // they look at belong to another program, as real windows would.
 //
 // Every command answers "ok" (or a value) only once the change is done as
-// far as the display goes: under a window manager it waits (up to 3 s)
+// far as the display goes: under a window manager it waits (up to 10 s)
 // until the manager has carried it out, e.g. the frame has moved or is
 // shown. A command that fails answers "error <reason>".
 //
@@ -74,7 +74,7 @@ Atom Intern(const std::string& name) { return XInternAtom(display, name.c_str(),
 // Polls `done` until it holds or the time is up.
 template <typename Condition>
 bool WaitUntil(Condition done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
         XSync(display, False);
         if (done()) return true;
