@@ -10,8 +10,11 @@
 #include <X11/extensions/shape.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <thread>
 
 #include "desktop/x11/clock_random.h"
 #include "desktop/x11/error_window.h"
@@ -41,16 +44,48 @@ void OnQuitSignal(int) {
     errno = savedErrno;
 }
 
+// The atoms FLTK asks for one by one while it opens the display, and those
+// of this platform. Asking for them all in one request first fills Xlib's
+// atom cache, which then answers each of FLTK's calls without a round trip
+// to the server: some forty round trips less before the first frame.
+void PrefetchAtoms(Display* display) {
+    static const char* const kNames[] = {
+        "WM_DELETE_WINDOW", "WM_PROTOCOLS", "_MOTIF_WM_HINTS", "TARGETS", "CLIPBOARD", "TIMESTAMP",
+        "PRIMARY_TIMESTAMP", "CLIPBOARD_TIMESTAMP", "XdndAware", "XdndSelection", "XdndEnter",
+        "XdndTypeList", "XdndPosition", "XdndLeave", "XdndDrop", "XdndStatus", "XdndActionCopy",
+        "XdndFinished", "text/uri-list", "text/plain;charset=UTF-8", "text/plain;charset=utf-8",
+        "text/plain", "TEXT", "COMPOUND_TEXT", "UTF8_STRING", "image/bmp", "image/png", "INCR",
+        "_NET_WM_PID", "_NET_WM_NAME", "_NET_WM_ICON_NAME", "_NET_SUPPORTING_WM_CHECK", "_NET_WM_STATE",
+        "_NET_WM_STATE_FULLSCREEN", "_NET_WM_FULLSCREEN_MONITORS", "_NET_WORKAREA", "_NET_WM_ICON",
+        "_NET_ACTIVE_WINDOW", "_QUORVEL_MESSAGE",
+    };
+    Atom atoms[std::size(kNames)];
+    XInternAtoms(display, const_cast<char**>(kNames), int(std::size(kNames)), False, atoms);
+}
+
 std::string DisplayName() {
     const char* name = std::getenv("DISPLAY");
     return name ? name : "";
+}
+
+// A busy server may turn a new connection away for a moment (seen with Xvfb
+// under load); a few quick tries ride that out. Without DISPLAY there is
+// nothing to try.
+Display* ConnectToDisplay() {
+    constexpr int kTries = 5;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        if (Display* display = XOpenDisplay(nullptr)) return display;
+        if (DisplayName().empty()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 << attempt));
+    }
+    return nullptr;
 }
 
 }  // namespace
 
 std::variant<std::unique_ptr<X11Platform>, std::string> X11Platform::Open() {
     if (g_platform) return std::string("quorvel: the X display is already open");
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = ConnectToDisplay();
     if (!display) {
         const std::string name = DisplayName();
         if (name.empty()) return std::string("quorvel: cannot open the X display (DISPLAY is not set)");
@@ -61,6 +96,7 @@ std::variant<std::unique_ptr<X11Platform>, std::string> X11Platform::Open() {
         XCloseDisplay(display);
         return "quorvel: the X display '" + DisplayName() + "' has no SHAPE extension";
     }
+    PrefetchAtoms(display);
     // FLTK would end the process on a display it cannot open; handing it an
     // open one keeps the failure in our hands.
     fl_open_display(display);
