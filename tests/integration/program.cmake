@@ -11,3 +11,16 @@ if(TARGET quorvel AND TARGET xfixture)
     XFIXTURE_PATH="$<TARGET_FILE:xfixture>")
   add_dependencies(program_runner quorvel xfixture)
 endif()
+
+if(TARGET program_runner)
+  add_executable(test_program ${CMAKE_CURRENT_LIST_DIR}/test_program.cpp)
+  target_link_libraries(test_program PRIVATE program_runner X11::X11 X11::Xext GTest::gtest GTest::gtest_main)
+  target_compile_definitions(test_program PRIVATE
+    QUORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    QUORVEL_MOO_WAV="${CMAKE_BINARY_DIR}/generated/moo.wav")
+
+  set(QUORVEL_WITH_X ${CMAKE_CURRENT_LIST_DIR}/with-x.sh)
+  add_test(NAME program_no_wm COMMAND ${QUORVEL_WITH_X} $<TARGET_FILE:test_program>)
+  add_test(NAME program_openbox COMMAND ${QUORVEL_WITH_X} --wm $<TARGET_FILE:test_program>)
+  set_tests_properties(program_no_wm program_openbox PROPERTIES LABELS x11 TIMEOUT 600)
+endif()

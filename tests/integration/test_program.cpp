@@ -1,0 +1,555 @@
+// The real program on an X display (Xvfb, with or without openbox), watched
+// through its --trace lines and driven with xdotool, against windows of
+// another process (xfixture). The cow's choice of actions is random, so the
+// tests assert what must hold rather than exact sequences.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "tests/integration/program_test_support.h"
+#include "tests/integration/xfixture_client.h"
+
+namespace {
+
+using namespace program_test;
+
+using Pred = std::function<bool(const TraceLine&)>;
+
+std::unique_ptr<CowProcess> StartCow(std::vector<std::string> args, const std::map<std::string, std::string>& env = {}) {
+    args.insert(args.begin(), "--trace");
+    return CowProcess::Start(args, env);
+}
+
+bool IsTick(const TraceLine& line) { return line.IsTick(); }
+bool AtBottom(const TraceLine& line) { return line.IsTick() && line.Int("place") == 4 && line.Int("y") == kBottomY; }
+
+// The next tick after everything read so far that satisfies `pred`.
+std::optional<TraceLine> NextTick(CowProcess& cow, const Pred& pred, std::chrono::milliseconds timeout) {
+    return cow.WaitForFrom(cow.LineCount(), [&](const TraceLine& l) { return l.IsTick() && pred(l); }, timeout);
+}
+
+std::vector<TraceLine> TicksOf(const std::vector<TraceLine>& lines, std::size_t from = 0) {
+    std::vector<TraceLine> ticks;
+    for (std::size_t i = from; i < lines.size(); ++i)
+        if (lines[i].IsTick()) ticks.push_back(lines[i]);
+    return ticks;
+}
+
+Point Offset(Point anchor, Point by) { return {anchor.first + by.first, anchor.second + by.second}; }
+Point AnchorOf(const TraceLine& tick) { return {int(tick.Int("x")), int(tick.Int("y"))}; }
+
+// On the bottom of the empty screen the cow stays in place, switching
+// between the landing's first frame and the fall's: a pixel opaque in both
+// is a safe place to press.
+Point BodyAtBottom(const TraceLine& tick) { return Offset(AnchorOf(tick), BodyOffset({2, 3})); }
+
+// An on-screen opaque pixel of the frame on show for `tick`, near the body's
+// middle: for a cow that moves slowly enough to be hit before its next step.
+Point BodyOfFrameOnShow(const TraceLine& tick) {
+    Frame frame = FrameOf(tick);
+    const int left = int(tick.Int("x")) - frame.anchorX, top = int(tick.Int("y")) - frame.anchorY;
+    Point best{-1, -1};
+    long bestDistance = LONG_MAX;
+    for (auto [x, y] : frame.opaque) {
+        const int rootX = left + x, rootY = top + y;
+        if (rootY < 0 || rootX < 0 || rootX >= kScreenWidth) continue;
+        const long dx = x - frame.anchorX, dy = y - (frame.anchorY - 18);
+        if (dx * dx + dy * dy < bestDistance) {
+            bestDistance = dx * dx + dy * dy;
+            best = {rootX, rootY};
+        }
+    }
+    return best;
+}
+
+// Waits for a menu (a new override-redirect window) to appear after
+// `open`, presses `key` in it and waits for it to go. On a failure Escape
+// closes whatever menu may be open, so that it does not hold the pointer.
+::testing::AssertionResult InMenu(TestDisplay& display, unsigned long cowWindow, const std::function<bool()>& open,
+                                  const std::string& key) {
+    const auto before = display.ShownPopups(cowWindow);
+    if (!open()) return ::testing::AssertionFailure() << "xdotool failed";
+    std::set<Window> menus;
+    if (!Eventually(
+            [&] {
+                menus.clear();
+                for (Window w : display.ShownPopups(cowWindow))
+                    if (!before.count(w)) menus.insert(w);
+                return !menus.empty();
+            },
+            5s)) {
+        Xdotool("key Escape");
+        return ::testing::AssertionFailure() << "no menu appeared";
+    }
+    if (!Xdotool("key " + key)) return ::testing::AssertionFailure() << "xdotool key failed";
+    if (!Eventually([&] { return std::none_of(menus.begin(), menus.end(), [&](Window w) { return display.Viewable(w); }); },
+                    5s)) {
+        Xdotool("key Escape");
+        return ::testing::AssertionFailure() << "the menu stayed open after key " << key;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Opens the cow's menu with a right click at the point `where` gives and
+// chooses an item by its access key. The pointer leaves the cow first: a
+// tooltip of the cow under the pointer would take the click.
+::testing::AssertionResult ChooseMenuItem(TestDisplay& display, unsigned long cowWindow,
+                                          const std::function<Point()>& where, const std::string& key) {
+    Xdotool("mousemove --sync 0 " + std::to_string(kScreenHeight / 2));
+    return InMenu(display, cowWindow, [&] { return Click(where(), 3); }, key);
+}
+
+// Drags with the left button from `from` by (dx, dy), waiting for the cow's
+// window to follow before releasing.
+::testing::AssertionResult DragCow(unsigned long cowWindow, Point from, int dx, int dy) {
+    auto start = RootGeometry(cowWindow);
+    if (!start) return ::testing::AssertionFailure() << "no cow window";
+    if (!Xdotool("mousemove --sync " + std::to_string(from.first) + " " + std::to_string(from.second) + " mousedown 1"))
+        return ::testing::AssertionFailure() << "xdotool failed";
+    for (int part = 1; part <= 4; ++part)
+        Xdotool("mousemove --sync " + std::to_string(from.first + dx * part / 4) + " " +
+                std::to_string(from.second + dy * part / 4));
+    const bool followed = Eventually(
+        [&] {
+            auto now = RootGeometry(cowWindow);
+            return now && now->x - start->x == dx && now->y - start->y == dy;
+        },
+        5s);
+    Xdotool("mouseup 1");
+    if (!followed) return ::testing::AssertionFailure() << "the window did not follow the pointer";
+    return ::testing::AssertionSuccess();
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(ProgramStart, FallsFromTopEdgeInMiddleHalfWithFallScript) {
+    auto cow = StartCow({"--no-sound", "--speed", "5"});
+    ASSERT_TRUE(cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("tick") >= 12; }, 20s))
+        << cow->Stderr();
+    const auto ticks = TicksOf(cow->Lines());
+    const auto& first = ticks.front();
+    // The first tick has applied one step of the fall to the point on the top
+    // edge: Y 0 plus the script's DY of 2.
+    EXPECT_EQ(first.Int("y"), 2);
+    EXPECT_GE(first.Int("x"), kScreenWidth / 4);
+    EXPECT_LT(first.Int("x"), kScreenWidth / 4 + kScreenWidth / 2);
+    for (std::size_t i = 1; i < 12; ++i) {
+        const auto& tick = ticks[i];
+        SCOPED_TRACE("tick " + std::to_string(tick.Int("tick")));
+        EXPECT_EQ(tick.Int("place"), 3);
+        EXPECT_EQ(tick.Int("x"), first.Int("x"));
+        // "3|12||2,4|12||2|1": frames 3 and 4 in turn, 12 delay units each,
+        // DY 2 times (loop-backs div 2 + 1) as the fall speeds up.
+        EXPECT_EQ(tick.Int("frame"), tick.Int("step") == 0 ? 3 : 4);
+        EXPECT_EQ(tick.Int("interval"), 12 * 5);
+        const long long dy = std::min(2 * (tick.Int("repeat") / 2 + 1), 42LL);
+        EXPECT_EQ(tick.Int("y") - ticks[i - 1].Int("y"), dy);
+    }
+    // The window stands where the trace says: the anchor pixel of the frame on
+    // show lies on the anchor point.
+    unsigned long window = cow->FindWindow(5s);
+    ASSERT_NE(window, 0u);
+    TestDisplay display;
+    bool placed = Eventually(
+        [&] {
+            const std::size_t count = cow->LineCount();
+            auto tick = cow->LastTick();
+            auto geometry = RootGeometry(window);
+            if (!tick || !geometry || cow->LineCount() != count) return false;
+            Frame frame = FrameOf(*tick);
+            return geometry->x == tick->Int("x") - frame.anchorX && geometry->y == tick->Int("y") - frame.anchorY &&
+                   geometry->width == frame.width && geometry->height == frame.height;
+        },
+        10s);
+    EXPECT_TRUE(placed);
+}
+
+TEST(ProgramStart, WithoutDisplaySaysSoInOneLineAndFails) {
+    for (const std::string& display : {kUnsetEnv, std::string(":87")}) {
+        SCOPED_TRACE("DISPLAY=" + display);
+        auto cow = CowProcess::Start({"--trace"}, {{"DISPLAY", display}});
+        auto status = cow->WaitExit(10s);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_NE(*status, 0);
+        const std::string output = cow->Stderr();
+        EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+        EXPECT_NE(output.find("display"), std::string::npos) << output;
+        EXPECT_TRUE(cow->Lines().empty());
+    }
+}
+
+TEST(ProgramMovement, LandsOnWindowWalksTurnsAndFallsWhenItCloses) {
+    XFixtureClient fixture(XfixturePath());
+    auto cow = StartCow({"--no-sound", "--speed", "3"});
+    auto first = cow->WaitFor(IsTick, 10s);
+    ASSERT_TRUE(first) << cow->Stderr();
+    const int x0 = int(first->Int("x"));
+    // A narrow window under the falling cow, both feet on it.
+    fixture.Create("shelf " + std::to_string(x0 - 70) + " 350 140 120");
+    const unsigned long shelf = fixture.TopLevel("shelf");
+    auto shelfRect = RootGeometry(shelf);
+    ASSERT_TRUE(shelfRect);
+    const int top = shelfRect->y;
+
+    auto landed = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == 4; }, 20s);
+    ASSERT_TRUE(landed);
+    EXPECT_EQ(landed->Int("y"), top);
+    EXPECT_EQ(landed->Int("x"), x0);
+
+    // Walks to an end of the window and turns there.
+    auto edge = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == 13; }, 40s);
+    ASSERT_TRUE(edge) << "never reached the end of the window";
+    auto turned = cow->WaitFor(
+        [&](const TraceLine& l) {
+            return l.IsTick() && l.Int("tick") > edge->Int("tick") && l.Int("mirrored") != edge->Int("mirrored");
+        },
+        20s);
+    ASSERT_TRUE(turned);
+    // The turn stands still at the end and flips the cow at its last step.
+    for (const auto& tick : TicksOf(cow->Lines()))
+        if (tick.Int("tick") >= edge->Int("tick") && tick.Int("tick") < turned->Int("tick")) {
+            EXPECT_EQ(tick.Int("x"), edge->Int("x")) << "tick " << tick.Int("tick");
+            EXPECT_EQ(tick.Int("place"), 13) << "tick " << tick.Int("tick");
+        }
+    EXPECT_NE(edge->Int("x"), x0) << "reached an end without walking";
+
+    // While the window carries it the cow stays on its top row.
+    const std::size_t beforeClose = cow->LineCount();
+    for (const auto& tick : TicksOf(cow->Lines()))
+        if (tick.Int("tick") >= landed->Int("tick")) {
+            EXPECT_EQ(tick.Int("y"), top) << "tick " << tick.Int("tick");
+            EXPECT_GE(tick.Int("x"), shelfRect->x);
+            EXPECT_LT(tick.Int("x"), shelfRect->x + shelfRect->width);
+        }
+
+    ASSERT_EQ(fixture.Send("destroy shelf"), "ok");
+    auto falling = cow->WaitForFrom(beforeClose, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == 3; }, 20s);
+    ASSERT_TRUE(falling) << "the cow did not fall when its window closed";
+    auto bottom = cow->WaitForFrom(beforeClose, AtBottom, 30s);
+    ASSERT_TRUE(bottom);
+    EXPECT_GT(bottom->Int("tick"), falling->Int("tick"));
+}
+
+TEST(ProgramMovement, DragDropsCowWhereReleasedAndItWalksOffScreenToStartAgain) {
+    XFixtureClient fixture(XfixturePath());
+    auto cow = StartCow({"--no-sound", "--speed", "2"});
+    // A ledge reaching past the right side of the screen: walking right on it
+    // the cow leaves the screen instead of turning at an end.
+    fixture.Create("ledge 760 450 520 100");
+    auto ledge = RootGeometry(fixture.TopLevel("ledge"));
+    ASSERT_TRUE(ledge);
+    ASSERT_GT(ledge->x + ledge->width, kScreenWidth);
+
+    auto bottom = cow->WaitFor(AtBottom, 30s);
+    ASSERT_TRUE(bottom) << cow->Stderr();
+    const unsigned long window = cow->FindWindow(5s);
+    ASSERT_NE(window, 0u);
+    // Dropped with the whole window inside the screen: a cow partly past the
+    // side does not start falling.
+    const int dx = 960 - int(bottom->Int("x")), dy = 300 - kBottomY;
+    ASSERT_TRUE(DragCow(window, BodyAtBottom(*bottom), dx, dy));
+
+    // It goes on from the drop point: falls from there onto the ledge.
+    const std::size_t afterDrop = cow->LineCount();
+    auto resumed = cow->WaitForFrom(afterDrop, [](const TraceLine& l) { return l.IsTick() && l.Int("y") < 400; }, 10s);
+    ASSERT_TRUE(resumed);
+    EXPECT_EQ(resumed->Int("x"), 960);
+    EXPECT_GE(resumed->Int("y"), 300);
+    EXPECT_EQ(resumed->Int("place"), 3);
+    auto onLedge = cow->WaitForFrom(afterDrop, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == 4; }, 20s);
+    ASSERT_TRUE(onLedge);
+    EXPECT_EQ(onLedge->Int("y"), ledge->y);
+
+    // Sooner or later it walks off at the right and drops in from the top.
+    auto respawned = cow->WaitFor(
+        [&](const TraceLine& l) { return l.IsTick() && l.Int("tick") > onLedge->Int("tick") && l.Int("y") <= 2; },
+        60s);
+    ASSERT_TRUE(respawned) << "the cow never left the screen";
+    EXPECT_EQ(respawned->Int("place"), 3);
+    EXPECT_GE(respawned->Int("x"), kScreenWidth / 4);
+    EXPECT_LT(respawned->Int("x"), kScreenWidth / 4 + kScreenWidth / 2);
+    const auto ticks = TicksOf(cow->Lines());
+    auto at = std::find_if(ticks.begin(), ticks.end(),
+                           [&](const TraceLine& l) { return l.Int("tick") == respawned->Int("tick"); });
+    ASSERT_NE(at, ticks.begin());
+    const auto& last = *std::prev(at);
+    EXPECT_EQ(last.Int("y"), ledge->y);
+    EXPECT_GT(last.Int("x"), kScreenWidth - 40) << "the last step before the new start was not at the right side";
+}
+
+TEST(ProgramDrag, RightOrMiddlePressMovesNothingWhileLeftDrags) {
+    TestDisplay display;
+    auto cow = StartCow({"--no-sound", "--speed", "2"});
+    auto bottom = cow->WaitFor(AtBottom, 30s);
+    ASSERT_TRUE(bottom) << cow->Stderr();
+    const unsigned long window = cow->FindWindow(5s);
+    ASSERT_NE(window, 0u);
+    const Point body = BodyAtBottom(*bottom);
+    const std::string press = "mousemove --sync " + std::to_string(body.first) + " " + std::to_string(body.second);
+    const std::string away = "mousemove --sync " + std::to_string(body.first - 150) + " " + std::to_string(body.second - 200);
+
+    for (int button : {2, 3}) {
+        SCOPED_TRACE("button " + std::to_string(button));
+        auto pressMoveRelease = [&] {
+            return Xdotool(press + " mousedown " + std::to_string(button)) && Xdotool(away) &&
+                   Xdotool("mouseup " + std::to_string(button));
+        };
+        if (button == 3)
+            ASSERT_TRUE(InMenu(display, window, pressMoveRelease, "Escape"));  // the release opens the menu
+        else
+            ASSERT_TRUE(pressMoveRelease());
+        // Two fresh ticks: the cow is still where it was.
+        const std::size_t from = cow->LineCount();
+        auto later = cow->WaitForFrom(from, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == 4; }, 10s);
+        ASSERT_TRUE(later);
+        EXPECT_EQ(later->Int("x"), bottom->Int("x"));
+        EXPECT_EQ(later->Int("y"), kBottomY);
+        for (const auto& tick : TicksOf(cow->Lines(), from)) EXPECT_EQ(tick.Int("x"), bottom->Int("x"));
+    }
+    // The same motion with the left button does drag.
+    ASSERT_TRUE(DragCow(window, body, -150, -200));
+    auto moved = NextTick(*cow, [](const TraceLine&) { return true; }, 10s);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->Int("x"), bottom->Int("x") - 150);
+}
+
+TEST(ProgramShape, WindowIsCutToFrameAndClicksOnClearPixelsReachTheWindowBehind) {
+    TestDisplay display;
+    ClickCatcher catcher(display);
+    auto cow = StartCow({"--no-sound", "--speed", "10"});
+    ASSERT_TRUE(cow->WaitFor(AtBottom, 30s)) << cow->Stderr();
+    const unsigned long window = cow->FindWindow(5s);
+    ASSERT_NE(window, 0u);
+
+    // The shape read while no tick comes in between matches the frame on show.
+    bool compared = false;
+    for (int attempt = 0; attempt < 20 && !compared; ++attempt) {
+        auto tick = NextTick(*cow, [](const TraceLine& l) { return l.Int("frame") == 2; }, 10s);
+        ASSERT_TRUE(tick);
+        const std::size_t count = cow->LineCount();
+        auto geometry = RootGeometry(window);
+        auto bounding = display.ShapePixels(window, ShapeBounding);
+        auto input = display.ShapePixels(window, ShapeInput);
+        if (cow->LineCount() != count || !geometry) continue;
+        compared = true;
+        Frame frame = FrameOf(*tick);
+        EXPECT_EQ(geometry->x, tick->Int("x") - frame.anchorX);
+        EXPECT_EQ(geometry->y, tick->Int("y") - frame.anchorY);
+        EXPECT_EQ(geometry->width, frame.width);
+        EXPECT_EQ(geometry->height, frame.height);
+        EXPECT_TRUE(bounding == frame.opaque) << "the window's outline differs from frame " << tick->Int("frame");
+        EXPECT_TRUE(input == frame.opaque) << "the window takes input outside frame " << tick->Int("frame");
+    }
+    ASSERT_TRUE(compared) << "no quiet moment to read the shape";
+
+    // A clear pixel inside the window (between the legs of both frames shown
+    // at the bottom) lets the click through; the body does not.
+    auto tick = cow->LastTick();
+    ASSERT_TRUE(tick);
+    const Point anchor = AnchorOf(*tick);
+    std::optional<Point> clear;
+    for (int dy = -1; dy >= -30 && !clear; --dy)
+        for (int dx = -30; dx <= 30 && !clear; ++dx) {
+            bool inside = true;
+            for (int id : {2, 3}) {
+                Frame frame = LoadFrame(id, tick->Int("mirrored") != 0);
+                const int x = dx + frame.anchorX, y = dy + frame.anchorY;
+                bool leftOpaque = false, rightOpaque = false;
+                for (int c = 0; c < x; ++c) leftOpaque = leftOpaque || frame.opaque.count({c, y});
+                for (int c = x + 1; c < frame.width; ++c) rightOpaque = rightOpaque || frame.opaque.count({c, y});
+                inside = inside && x >= 0 && x < frame.width && y >= 0 && !frame.opaque.count({x, y}) && leftOpaque &&
+                         rightOpaque;
+            }
+            if (inside) clear = Offset(anchor, {dx, dy});
+        }
+    ASSERT_TRUE(clear) << "no clear pixel next to the body";
+    ASSERT_TRUE(Click(BodyAtBottom(*tick), 1));
+    ASSERT_TRUE(Click(*clear, 1));
+    auto press = catcher.NextPress(5s);
+    ASSERT_TRUE(press) << "the click on a clear pixel did not reach the window behind";
+    EXPECT_EQ(*press, *clear) << "the click on the body reached the window behind";
+}
+
+// --- speed menu -------------------------------------------------------------
+
+struct SpeedCase {
+    int start;
+    std::vector<std::pair<std::string, int>> commands;  // access key, factor after it
+};
+
+class ProgramSpeedMenu : public ::testing::TestWithParam<SpeedCase> {};
+
+TEST_P(ProgramSpeedMenu, FasterAndSlowerStepByFourWithinTwoAndNinetyEight) {
+    const SpeedCase& param = GetParam();
+    TestDisplay display;
+    auto cow = StartCow({"--no-sound", "--speed", std::to_string(param.start)});
+    auto first = cow->WaitFor(IsTick, 10s);
+    ASSERT_TRUE(first) << cow->Stderr();
+    EXPECT_EQ(first->Int("speed"), param.start);
+    const unsigned long window = cow->FindWindow(5s);
+    ASSERT_NE(window, 0u);
+    for (const auto& [key, factor] : param.commands) {
+        SCOPED_TRACE(key + " -> " + std::to_string(factor));
+        // A fast cow is waited for at the bottom, where it stays in place; a
+        // slow one is pressed right after a step, on the frame on show.
+        auto where = [&]() -> Point {
+            if (param.start < 50) {
+                auto bottom = NextTick(*cow, AtBottom, 30s);
+                return bottom ? BodyAtBottom(*bottom) : Point{0, 0};
+            }
+            auto tick = NextTick(*cow, [](const TraceLine& l) { return l.Int("y") >= 4; }, 30s);
+            return tick ? BodyOfFrameOnShow(*tick) : Point{0, 0};
+        };
+        ASSERT_TRUE(ChooseMenuItem(display, window, where, key));
+        auto next = NextTick(*cow, [](const TraceLine&) { return true; }, 20s);
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->Int("speed"), factor);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FromDefaultAndNearSlowest, ProgramSpeedMenu,
+    ::testing::Values(SpeedCase{10, {{"a", 6}, {"a", 2}, {"a", 2}, {"d", 6}, {"d", 10}, {"d", 14}}},
+                      SpeedCase{94, {{"d", 98}, {"d", 98}, {"a", 94}}}));
+
+// --- closing ----------------------------------------------------------------
+
+enum class CloseBy { Menu, CloseRequest };
+enum class DismissBy { OkButton, CloseBox };
+
+class ProgramClose : public ::testing::TestWithParam<std::tuple<CloseBy, DismissBy>> {};
+
+TEST_P(ProgramClose, ShowsCentredInformationBoxThenEndsWithStatusZero) {
+    const auto [closeBy, dismissBy] = GetParam();
+    TestDisplay display;
+    auto cow = StartCow({"--no-sound", "--speed", "2"});
+    auto bottom = cow->WaitFor(AtBottom, 30s);
+    ASSERT_TRUE(bottom) << cow->Stderr();
+    const unsigned long window = cow->FindWindow(5s);
+    ASSERT_NE(window, 0u);
+
+    if (closeBy == CloseBy::Menu)
+        ASSERT_TRUE(ChooseMenuItem(display, window, [&] { return BodyAtBottom(*bottom); }, "c"));
+    else
+        display.SendDeleteWindow(window);
+
+    const unsigned long box = FindWindowByTitle("Zezurozadez", 10s);
+    ASSERT_NE(box, 0u) << "no information box";
+    EXPECT_TRUE(Eventually([&] { return !display.Viewable(window); }, 5s)) << "the cow is still shown";
+    EXPECT_TRUE(cow->Running());
+    // Centred on the screen. Under a manager the box's own window is taken:
+    // the manager adds its frame around the place the program asked for.
+    auto inner = RootGeometry(box);
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(inner->width, 293);
+    EXPECT_EQ(inner->height, 191);
+    EXPECT_LE(std::abs(2 * inner->x + inner->width - kScreenWidth), 1) << inner->x;
+    EXPECT_LE(std::abs(2 * inner->y + inner->height - kScreenHeight), 1) << inner->y;
+
+    if (dismissBy == DismissBy::OkButton)
+        ASSERT_TRUE(Click({inner->x + 112 + 37, inner->y + 160 + 12}, 1));
+    else
+        display.SendDeleteWindow(box);
+    auto status = cow->WaitExit(10s);
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    EXPECT_EQ(*status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(MenuOrCloseRequest, ProgramClose,
+                         ::testing::Combine(::testing::Values(CloseBy::Menu, CloseBy::CloseRequest),
+                                            ::testing::Values(DismissBy::OkButton, DismissBy::CloseBox)));
+
+// --- signals ----------------------------------------------------------------
+
+TEST(ProgramSignals, TermAndIntEndAtOnceWithStatusZeroAndNoBox) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
+        auto cow = StartCow({"--no-sound", "--speed", "5"});
+        ASSERT_TRUE(cow->WaitFor(IsTick, 10s)) << cow->Stderr();
+        ASSERT_NE(cow->FindWindow(5s), 0u);
+        cow->Signal(sig);
+        // With the information box the program would wait for a click.
+        auto status = cow->WaitExit(5s);
+        ASSERT_TRUE(status.has_value()) << "still running after the signal";
+        EXPECT_EQ(*status, 0);
+    }
+}
+
+// --- sound ------------------------------------------------------------------
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+class ProgramSound : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() / ("quorvel-sound-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir_);
+        audioFile_ = (dir_ / "audio.raw").string();
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    // Runs the cow over a wide window (random actions happen only on a
+    // surface) until it has shown the moo step, then ends it a moo's length
+    // later. Returns false when no moo came in time.
+    bool RunUntilMoo(std::vector<std::string> args) {
+        XFixtureClient fixture(XfixturePath());
+        fixture.Create("field 150 400 724 200");
+        args.push_back("--speed");
+        args.push_back("6");
+        auto cow = StartCow(args, {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", audioFile_}});
+        auto moo = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("frame") == 104; }, 120s);
+        if (!moo) return false;
+        // 21269 samples at 8000 per second, and time for the device to pass
+        // them on. The next moo step cannot come sooner than 825 delay units
+        // (4.95 s at factor 6) after this one.
+        std::this_thread::sleep_for(3500ms);
+        cow->Signal(SIGTERM);
+        auto status = cow->WaitExit(10s);
+        EXPECT_EQ(status, std::optional<int>(0));
+        const auto ticks = TicksOf(cow->Lines());
+        mooSteps_ = std::count_if(ticks.begin(), ticks.end(), [](const TraceLine& l) { return l.Int("frame") == 104; });
+        return true;
+    }
+
+    std::filesystem::path dir_;
+    std::string audioFile_;
+    long mooSteps_ = 0;
+};
+
+TEST_F(ProgramSound, MooStepPlaysExactlyTheMooSamples) {
+    const auto wav = ReadBytes(QUORVEL_MOO_WAV);
+    // The data chunk starts at 58 (after a fact chunk); its odd size is
+    // followed by a pad byte.
+    ASSERT_GE(wav.size(), 58u + 21269u);
+    const std::vector<std::uint8_t> moo(wav.begin() + 58, wav.begin() + 58 + 21269);
+
+    ASSERT_TRUE(RunUntilMoo({})) << "no moo step within the time";
+    ASSERT_EQ(mooSteps_, 1);
+    const auto written = ReadBytes(audioFile_);
+    // The device writes silence (128) while it has nothing to play: before the
+    // moo is queued and after it has run out.
+    auto found = std::search(written.begin(), written.end(), moo.begin(), moo.end());
+    ASSERT_NE(found, written.end()) << "the moo's samples are not in the " << written.size() << " bytes written";
+    auto silent = [](std::uint8_t b) { return b == 128; };
+    EXPECT_TRUE(std::all_of(written.begin(), found, silent)) << "sound before the moo";
+    EXPECT_TRUE(std::all_of(found + std::ptrdiff_t(moo.size()), written.end(), silent)) << "sound after the moo";
+}
+
+TEST_F(ProgramSound, NoSoundWritesNothing) {
+    ASSERT_TRUE(RunUntilMoo({"--no-sound"})) << "no moo step within the time";
+    std::error_code error;
+    const auto size = std::filesystem::file_size(audioFile_, error);
+    EXPECT_TRUE(error || size == 0) << size << " bytes written";
+}
+
+}  // namespace
