@@ -24,3 +24,10 @@ if(TARGET program_runner)
   add_test(NAME program_openbox COMMAND ${QUORVEL_WITH_X} --wm $<TARGET_FILE:test_program>)
   set_tests_properties(program_no_wm program_openbox PROPERTIES LABELS x11 TIMEOUT 600)
 endif()
+
+# `cmake --install` into a temporary prefix puts the program, its .desktop
+# file and its icon in their places.
+add_test(NAME install_layout
+         COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DPREFIX=${CMAKE_BINARY_DIR}/install-test
+                 -P ${CMAKE_CURRENT_LIST_DIR}/check_install.cmake)
+set_tests_properties(install_layout PROPERTIES LABELS "unit;install")
