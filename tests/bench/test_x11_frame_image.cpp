@@ -23,8 +23,16 @@ using desktop::x11::FrameImage;
 
 class FrameImageTest : public ::testing::Test {
 protected:
+    // One connection for all the tests: the server resets when its last
+    // client leaves and refuses connections for a moment while it does.
+    static void SetUpTestSuite() { shared = XOpenDisplay(nullptr); }
+    static void TearDownTestSuite() {
+        if (shared) XCloseDisplay(shared);
+        shared = nullptr;
+    }
+
     void SetUp() override {
-        display = XOpenDisplay(nullptr);
+        display = shared;
         ASSERT_NE(display, nullptr) << "no X display";
         visual = DefaultVisual(display, DefaultScreen(display));
         depth = DefaultDepth(display, DefaultScreen(display));
@@ -34,7 +42,6 @@ protected:
     void TearDown() override {
         image.reset();
         if (target) XFreePixmap(display, target);
-        if (display) XCloseDisplay(display);
     }
 
     // A frame of kSize x kSize whose pixels all differ from those of any
@@ -63,6 +70,7 @@ protected:
     }
 
     static constexpr int kSize = 5;
+    static inline Display* shared = nullptr;
     Display* display = nullptr;
     Visual* visual = nullptr;
     int depth = 0;
