@@ -37,6 +37,18 @@ int g_signalPipe[2] = {-1, -1};
 struct sigaction g_previousTerm {};
 struct sigaction g_previousInt {};
 
+// Errors of requests made without a trap: the program carries on. Xlib's
+// default handler would end the process, and another client can provoke one
+// at will, e.g. a drag-and-drop message naming a window that does not exist,
+// which FLTK answers.
+int ReportXError(Display* display, XErrorEvent* error) {
+    char text[160] = "";
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "quorvel: X error ignored: %s (request %d.%d, resource 0x%lx)\n", text,
+                 int(error->request_code), int(error->minor_code), error->resourceid);
+    return 0;
+}
+
 void OnQuitSignal(int) {
     const int savedErrno = errno;
     const char byte = 1;
@@ -100,6 +112,7 @@ std::variant<std::unique_ptr<X11Platform>, std::string> X11Platform::Open() {
     // FLTK would end the process on a display it cannot open; handing it an
     // open one keeps the failure in our hands.
     fl_open_display(display);
+    XSetErrorHandler(&ReportXError);
     return std::unique_ptr<X11Platform>(new X11Platform());
 }
 
