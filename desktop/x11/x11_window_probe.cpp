@@ -109,7 +109,9 @@ X11WindowProbe::X11WindowProbe(const char* display_name) {
     std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
     InternAtoms();
-    BeginProbes();
+    // The first look at every window waits for the first BeginProbes: a
+    // desktop of many windows takes a while to read, and the program shows
+    // its first frame before it probes anything.
 }
 
 X11WindowProbe::~X11WindowProbe() {

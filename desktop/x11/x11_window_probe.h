@@ -23,7 +23,8 @@ namespace desktop {
 // border, y + height + 2 * border), the area the window covers on screen.
 //
 // Cost: BeginProbes() makes one round trip and applies the events that came
-// in; only windows that changed are fetched again (pipelined). The probes
+// in; only windows that changed are fetched again (pipelined). The first
+// BeginProbes reads every window; the constructor does not. The probes
 // themselves make no requests.
 class X11WindowProbe : public WindowProbe {
 public:
