@@ -1,0 +1,249 @@
+// Bad external files with --external-res: in a scratch working folder that
+// holds the cow's frames and moo as files, one of them is missing or broken.
+// The program reports it through the default error handling ("quorvel:
+// <message>" on stderr, and its error window), its clock stops, and it stays
+// alive and responsive: a drag still moves the cow, and closing from the
+// menu shows the information box and ends the program with status 0.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/integration/program_runner.h"
+#include "tests/integration/xfixture_client.h"
+
+// Last: the X headers define macros (None, Bool) that clash with other names.
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr int kFrames[] = {1, 2, 3, 4, 100, 101, 102, 103, 104};
+// The landing shows frame 2 at once: a fault there shows soon after the
+// first fall.
+constexpr int kFaultyFrame = 2;
+
+Bytes ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const fs::path& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::uint32_t Get32(const Bytes& b, std::size_t at) {
+    return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
+           std::uint32_t(b[at + 3]) << 24;
+}
+
+void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
+}
+
+// A built-in frame (a bitmap resource, no file header) as a .BMP file.
+Bytes BmpFileOf(const Bytes& dib) {
+    const std::uint32_t headerSize = Get32(dib, 0);
+    const std::uint32_t bits = std::uint32_t(dib[14]) | std::uint32_t(dib[15]) << 8;
+    std::uint32_t colours = Get32(dib, 32);
+    if (colours == 0 && bits <= 8) colours = 1u << bits;
+    Bytes file = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    Put32(file, 2, std::uint32_t(14 + dib.size()));
+    Put32(file, 10, 14 + headerSize + colours * 4);
+    file.insert(file.end(), dib.begin(), dib.end());
+    return file;
+}
+
+struct BadFileCase {
+    const char* name;
+    std::function<void(const fs::path& folder)> spoil;
+    std::string message;  // as shown by the default error handling
+};
+
+void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.name; }
+
+fs::path FramePath(const fs::path& folder) { return folder / ("Img" + std::to_string(kFaultyFrame) + ".BMP"); }
+
+std::vector<BadFileCase> Cases() {
+    const std::string frame = "Img" + std::to_string(kFaultyFrame) + ".BMP";
+    return {
+        {"missing_frame", [](const fs::path& f) { fs::remove(FramePath(f)); }, "File " + frame + " inesistente!"},
+        {"folder_with_the_frame_name",
+         [](const fs::path& f) {
+             fs::remove(FramePath(f));
+             fs::create_directory(FramePath(f));
+         },
+         "File " + frame + " inesistente!"},
+        {"truncated_frame",
+         [](const fs::path& f) {
+             Bytes b = ReadFile(FramePath(f));
+             b.resize(b.size() / 2);
+             WriteFile(FramePath(f), b);
+         },
+         "Bitmap data is truncated (" + frame + ")"},
+        {"frame_of_absurd_size",
+         [](const fs::path& f) {
+             Bytes b = ReadFile(FramePath(f));
+             Put32(b, 14 + 4, 1000000);
+             Put32(b, 14 + 8, 1000000);
+             WriteFile(FramePath(f), b);
+         },
+         "Bitmap size 1000000 x 1000000 is too large (" + frame + ")"},
+        {"frame_that_is_no_bitmap",
+         [](const fs::path& f) {
+             const std::string text = "This is a text file, not a picture of a cow.\n";
+             WriteFile(FramePath(f), Bytes(text.begin(), text.end()));
+         },
+         "Not a bitmap file (" + frame + ")"},
+        {"missing_sound", [](const fs::path& f) { fs::remove(f / "SOUND1.WAV"); }, "File SOUND1.WAV inesistente!"},
+    };
+}
+
+// A point inside the cow's shape, near the middle of its window, in root
+// coordinates; nullopt when the window is gone or shows nothing.
+std::optional<std::pair<int, int>> OpaquePoint(unsigned long window) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return std::nullopt;
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    std::optional<std::pair<int, int>> point;
+    if (auto geometry = RootGeometry(window)) {
+        int count = 0, ordering = 0;
+        XRectangle* rects = XShapeGetRectangles(display, window, ShapeBounding, &count, &ordering);
+        long best = -1;
+        for (int i = 0; i < count; ++i) {
+            const XRectangle& r = rects[i];
+            if (r.width < 3 || r.height < 1) continue;
+            const int cx = r.x + r.width / 2, cy = r.y + r.height / 2;
+            const long dx = cx - geometry->width / 2, dy = cy - geometry->height / 2;
+            const long score = 1000000 - (dx * dx + dy * dy);
+            if (score > best) {
+                best = score;
+                point = std::make_pair(geometry->x + cx, geometry->y + cy);
+            }
+        }
+        if (rects) XFree(rects);
+    }
+    XCloseDisplay(display);
+    return point;
+}
+
+bool Xdotool(const std::string& arguments) { return std::system(("xdotool " + arguments).c_str()) == 0; }
+
+template <typename Condition>
+bool Eventually(Condition condition, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+class BadFiles : public ::testing::TestWithParam<BadFileCase> {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("quorvel-bad-files-" + std::to_string(getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        const fs::path generated = QUORVEL_GENERATED_DIR;
+        for (int n : kFrames)
+            WriteFile(folder_ / ("Img" + std::to_string(n) + ".BMP"),
+                      BmpFileOf(ReadFile(generated / ("frame_" + std::to_string(n) + ".dib"))));
+        fs::copy_file(generated / "moo.wav", folder_ / "SOUND1.WAV");
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    fs::path folder_;
+};
+
+TEST_P(BadFiles, ReportedClearlyAndTheProgramStaysResponsive) {
+    const BadFileCase& c = GetParam();
+    c.spoil(folder_);
+
+    // A field to walk on, so that the cow goes through all its actions (the
+    // moo among them).
+    XFixtureClient fixture(XfixturePath());
+    fixture.Create("field 150 400 724 200");
+
+    auto cow = CowProcess::Start({"--trace", "--external-res", "--speed", "1"},
+                                 {{"SDL_AUDIODRIVER", "dummy"}}, folder_.string());
+    const std::string expected = "quorvel: " + c.message + "\n";
+    ASSERT_TRUE(Eventually([&] { return cow->Stderr().find(expected) != std::string::npos || !cow->Running(); },
+                           60s))
+        << "expected \"" << expected << "\" on stderr; got:\n"
+        << cow->Stderr().substr(0, 4000);
+    ASSERT_TRUE(cow->Running()) << cow->Stderr();
+    EXPECT_EQ(cow->Stderr().find("quorvel: ", cow->Stderr().find(expected) + 1), std::string::npos)
+        << "another error followed:\n" << cow->Stderr().substr(cow->Stderr().find(expected), 2000);
+
+    // The clock has stopped: no new tick comes.
+    const std::size_t ticks = cow->LineCount();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(cow->LineCount(), ticks) << "the clock went on after the error";
+
+    // A drag still moves the cow's window.
+    const unsigned long window = cow->FindWindow(5s);
+    ASSERT_NE(window, 0u);
+    auto start = RootGeometry(window);
+    auto grip = OpaquePoint(window);
+    ASSERT_TRUE(start && grip) << "no visible cow to grip";
+    constexpr int kDx = -60, kDy = -120;
+    Xdotool("mousemove --sync 0 0");
+    ASSERT_TRUE(Xdotool("mousemove --sync " + std::to_string(grip->first) + " " + std::to_string(grip->second) +
+                        " mousedown 1"));
+    for (int part = 1; part <= 4; ++part)
+        Xdotool("mousemove --sync " + std::to_string(grip->first + kDx * part / 4) + " " +
+                std::to_string(grip->second + kDy * part / 4));
+    const bool moved = Eventually(
+        [&] {
+            auto now = RootGeometry(window);
+            return now && now->x - start->x == kDx && now->y - start->y == kDy;
+        },
+        10s);
+    Xdotool("mouseup 1");
+    EXPECT_TRUE(moved) << "the drag did not move the window";
+    EXPECT_TRUE(cow->Running());
+
+    // Closing from the menu shows the information box; its OK button ends
+    // the program with status 0.
+    unsigned long box = 0;
+    for (int attempt = 0; attempt < 3 && box == 0; ++attempt) {
+        auto at = OpaquePoint(window);
+        ASSERT_TRUE(at);
+        // Away first: xdotool's --sync waits for a move, and the pointer may
+        // already stand on that point.
+        Xdotool("mousemove --sync 0 0");
+        Xdotool("mousemove --sync " + std::to_string(at->first) + " " + std::to_string(at->second) + " click 3");
+        std::this_thread::sleep_for(700ms);
+        Xdotool("key c");
+        box = FindWindowByTitle("Zezurozadez", 5s);
+    }
+    ASSERT_NE(box, 0u) << "no information box after choosing Chiudi";
+    auto inner = RootGeometry(box);
+    ASSERT_TRUE(inner);
+    Xdotool("mousemove --sync 0 0");
+    Xdotool("mousemove --sync " + std::to_string(inner->x + 112 + 37) + " " + std::to_string(inner->y + 160 + 12) +
+            " click 1");
+    auto status = cow->WaitExit(20s);
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    EXPECT_EQ(*status, 0) << cow->Stderr().substr(0, 2000);
+}
+
+INSTANTIATE_TEST_SUITE_P(ExternalRes, BadFiles, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<BadFileCase>& param) { return std::string(param.param.name); });
+
+}  // namespace

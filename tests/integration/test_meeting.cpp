@@ -1,0 +1,227 @@
+// Meetings between running cows, seen through their --trace lines: two
+// programs walking towards each other on one wide window of another process
+// meet and walk back; and meet messages sent by another process start the
+// meeting action only when they match the cow's mirroring.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "tests/integration/program_runner.h"
+#include "tests/integration/xfixture_client.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kMeetMirrored = 1424;
+constexpr int kMeetUnmirrored = 1425;
+// The meeting action (the quick turn) is the only one that shows frame 101
+// for 50 delay units.
+constexpr int kMeetDelayUnits = 50;
+constexpr int kMeetOnlyFrame = 101;
+
+bool OnGround(const TraceLine& tick) {
+    const auto place = tick.Int("place");
+    return place == 4 || place == 5 || place == 6 || place == 13;
+}
+
+bool IsMeetTick(const TraceLine& line, int speed) {
+    return line.IsTick() && line.Int("frame") == kMeetOnlyFrame && line.Int("interval") == kMeetDelayUnits * speed;
+}
+
+// A meet message that the cow acted on and whose number matches its
+// mirroring: the one that starts the meeting action.
+bool IsMatchingMeetMessage(const TraceLine& line) {
+    if (!line.IsMessage() || line.Int("handled") != 1) return false;
+    return (line.Int("message") == kMeetMirrored) == (line.Int("mirrored") == 1);
+}
+
+int Sign(long long v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
+
+// Scans one cow's trace for a meeting that it performed and after which it
+// walked back: a matching meet message, the meeting action's frame within
+// the next ticks, and then a first sideways step against the direction it
+// walked in before the message.
+bool MetAndWalkedBack(const std::vector<TraceLine>& lines, int speed, std::string& story) {
+    int lastDirection = 0;
+    const TraceLine* previousTick = nullptr;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const TraceLine& line = lines[i];
+        if (line.IsTick()) {
+            if (previousTick && OnGround(*previousTick) && OnGround(line)) {
+                const long long dx = line.Int("x") - previousTick->Int("x");
+                if (dx != 0 && std::llabs(dx) <= 16) lastDirection = Sign(dx);
+            }
+            previousTick = &line;
+            continue;
+        }
+        if (!IsMatchingMeetMessage(line) || lastDirection == 0) continue;
+
+        bool meetShown = false;
+        int ticksSeen = 0;
+        const TraceLine* before = nullptr;
+        for (std::size_t j = i + 1; j < lines.size(); ++j) {
+            const TraceLine& after = lines[j];
+            if (!after.IsTick()) continue;
+            ++ticksSeen;
+            if (ticksSeen <= 3 && IsMeetTick(after, speed)) meetShown = true;
+            if (!meetShown && ticksSeen > 3) break;
+            if (meetShown && before && OnGround(*before) && OnGround(after)) {
+                const long long dx = after.Int("x") - before->Int("x");
+                if (dx != 0 && std::llabs(dx) <= 16) {
+                    if (Sign(dx) == -lastDirection) {
+                        story = "meeting at x=" + std::to_string(before->Int("x")) + ", walked " +
+                                (lastDirection > 0 ? "right" : "left") + " before and back after";
+                        return true;
+                    }
+                    break;
+                }
+            }
+            before = &after;
+        }
+    }
+    return false;
+}
+
+TEST(Meeting, TwoCowsWalkingTowardsEachOtherMeetAndWalkBack) {
+    constexpr int kSpeed = 2;
+    XFixtureClient fixture(XfixturePath());
+    // One wide window of another program: both cows land on it and walk to
+    // and fro between the screen's edges, and so into each other.
+    fixture.Create("Ground 150 400 724 200");
+
+    const std::vector<std::string> args = {"--trace", "--no-sound", "--speed", std::to_string(kSpeed)};
+    auto first = CowProcess::Start(args);
+    ASSERT_TRUE(first->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == 4; }, 30s))
+        << first->Stderr();
+    // Started apart in time, the second cow draws another place and actions.
+    auto second = CowProcess::Start(args);
+
+    std::string firstStory, secondStory;
+    const auto deadline = std::chrono::steady_clock::now() + 90s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const bool firstDone = MetAndWalkedBack(first->Lines(), kSpeed, firstStory);
+        const bool secondDone = MetAndWalkedBack(second->Lines(), kSpeed, secondStory);
+        if (firstDone && secondDone) break;
+        ASSERT_TRUE(first->Running()) << first->Stderr();
+        ASSERT_TRUE(second->Running()) << second->Stderr();
+        std::this_thread::sleep_for(200ms);
+    }
+    auto countMatching = [](const std::vector<TraceLine>& lines) {
+        int n = 0;
+        for (const auto& l : lines) n += IsMatchingMeetMessage(l);
+        return n;
+    };
+    EXPECT_FALSE(firstStory.empty()) << "first cow: " << countMatching(first->Lines())
+                                     << " matching meet messages, none followed by the meeting and a walk back";
+    EXPECT_FALSE(secondStory.empty()) << "second cow: " << countMatching(second->Lines())
+                                      << " matching meet messages, none followed by the meeting and a walk back";
+    std::cout << "first cow: " << firstStory << "\nsecond cow: " << secondStory << "\n";
+
+    // The meeting messages come from the cow's own front probe: the first of
+    // each pair to no window with wParam 0, the second to its own window with
+    // wParam 1.
+    for (CowProcess* cow : {first.get(), second.get()}) {
+        const auto lines = cow->Lines();
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+            if (!lines[i].IsMessage() || lines[i].Int("hwnd") != 0) continue;
+            ASSERT_TRUE(lines[i + 1].IsMessage()) << "a meet message to no window without its partner";
+            EXPECT_EQ(lines[i].Int("wparam"), 0);
+            EXPECT_EQ(lines[i + 1].Int("wparam"), 1);
+            EXPECT_NE(lines[i + 1].Int("hwnd"), 0);
+            EXPECT_NE(lines[i].Int("message"), lines[i + 1].Int("message"));
+        }
+    }
+}
+
+// Sends a message to the cow's window through the quorvel-send tool.
+void Send(unsigned long window, long long message, long long wParam = 0, long long lParam = 0) {
+    const std::string command = std::string(QUORVEL_SEND_PATH) + " " + std::to_string(window) + " " +
+                                std::to_string(message) + " " + std::to_string(wParam) + " " +
+                                std::to_string(lParam);
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+TEST(Meeting, MessagesFromAnotherProcessStartTheMeetingOnlyWhenTheyMatchTheMirroring) {
+    constexpr int kSpeed = 10;  // slow: the cow stays far from the field's ends
+    // A field to walk on (the bottom of an empty screen is no place to walk).
+    XFixtureClient fixture(XfixturePath());
+    fixture.Create("field 150 400 724 200");
+    auto cow = CowProcess::Start({"--trace", "--no-sound", "--speed", std::to_string(kSpeed)});
+    const unsigned long window = cow->FindWindow(20s);
+    ASSERT_NE(window, 0u) << cow->Stderr();
+    // Landed and past the landing: an action of the general list runs.
+    ASSERT_TRUE(cow->WaitFor(
+        [](const TraceLine& l) { return l.IsTick() && l.Int("place") == 4 && (l.Int("frame") == 3 || l.Int("frame") == 4 || l.Int("frame") >= 100); },
+        60s))
+        << cow->Stderr();
+
+    // Messages of other numbers, and meet messages with any parameters
+    // other than the ones a cow sends, are handled alike or ignored safely.
+    const std::size_t quietFrom = cow->LineCount();
+    Send(window, 0);
+    Send(window, 1423, -1, -1);
+    Send(window, 0xFFFFFFFFLL, 2147483647, -2147483648LL);
+    ASSERT_TRUE(cow->WaitForFrom(quietFrom, [](const TraceLine& l) { return l.IsTick(); }, 10s));
+
+    bool sawMatching = false, sawOther = false;
+    const long long parameters[][2] = {{0, 0}, {1, 0}, {-7, 123456}, {2147483647, -2147483648LL}};
+    for (int round = 0; round < 8 && !(sawMatching && sawOther); ++round) {
+        for (int message : {kMeetMirrored, kMeetUnmirrored}) {
+            const std::size_t from = cow->LineCount();
+            Send(window, message, parameters[round % 4][0], parameters[round % 4][1]);
+            auto line = cow->WaitForFrom(from, [](const TraceLine& l) { return l.IsMessage(); }, 10s);
+            ASSERT_TRUE(line) << "no trace of message " << message << "\n" << cow->Stderr();
+            EXPECT_EQ(line->Int("message"), message);
+            EXPECT_EQ(line->Int("handled"), 1);
+            EXPECT_EQ(line->Int("hwnd"), static_cast<long long>(window));
+            EXPECT_EQ(line->Int("wparam"), parameters[round % 4][0]);
+            EXPECT_EQ(line->Int("lparam"), parameters[round % 4][1]);
+
+            // The next three ticks show whether the meeting action started.
+            std::vector<TraceLine> after;
+            const std::size_t lineIndex = [&] {
+                const auto lines = cow->Lines();
+                for (std::size_t i = from; i < lines.size(); ++i)
+                    if (lines[i].IsMessage()) return i;
+                return lines.size();
+            }();
+            for (int n = 0; n < 3; ++n) {
+                auto tick = cow->WaitForFrom(lineIndex + 1 + after.size(), [](const TraceLine& l) { return l.IsTick(); }, 20s);
+                ASSERT_TRUE(tick) << cow->Stderr();
+                after.push_back(*tick);
+            }
+            const bool meetShown = IsMeetTick(after[0], kSpeed) || IsMeetTick(after[1], kSpeed) ||
+                                   IsMeetTick(after[2], kSpeed);
+            bool atEdge = false;
+            for (const auto& t : after) atEdge = atEdge || t.Int("place") == 13;
+            if (atEdge) continue;  // the edge's turn is the same action; no conclusion
+            if (IsMatchingMeetMessage(*line)) {
+                sawMatching = true;
+                EXPECT_TRUE(meetShown) << "message " << message << " with mirrored=" << line->Int("mirrored")
+                                       << " did not start the meeting action";
+                EXPECT_EQ(after[0].Int("step"), 1);
+                // The meeting action ends with a flip; let it finish.
+                ASSERT_TRUE(cow->WaitForFrom(
+                    lineIndex + 1, [&](const TraceLine& l) { return l.IsTick() && l.Int("mirrored") != line->Int("mirrored"); }, 20s));
+                // and the next action begin, so that a matching message can start it again.
+                const std::size_t flipped = cow->LineCount();
+                ASSERT_TRUE(cow->WaitForFrom(flipped, [](const TraceLine& l) { return l.IsTick(); }, 20s));
+            } else {
+                sawOther = true;
+                EXPECT_FALSE(meetShown) << "message " << message << " with mirrored=" << line->Int("mirrored")
+                                        << " started the meeting action";
+            }
+        }
+    }
+    EXPECT_TRUE(sawMatching);
+    EXPECT_TRUE(sawOther);
+    EXPECT_TRUE(cow->Running());
+}
+
+}  // namespace
