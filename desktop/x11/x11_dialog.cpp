@@ -7,8 +7,10 @@
 #include <FL/Fl_RGB_Image.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
+#include <X11/Xatom.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cctype>
 
 #include "desktop/x11/fltk_text.h"
@@ -219,12 +221,40 @@ void X11Dialog::ShowModal() {
     window_->show();
     window_->wait_for_expose();
     const WindowHandle xid = XWindow();
+    CentreFrameOnScreen();
     TakeKeyboardFocus();
     platform_.RegisterWindow(xid, nullptr);
     if (firstButton_) firstButton_->take_focus();
     while (!closed_ && window_->shown() && !platform_.QuitRequested()) Fl::wait(1e20);
     platform_.UnregisterWindow(xid);
     window_->hide();
+}
+
+// The box asked for its own window to be centred (FLTK asks for static
+// gravity: the window itself goes where it asks), so a window manager's
+// caption bar would stick out above the centre. Once the frame is known, the
+// box moves so that the whole frame is centred.
+void X11Dialog::CentreFrameOnScreen() {
+    if (!window_->shown()) return;
+    const Window xid = fl_xid(window_.get());
+    XErrorTrap trap(fl_display);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom extentsAtom = XInternAtom(fl_display, "_NET_FRAME_EXTENTS", False);
+    if (XGetWindowProperty(fl_display, xid, extentsAtom, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) != Success)
+        return;
+    if (data && format == 32 && count == 4) {
+        const long* extents = reinterpret_cast<const long*>(data);  // left, right, top, bottom
+        const long frameWidth = window_->w() + extents[0] + extents[1];
+        const long frameHeight = window_->h() + extents[2] + extents[3];
+        XMoveWindow(fl_display, xid, int((platform_.ScreenWidth() - frameWidth) / 2 + extents[0]),
+                    int((platform_.ScreenHeight() - frameHeight) / 2 + extents[2]));
+        XFlush(fl_display);
+    }
+    if (data) XFree(data);
 }
 
 void X11Dialog::TakeKeyboardFocus() {

@@ -36,6 +36,7 @@ public:
 
 private:
     static void OnWindowCallback(Fl_Widget*, void* self);
+    void CentreFrameOnScreen();
     void TakeKeyboardFocus();
 
     X11Platform& platform_;

@@ -272,8 +272,24 @@ void X11Platform::DeliverQueuedMessages() {
 }
 
 int X11Platform::OnSystemEvent(void* event, void* self) {
-    if (static_cast<XEvent*>(event)->type != ClientMessage) return 0;
-    return static_cast<X11Platform*>(self)->HandleClientMessage(event) ? 1 : 0;
+    auto* platform = static_cast<X11Platform*>(self);
+    switch (static_cast<XEvent*>(event)->type) {
+        case ClientMessage: return platform->HandleClientMessage(event) ? 1 : 0;
+        case DestroyNotify: return platform->HandleDestroyedWindow(event) ? 1 : 0;
+        default: return 0;
+    }
+}
+
+// Another client may destroy one of our windows (xkill's gentler cousins do).
+// FLTK's own handling of that crashes in this version, and the cow cannot go
+// on without its window: the program ends as on SIGTERM.
+bool X11Platform::HandleDestroyedWindow(const void* event) {
+    const XDestroyWindowEvent& destroyed = static_cast<const XEvent*>(event)->xdestroywindow;
+    if (destroyed.event != destroyed.window || !IsOwnWindow(destroyed.window)) return false;
+    std::fprintf(stderr, "quorvel: another program destroyed the window; ending\n");
+    ownWindows_.clear();
+    Quit();
+    return true;
 }
 
 bool X11Platform::HandleClientMessage(const void* event) {

@@ -108,6 +108,7 @@ private:
                              std::intptr_t lParam);
     static int OnSystemEvent(void* event, void* self);
     bool HandleClientMessage(const void* event);
+    bool HandleDestroyedWindow(const void* event);
     static void OnSignalPipe(int fd, void* self);
 
     std::deque<TMsg> queue_;

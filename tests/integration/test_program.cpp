@@ -444,14 +444,22 @@ TEST_P(ProgramClose, ShowsCentredInformationBoxThenEndsWithStatusZero) {
     ASSERT_NE(box, 0u) << "no information box";
     EXPECT_TRUE(Eventually([&] { return !display.Viewable(window); }, 5s)) << "the cow is still shown";
     EXPECT_TRUE(cow->Running());
-    // Centred on the screen. Under a manager the box's own window is taken:
-    // the manager adds its frame around the place the program asked for.
+    // Centred on the screen: under a manager, the whole frame with its
+    // caption bar.
     auto inner = RootGeometry(box);
     ASSERT_TRUE(inner);
     EXPECT_EQ(inner->width, 293);
     EXPECT_EQ(inner->height, 191);
-    EXPECT_LE(std::abs(2 * inner->x + inner->width - kScreenWidth), 1) << inner->x;
-    EXPECT_LE(std::abs(2 * inner->y + inner->height - kScreenHeight), 1) << inner->y;
+    EXPECT_TRUE(Eventually(
+        [&] {
+            auto outer = RootGeometry(TopLevelOf(box));
+            return outer && std::abs(2 * outer->x + outer->width - kScreenWidth) <= 1 &&
+                   std::abs(2 * outer->y + outer->height - kScreenHeight) <= 1;
+        },
+        5s))
+        << "the box is not centred";
+    inner = RootGeometry(box);
+    ASSERT_TRUE(inner);
 
     if (dismissBy == DismissBy::OkButton)
         ASSERT_TRUE(Click({inner->x + 112 + 37, inner->y + 160 + 12}, 1));
@@ -465,6 +473,21 @@ TEST_P(ProgramClose, ShowsCentredInformationBoxThenEndsWithStatusZero) {
 INSTANTIATE_TEST_SUITE_P(MenuOrCloseRequest, ProgramClose,
                          ::testing::Combine(::testing::Values(CloseBy::Menu, CloseBy::CloseRequest),
                                             ::testing::Values(DismissBy::OkButton, DismissBy::CloseBox)));
+
+// Another client destroying the cow's window must not crash the program.
+TEST(ProgramClose, WindowDestroyedByAnotherProgramEndsCleanly) {
+    TestDisplay display;
+    auto cow = StartCow({"--no-sound", "--speed", "2"});
+    ASSERT_TRUE(cow->WaitFor([](const TraceLine& l) { return l.Has("tick"); }, 30s)) << cow->Stderr();
+    const unsigned long window = cow->FindWindow(5s);
+    ASSERT_NE(window, 0u);
+    XDestroyWindow(display.get(), window);
+    XFlush(display.get());
+    auto status = cow->WaitExit(10s);
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    EXPECT_EQ(*status, 0) << cow->Stderr();
+    EXPECT_NE(cow->Stderr().find("quorvel: another program destroyed the window"), std::string::npos);
+}
 
 // --- signals ----------------------------------------------------------------
 
