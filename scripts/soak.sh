@@ -36,6 +36,7 @@ cow_pid=""
 fixture_pid=""
 cleanup() {
     local status=$?
+    set +e  # the waits below report the signals that ended the children
     [ -n "$cow_pid" ] && kill "$cow_pid" 2>/dev/null && wait "$cow_pid" 2>/dev/null
     [ -n "$fixture_pid" ] && kill "$fixture_pid" 2>/dev/null && wait "$fixture_pid" 2>/dev/null
     rm -rf "$scratch"

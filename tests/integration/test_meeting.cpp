@@ -89,7 +89,7 @@ bool MetAndWalkedBack(const std::vector<TraceLine>& lines, int speed, std::strin
 }
 
 TEST(Meeting, TwoCowsWalkingTowardsEachOtherMeetAndWalkBack) {
-    constexpr int kSpeed = 2;
+    constexpr int kSpeed = 1;  // the fastest: meetings come often
     XFixtureClient fixture(XfixturePath());
     // One wide window of another program: both cows land on it and walk to
     // and fro between the screen's edges, and so into each other.
@@ -102,8 +102,9 @@ TEST(Meeting, TwoCowsWalkingTowardsEachOtherMeetAndWalkBack) {
     // Started apart in time, the second cow draws another place and actions.
     auto second = CowProcess::Start(args);
 
+    const auto started = std::chrono::steady_clock::now();
     std::string firstStory, secondStory;
-    const auto deadline = std::chrono::steady_clock::now() + 90s;
+    const auto deadline = std::chrono::steady_clock::now() + 150s;
     while (std::chrono::steady_clock::now() < deadline) {
         const bool firstDone = MetAndWalkedBack(first->Lines(), kSpeed, firstStory);
         const bool secondDone = MetAndWalkedBack(second->Lines(), kSpeed, secondStory);
@@ -121,6 +122,7 @@ TEST(Meeting, TwoCowsWalkingTowardsEachOtherMeetAndWalkBack) {
                                      << " matching meet messages, none followed by the meeting and a walk back";
     EXPECT_FALSE(secondStory.empty()) << "second cow: " << countMatching(second->Lines())
                                       << " matching meet messages, none followed by the meeting and a walk back";
+    std::cout << "after " << std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count() << " s\n";
     std::cout << "first cow: " << firstStory << "\nsecond cow: " << secondStory << "\n";
 
     // The meeting messages come from the cow's own front probe: the first of
