@@ -16,7 +16,9 @@
 # median and peak). For the cow also the time from its start to its first
 # frame on the screen (build-perf/tools/first_frame; median of
 # FIRST_FRAME_RUNS starts, default 5). The interval starts MEASURE_SETTLE
-# seconds (default 2) after each program has started.
+# seconds (default 2) after each program has started, and the idle one
+# MEASURE_IDLE_SETTLE seconds (default 10) after the desktop's windows were
+# made.
 #
 # The pointer is moved to another place every 3 seconds during every
 # interval (the idle one included), with xdotool, so that oneko has a pointer
@@ -34,6 +36,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${MEASURE_SECONDS:-60}
 settle=${MEASURE_SETTLE:-2}
+idle_settle=${MEASURE_IDLE_SETTLE:-10}
 first_frame_runs=${FIRST_FRAME_RUNS:-5}
 build=${MEASURE_BUILD_DIR:-$root/build-perf}
 clk_tck=$(getconf CLK_TCK)
@@ -238,6 +241,9 @@ row() { rows+=("| $1 | $2 | $3 | $4 | $5 | $6 | $7 | $8 |"); }
 measure_desktop() {
     local windows=$1 result idle cpu server median peak firsts=() maps=() i
     add_windows_up_to "$windows"
+    # The window manager and the server are still busy with the new windows
+    # for a while; the idle figure must not count that.
+    sleep "$idle_settle"
 
     say "$windows windows: the X server alone, ${seconds} s"
     read -r _ idle _ _ <<<"$(measure "")"
