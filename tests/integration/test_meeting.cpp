@@ -174,7 +174,12 @@ TEST(Meeting, MessagesFromAnotherProcessStartTheMeetingOnlyWhenTheyMatchTheMirro
     bool sawMatching = false, sawOther = false;
     const long long parameters[][2] = {{0, 0}, {1, 0}, {-7, 123456}, {2147483647, -2147483648LL}};
     for (int round = 0; round < 8 && !(sawMatching && sawOther); ++round) {
-        for (int message : {kMeetMirrored, kMeetUnmirrored}) {
+        // The one that does not match the mirroring first: once the meeting
+        // has run, its flip makes the other number match.
+        auto last = cow->LastTick();
+        ASSERT_TRUE(last);
+        const bool mirrored = last->Int("mirrored") == 1;
+        for (int message : {mirrored ? kMeetUnmirrored : kMeetMirrored, mirrored ? kMeetMirrored : kMeetUnmirrored}) {
             const std::size_t from = cow->LineCount();
             Send(window, message, parameters[round % 4][0], parameters[round % 4][1]);
             auto line = cow->WaitForFrom(from, [](const TraceLine& l) { return l.IsMessage(); }, 10s);
