@@ -48,6 +48,8 @@ using zscreenmate::TZZoveziVavi;
 // enough to keep the fuzzer fast.
 constexpr int kMaxTicks = 240;
 constexpr int kMaxOperations = 64;
+// How far off the screen a drag may leave the window.
+constexpr std::int32_t kDragReach = 100000;
 
 [[noreturn]] void Finding(const char* what, const std::string& detail) {
     std::fprintf(stderr, "fuzz_script: %s: %s\n", what, detail.c_str());
@@ -237,10 +239,12 @@ private:
             case 3: Expected([&] { mate_->StartAction(""); }); break;
             case 4: mate_->SetSpeedFactor(control_.ConsumeIntegral<std::int32_t>()); break;
             case 5: {
-                // A drag: the clock stops, the window lands anywhere, the
-                // anchor follows it and the clock goes on.
+                // A drag: the clock stops, the window lands anywhere the
+                // pointer can take it (on or off the screen), the anchor
+                // follows it and the clock goes on.
                 mate_->FRunning = false;
-                form_->Place(control_.ConsumeIntegral<std::int32_t>(), control_.ConsumeIntegral<std::int32_t>(),
+                form_->Place(control_.ConsumeIntegralInRange<std::int32_t>(-kDragReach, kDragReach),
+                             control_.ConsumeIntegralInRange<std::int32_t>(-kDragReach, kDragReach),
                              form_->Width(), form_->Height());
                 mate_->MoveAnchorTo({zscreenmate::SatAdd(form_->Left(), mate_->FAnchorX),
                                      zscreenmate::SatAdd(form_->Top(), mate_->FAnchorY)});
