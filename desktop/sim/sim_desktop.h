@@ -74,7 +74,7 @@ public:
     void Close() override;
 
     // The rectangle on the screen.
-    TRect Rect() const { return {left_, top_, left_ + width_, top_ + height_}; }
+    TRect Rect() const { return {left_, top_, Far(left_, width_), Far(top_, height_)}; }
     // Sets the geometry without recording a call (as the form description does).
     void Place(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height);
 
@@ -94,6 +94,12 @@ public:
     MouseTarget* mouseTarget = nullptr;
 
 private:
+    // One past the far edge, stopping at the end of the range.
+    static std::int32_t Far(std::int32_t start, std::int32_t size) {
+        const std::int64_t far = std::int64_t(start) + size;
+        return far > INT32_MAX ? INT32_MAX : std::int32_t(far);
+    }
+
     SimDesktop& desktop_;
     WindowHandle handle_;
     std::string caption_;
