@@ -156,13 +156,23 @@ void X11MainForm::ApplyGeometry() {
     const unsigned w = ClampSize(width_), h = ClampSize(height_);
     window_->SetGeometryQuietly(x, y, int(w), int(h));
     if (!window_->shown()) return;
-    XMoveResizeWindow(fl_display, fl_xid(window_.get()), x, y, w, h);
+    const XRectangleOnServer wanted{x, y, w, h};
+    if (sentGeometry_ == wanted) return;
+    const Window xid = fl_xid(window_.get());
+    if (sentGeometry_ && sentGeometry_->width == w && sentGeometry_->height == h)
+        XMoveWindow(fl_display, xid, x, y);
+    else
+        XMoveResizeWindow(fl_display, xid, x, y, w, h);
+    sentGeometry_ = wanted;
 }
 
 // --- showing ----------------------------------------------------------------
 
 void X11MainForm::Show() {
     if (window_->shown()) return;
+    // A new X window: nothing of ours is on it yet.
+    sentGeometry_.reset();
+    shapeSent_ = false;
     geometryPending_ = true;
     ApplyGeometry();
     window_->show();
@@ -245,15 +255,18 @@ void X11MainForm::SetHint(const std::string& hint) {
 // --- shape and drawing ------------------------------------------------------
 
 void X11MainForm::SetShape(const Region* region) {
+    ApplyGeometry();
+    const bool same = region ? (shape_ && *shape_ == *region) : !shape_;
+    if (same && shapeSent_) return;  // a walk shows the same few shapes again and again
     if (region)
         shape_ = *region;
     else
         shape_.reset();
-    ApplyGeometry();
     ApplyShape();
 }
 
 void X11MainForm::ApplyShape() {
+    shapeSent_ = window_->shown();
     if (!window_->shown()) return;
     const Window xid = fl_xid(window_.get());
     if (!shape_) {

@@ -16,6 +16,12 @@ class X11Platform;
 class CowWindow;
 class FrameImage;
 
+struct XRectangleOnServer {
+    int x, y;
+    unsigned width, height;
+    friend bool operator==(const XRectangleOnServer&, const XRectangleOnServer&) = default;
+};
+
 class X11MainForm : public MainForm {
 public:
     // icon: the _NET_WM_ICON value (width, height, then width x height ARGB
@@ -80,6 +86,10 @@ private:
 
     std::int32_t left_ = 0, top_ = 0, width_ = 108, height_ = 81;
     bool geometryPending_ = false;
+    // What the server was last told, so that a step that changes nothing
+    // sends nothing: the window's rectangle, and whether shape_ is on it.
+    std::optional<XRectangleOnServer> sentGeometry_;
+    bool shapeSent_ = false;
     std::optional<Region> shape_;
 
     std::unique_ptr<CowWindow> window_;
