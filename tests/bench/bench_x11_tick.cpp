@@ -30,7 +30,7 @@
 #include "desktop/x11/x11_main_form.h"
 #include "desktop/x11/x11_platform.h"
 #include "desktop/x11/x11_window_probe.h"
-#include "tests/integration/xfixture_client.h"
+#include "tests/bench/x11_bench_desktop.h"
 
 namespace {
 
@@ -64,41 +64,8 @@ std::array<PreparedFrame, 2> WalkingFrames() {
     return frames;
 }
 
-// The windows stay from one run to the next; each run only adds the ones it
-// lacks. The window the mate walks on is the first, so the lowest: a probe
-// has to look past all the others to find it.
-XFixtureClient& Fixture(int windows) {
-    static std::unique_ptr<XFixtureClient> fixture;
-    static int created = 0;
-    if (!fixture) fixture = std::make_unique<XFixtureClient>(XFIXTURE_PATH);
-    for (; created < windows; ++created) {
-        if (created == 0) {
-            fixture->Create("ground 40 100 400 100");
-            continue;
-        }
-        const int column = (created - 1) % 10, row = (created - 1) / 10;
-        std::string command = "w";
-        command += std::to_string(created) + " " + std::to_string(column * 100) + " " +
-                   std::to_string(300 + row * 45) + " 90 35";
-        fixture->Create(command);
-    }
-    return *fixture;
-}
-
-// What the engine reads about the window under one probe point.
-std::uintptr_t Probe(desktop::WindowProbe& probe, TPoint point) {
-    WindowHandle window = probe.WindowFromPoint(point);
-    WindowHandle top = window;
-    while (window != desktop::kNoWindow) {
-        top = window;
-        window = probe.GetParent(top);
-    }
-    if (top == desktop::kNoWindow) return 0;
-    TRect rect;
-    probe.GetWindowRect(top, rect);
-    return probe.GetWindowText(top).size() + probe.GetWindowStyle(top) +
-           std::uintptr_t(probe.IsWindowVisible(top)) + std::uintptr_t(rect.Top);
-}
+using x11_bench::Fixture;
+using x11_bench::Probe;
 
 // The platform, the mate's window and the probe live as long as the process:
 // only one platform may be open at a time.
@@ -172,7 +139,7 @@ enum TickPart : int { kProbes = 1, kFrame = 2, kWholeTick = kProbes | kFrame };
 
 // range(0): windows on the screen; range(1): the TickPart bits.
 void BM_TickX11(benchmark::State& state) {
-    Fixture(int(state.range(0)));
+    Fixture(int(state.range(0)), "40 100 400 100");
     const int parts = int(state.range(1));
     Screen& screen = TheScreen();
     auto& form = *screen.form;

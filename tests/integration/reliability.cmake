@@ -30,7 +30,8 @@ if(TARGET program_runner AND TARGET quorvel_send)
 
   add_executable(test_bad_files ${CMAKE_CURRENT_LIST_DIR}/test_bad_files.cpp)
   target_link_libraries(test_bad_files PRIVATE program_runner X11::X11 X11::Xext GTest::gtest GTest::gtest_main)
-  target_compile_definitions(test_bad_files PRIVATE QUORVEL_GENERATED_DIR="${CMAKE_BINARY_DIR}/generated")
+  target_compile_definitions(test_bad_files PRIVATE QUORVEL_GENERATED_DIR="${CMAKE_BINARY_DIR}/generated"
+                                                   QUORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_test(NAME bad_files COMMAND ${QUORVEL_WITH_X} $<TARGET_FILE:test_bad_files>)
   set_tests_properties(bad_files PROPERTIES LABELS x11 TIMEOUT 400)
 

@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,10 +23,15 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/shape.h>
 
+#include "tests/integration/program_test_support.h"
+
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using program_test::Click;
+using program_test::Eventually;
+using program_test::Xdotool;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -141,18 +145,6 @@ std::optional<std::pair<int, int>> OpaquePoint(unsigned long window) {
     return point;
 }
 
-bool Xdotool(const std::string& arguments) { return std::system(("xdotool " + arguments).c_str()) == 0; }
-
-template <typename Condition>
-bool Eventually(Condition condition, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (condition()) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-}
-
 class BadFiles : public ::testing::TestWithParam<BadFileCase> {
 protected:
     void SetUp() override {
@@ -227,7 +219,7 @@ TEST_P(BadFiles, ReportedClearlyAndTheProgramStaysResponsive) {
         // Away first: xdotool's --sync waits for a move, and the pointer may
         // already stand on that point.
         Xdotool("mousemove --sync 0 0");
-        Xdotool("mousemove --sync " + std::to_string(at->first) + " " + std::to_string(at->second) + " click 3");
+        Click({at->first, at->second}, 3);
         std::this_thread::sleep_for(700ms);
         Xdotool("key c");
         box = FindWindowByTitle("Zezurozadez", 5s);
@@ -236,8 +228,7 @@ TEST_P(BadFiles, ReportedClearlyAndTheProgramStaysResponsive) {
     auto inner = RootGeometry(box);
     ASSERT_TRUE(inner);
     Xdotool("mousemove --sync 0 0");
-    Xdotool("mousemove --sync " + std::to_string(inner->x + 112 + 37) + " " + std::to_string(inner->y + 160 + 12) +
-            " click 1");
+    Click({inner->x + 112 + 37, inner->y + 160 + 12}, 1);
     auto status = cow->WaitExit(20s);
     ASSERT_TRUE(status.has_value()) << "the program did not end";
     EXPECT_EQ(*status, 0) << cow->Stderr().substr(0, 2000);

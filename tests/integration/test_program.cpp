@@ -69,6 +69,15 @@ Point BodyOfFrameOnShow(const TraceLine& tick) {
     return best;
 }
 
+// Waits until the cow rests on the bottom of the empty screen and its window
+// is found: `bottom` gets the first tick there, `window` the window.
+void WaitAtBottom(CowProcess& cow, std::optional<TraceLine>& bottom, unsigned long& window) {
+    bottom = cow.WaitFor(AtBottom, 30s);
+    ASSERT_TRUE(bottom) << cow.Stderr();
+    window = cow.FindWindow(5s);
+    ASSERT_NE(window, 0u);
+}
+
 // Waits for a menu (a new override-redirect window) to appear after
 // `open`, presses `key` in it and waits for it to go. On a failure Escape
 // closes whatever menu may be open, so that it does not hold the pointer.
@@ -247,10 +256,9 @@ TEST(ProgramMovement, DragDropsCowWhereReleasedAndItWalksOffScreenToStartAgain) 
     ASSERT_TRUE(ledge);
     ASSERT_GT(ledge->x + ledge->width, kScreenWidth);
 
-    auto bottom = cow->WaitFor(AtBottom, 30s);
-    ASSERT_TRUE(bottom) << cow->Stderr();
-    const unsigned long window = cow->FindWindow(5s);
-    ASSERT_NE(window, 0u);
+    std::optional<TraceLine> bottom;
+    unsigned long window = 0;
+    ASSERT_NO_FATAL_FAILURE(WaitAtBottom(*cow, bottom, window));
     // Dropped with the whole window inside the screen: a cow partly past the
     // side does not start falling.
     const int dx = 960 - int(bottom->Int("x")), dy = 300 - kBottomY;
@@ -287,10 +295,9 @@ TEST(ProgramMovement, DragDropsCowWhereReleasedAndItWalksOffScreenToStartAgain) 
 TEST(ProgramDrag, RightOrMiddlePressMovesNothingWhileLeftDrags) {
     TestDisplay display;
     auto cow = StartCow({"--no-sound", "--speed", "2"});
-    auto bottom = cow->WaitFor(AtBottom, 30s);
-    ASSERT_TRUE(bottom) << cow->Stderr();
-    const unsigned long window = cow->FindWindow(5s);
-    ASSERT_NE(window, 0u);
+    std::optional<TraceLine> bottom;
+    unsigned long window = 0;
+    ASSERT_NO_FATAL_FAILURE(WaitAtBottom(*cow, bottom, window));
     const Point body = BodyAtBottom(*bottom);
     const std::string press = "mousemove --sync " + std::to_string(body.first) + " " + std::to_string(body.second);
     const std::string away = "mousemove --sync " + std::to_string(body.first - 150) + " " + std::to_string(body.second - 200);
@@ -430,10 +437,9 @@ TEST_P(ProgramClose, ShowsCentredInformationBoxThenEndsWithStatusZero) {
     const auto [closeBy, dismissBy] = GetParam();
     TestDisplay display;
     auto cow = StartCow({"--no-sound", "--speed", "2"});
-    auto bottom = cow->WaitFor(AtBottom, 30s);
-    ASSERT_TRUE(bottom) << cow->Stderr();
-    const unsigned long window = cow->FindWindow(5s);
-    ASSERT_NE(window, 0u);
+    std::optional<TraceLine> bottom;
+    unsigned long window = 0;
+    ASSERT_NO_FATAL_FAILURE(WaitAtBottom(*cow, bottom, window));
 
     if (closeBy == CloseBy::Menu)
         ASSERT_TRUE(ChooseMenuItem(display, window, [&] { return BodyAtBottom(*bottom); }, "c"));

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "desktop/errors.h"
+#include "tests/unit/byte_writer.h"
 
 namespace desktop {
 
@@ -29,16 +30,9 @@ void PrintTo(const Bitmap& b, std::ostream* out) {
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-void Put16(Bytes& b, std::uint32_t v) {
-    b.push_back(std::uint8_t(v));
-    b.push_back(std::uint8_t(v >> 8));
-}
-void Put32(Bytes& b, std::uint32_t v) {
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
+using test_bytes::Bytes;
+using test_bytes::Put16;
+using test_bytes::Put32;
 void Set32(Bytes& b, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = std::uint8_t(v >> (8 * i));
 }

@@ -10,20 +10,14 @@
 #include <vector>
 
 #include "desktop/errors.h"
+#include "tests/unit/byte_writer.h"
 
 namespace desktop {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-void Put16(Bytes& b, std::uint32_t v) {
-    b.push_back(std::uint8_t(v));
-    b.push_back(std::uint8_t(v >> 8));
-}
-void Put32(Bytes& b, std::uint32_t v) {
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
+using test_bytes::Bytes;
+using test_bytes::Put16;
+using test_bytes::Put32;
 
 struct Chunk {
     std::string tag;
