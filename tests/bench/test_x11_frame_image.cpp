@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+
+#include "tests/integration/x_connect.h"
 #include <X11/Xutil.h>
 
 #include <cstdint>
@@ -25,7 +27,7 @@ class FrameImageTest : public ::testing::Test {
 protected:
     // One connection for all the tests: the server resets when its last
     // client leaves and refuses connections for a moment while it does.
-    static void SetUpTestSuite() { shared = XOpenDisplay(nullptr); }
+    static void SetUpTestSuite() { shared = OpenDisplayPatiently(); }
     static void TearDownTestSuite() {
         if (shared) XCloseDisplay(shared);
         shared = nullptr;

@@ -2,6 +2,8 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
+#include "tests/integration/x_connect.h"
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -50,7 +52,7 @@ int RecordError(Display*, XErrorEvent*) {
 // A private connection for the helpers below; closed on destruction.
 class Connection {
 public:
-    Connection() : display_(XOpenDisplay(nullptr)) {
+    Connection() : display_(OpenDisplayPatiently()) {
         if (!display_) throw std::runtime_error("cannot open the X display");
         XSetErrorHandler(RecordError);
     }

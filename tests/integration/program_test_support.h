@@ -5,6 +5,8 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
+#include "tests/integration/x_connect.h"
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
@@ -117,7 +119,7 @@ bool Eventually(Condition condition, std::chrono::milliseconds timeout) {
 // A connection of the test itself to the display.
 class TestDisplay {
 public:
-    TestDisplay() : display_(XOpenDisplay(nullptr)) {
+    TestDisplay() : display_(OpenDisplayPatiently()) {
         if (!display_) throw std::runtime_error("cannot open the X display");
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     }

@@ -21,6 +21,8 @@
 
 // Last: the X headers define macros (None, Bool) that clash with other names.
 #include <X11/Xlib.h>
+
+#include "tests/integration/x_connect.h"
 #include <X11/extensions/shape.h>
 
 #include "tests/integration/program_test_support.h"
@@ -120,7 +122,7 @@ std::vector<BadFileCase> Cases() {
 // A point inside the cow's shape, near the middle of its window, in root
 // coordinates; nullopt when the window is gone or shows nothing.
 std::optional<std::pair<int, int>> OpaquePoint(unsigned long window) {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = OpenDisplayPatiently();
     if (!display) return std::nullopt;
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     std::optional<std::pair<int, int>> point;

@@ -21,6 +21,8 @@
 // Last: the X headers define macros (None, Bool) that clash with other names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
+#include "tests/integration/x_connect.h"
 #include <X11/Xutil.h>
 
 namespace {
@@ -132,7 +134,7 @@ TEST(Chaos, CowSurvivesWindowsChurningAroundItAndRandomClientMessages) {
     ASSERT_NE(window, 0u) << cow->Stderr();
     ASSERT_TRUE(cow->LastTick(20s)) << cow->Stderr();
 
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = OpenDisplayPatiently();
     ASSERT_NE(display, nullptr);
     XSetErrorHandler(IgnoreErrors);
     const unsigned seed = unsigned(std::random_device{}());

@@ -6,6 +6,8 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
+#include "tests/integration/x_connect.h"
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 #include <signal.h>
@@ -80,7 +82,7 @@ void RunFor(MainForm& form, double ms) {
 // A second client of the X server: "another process".
 class OtherClient {
 public:
-    OtherClient() : display_(XOpenDisplay(nullptr)) {}
+    OtherClient() : display_(OpenDisplayPatiently()) {}
     ~OtherClient() {
         if (display_) XCloseDisplay(display_);
     }
