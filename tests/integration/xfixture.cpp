@@ -46,6 +46,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
+#include "tests/integration/x_connect.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -353,11 +355,7 @@ std::string Run(const std::string& line) {
 }  // namespace
 
 int main() {
-    // A busy server now and then turns a new connection away for a moment.
-    for (int attempt = 0; attempt < 6 && !display; ++attempt) {
-        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10 << attempt));
-        display = XOpenDisplay(nullptr);
-    }
+    display = OpenDisplayPatiently();
     if (!display) {
         std::cerr << "xfixture: cannot open the display\n";
         return 1;

@@ -225,6 +225,18 @@ TEST_F(MovementTest, AboveTheScreenFallsBeforeAnyProbe) {
     EXPECT_EQ(Classify(0, mpOnSurface), mpFalling);
 }
 
+// A platform that keeps a picture of the desktop brings it up to date once
+// per step, before the step's probes.
+TEST_F(MovementTest, OneProbeGroupPerStep) {
+    Add({0, 300, 1000, 700});
+    StandAt({500, 300});
+    mate->StartAction("3|25|8,4|25|2");
+    mate->FPlace = mpOnSurface;
+    const int before = desk.probeGroups;
+    mate->MoveStep();
+    EXPECT_EQ(desk.probeGroups, before + 1);
+}
+
 TEST_F(MovementTest, CrownInsideTheSameWindowMeansFalling) {
     Add({300, 100, 700, 500});
     StandAt({500, 300});  // feet and crown all inside the window
