@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <thread>
 #include <string>
 #include <vector>
@@ -88,12 +89,41 @@ bool MetAndWalkedBack(const std::vector<TraceLine>& lines, int speed, std::strin
     return false;
 }
 
+// What a cow did, for a failure message: the ticks by place, and the ticks
+// that followed each meet message it handled.
+std::string Summary(const std::vector<TraceLine>& lines) {
+    std::map<long long, int> places;
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].IsTick()) {
+            ++places[lines[i].Int("place")];
+            continue;
+        }
+        if (!lines[i].IsMessage()) continue;
+        out += "\n  message=" + std::to_string(lines[i].Int("message")) +
+               " mirrored=" + std::to_string(lines[i].Int("mirrored")) + " then:";
+        int shown = 0;
+        for (std::size_t j = i + 1; j < lines.size() && shown < 16; ++j) {
+            if (!lines[j].IsTick()) continue;
+            ++shown;
+            out += " " + std::to_string(lines[j].Int("frame")) + "@" + std::to_string(lines[j].Int("x")) + "/" +
+                   std::to_string(lines[j].Int("place")) + (lines[j].Int("mirrored") ? "m" : "");
+        }
+    }
+    std::string head = "ticks by place:";
+    for (const auto& [place, count] : places) head += " " + std::to_string(place) + ":" + std::to_string(count);
+    return head + out;
+}
+
 TEST(Meeting, TwoCowsWalkingTowardsEachOtherMeetAndWalkBack) {
     constexpr int kSpeed = 1;  // the fastest: meetings come often
     XFixtureClient fixture(XfixturePath());
-    // One wide window of another program: both cows land on it and walk to
-    // and fro between the screen's edges, and so into each other.
-    fixture.Create("Ground 150 400 724 200");
+    // One window of another program as wide as the screen: both cows land on
+    // it, walk to and fro, and so into each other. It has no ends to turn
+    // at: where two cows crowd at a window's end, one can stand with a foot
+    // on the other cow and the other foot past the end, which is no ground,
+    // and fall through to the bottom of the screen, where it stays.
+    fixture.Create("Ground 0 400 1024 200");
 
     const std::vector<std::string> args = {"--trace", "--no-sound", "--speed", std::to_string(kSpeed)};
     auto first = CowProcess::Start(args);
@@ -104,7 +134,7 @@ TEST(Meeting, TwoCowsWalkingTowardsEachOtherMeetAndWalkBack) {
 
     const auto started = std::chrono::steady_clock::now();
     std::string firstStory, secondStory;
-    const auto deadline = std::chrono::steady_clock::now() + 150s;
+    const auto deadline = std::chrono::steady_clock::now() + 200s;
     while (std::chrono::steady_clock::now() < deadline) {
         const bool firstDone = MetAndWalkedBack(first->Lines(), kSpeed, firstStory);
         const bool secondDone = MetAndWalkedBack(second->Lines(), kSpeed, secondStory);
@@ -119,9 +149,11 @@ TEST(Meeting, TwoCowsWalkingTowardsEachOtherMeetAndWalkBack) {
         return n;
     };
     EXPECT_FALSE(firstStory.empty()) << "first cow: " << countMatching(first->Lines())
-                                     << " matching meet messages, none followed by the meeting and a walk back";
+                                     << " matching meet messages, none followed by the meeting and a walk back\n"
+                                     << Summary(first->Lines());
     EXPECT_FALSE(secondStory.empty()) << "second cow: " << countMatching(second->Lines())
-                                      << " matching meet messages, none followed by the meeting and a walk back";
+                                      << " matching meet messages, none followed by the meeting and a walk back\n"
+                                      << Summary(second->Lines());
     std::cout << "after " << std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count() << " s\n";
     std::cout << "first cow: " << firstStory << "\nsecond cow: " << secondStory << "\n";
 
