@@ -90,7 +90,7 @@ bool MetAndWalkedBack(const std::vector<TraceLine>& lines, int speed, std::strin
 }
 
 // What a cow did, for a failure message: the ticks by place, and the ticks
-// that followed each meet message it handled.
+// that followed each message in its trace.
 std::string Summary(const std::vector<TraceLine>& lines) {
     std::map<long long, int> places;
     std::string out;
@@ -119,8 +119,9 @@ TEST(Meeting, TwoCowsWalkingTowardsEachOtherMeetAndWalkBack) {
     constexpr int kSpeed = 1;  // the fastest: meetings come often
     XFixtureClient fixture(XfixturePath());
     // One window of another program as wide as the screen: both cows land on
-    // it, walk to and fro, and so into each other. It has no ends to turn
-    // at: where two cows crowd at a window's end, one can stand with a foot
+    // it and walk to and fro, off its sides and in again from the top, and so
+    // into each other. It has no ends inside the screen: where two cows crowd
+    // at a window's end, one can stand with a foot
     // on the other cow and the other foot past the end, which is no ground,
     // and fall through to the bottom of the screen, where it stays.
     fixture.Create("Ground 0 400 1024 200");
