@@ -54,6 +54,11 @@ SimMenu::~SimMenu() { desktop_.Unregister(this); }
 
 SimDialog::~SimDialog() { desktop_.Unregister(this); }
 
+void SimMenu::Popup() {
+    ++popups;
+    if (!choiceOnPopup.empty()) Choose(choiceOnPopup);
+}
+
 bool SimMenu::Choose(const std::string& caption) {
     for (const Item& item : items) {
         if (item.caption == caption) {

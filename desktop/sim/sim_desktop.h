@@ -129,8 +129,12 @@ public:
     void AddItem(const std::string& caption, std::function<void()> onClick) override {
         items.push_back({caption, std::move(onClick)});
     }
+    // Counts the call and chooses choiceOnPopup, when set, as a user would.
+    void Popup() override;
     // Chooses the item with that caption; false when there is none.
     bool Choose(const std::string& caption);
+    int popups = 0;
+    std::string choiceOnPopup;  // empty: the menu is dismissed
     struct Item {
         std::string caption;
         std::function<void()> onClick;

@@ -349,7 +349,7 @@ void X11MainForm::OnRelease() {
     const int x = Fl::event_x(), y = Fl::event_y();
     if (target_) platform_.Guarded([&] { target_->MouseUp(button, shift, x, y); });
     if (button == TMouseButton::mbRight) {
-        if (auto* menu = dynamic_cast<X11PopupMenu*>(menu_)) menu->Popup();
+        if (menu_) menu_->Popup();
     }
 }
 

@@ -16,9 +16,8 @@ public:
     explicit X11PopupMenu(X11Platform& platform) : platform_(platform) {}
     void AddItem(const std::string& caption, std::function<void()> onClick) override;
 
-    // Opens the menu at the pointer, waits for the choice and runs the chosen
-    // item's handler. Must be called while an FLTK event is handled.
-    void Popup();
+    // Must be called while an FLTK event is handled.
+    void Popup() override;
 
 private:
     struct Item {
