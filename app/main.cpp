@@ -58,7 +58,7 @@ int RunCow(const quorvel::Options& options) {
         return 1;
     }
     auto& platform = *std::get<std::unique_ptr<desktop::x11::X11Platform>>(opened);
-    desktop::X11WindowProbe probe(std::getenv("DISPLAY"));
+    desktop::x11::X11WindowProbe probe(std::getenv("DISPLAY"), platform.Screen());
     quorvel::BuiltinResources resources;
     desktop::Desktop desk{platform, probe, platform.Sound(), resources, platform.Random()};
     desktop::x11::X11MainForm form(platform, quorvel::TForm1::kCaption, WindowIcon());

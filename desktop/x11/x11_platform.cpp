@@ -14,17 +14,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
-#include <thread>
 
+#include "desktop/retry_with_backoff.h"
 #include "desktop/x11/clock_random.h"
-#include "desktop/x11/error_window.h"
+#include "desktop/x11/fltk_error_window.h"
 #include "desktop/x11/sdl_sound_player.h"
 #include "desktop/x11/x11_dialog.h"
 #include "desktop/x11/x11_error_trap.h"
 #include "desktop/x11/x11_main_form.h"
 #include "desktop/x11/x11_popup_menu.h"
 #include "desktop/x11/x11_shell.h"
-#include "desktop/x11/x11_timer.h"
+#include "desktop/x11/fltk_timer.h"
 
 namespace desktop::x11 {
 
@@ -84,13 +84,12 @@ std::string DisplayName() {
 // under load); a few quick tries ride that out. Without DISPLAY there is
 // nothing to try.
 Display* ConnectToDisplay() {
-    constexpr int kTries = 5;
-    for (int attempt = 0; attempt < kTries; ++attempt) {
-        if (Display* display = XOpenDisplay(nullptr)) return display;
-        if (DisplayName().empty()) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20 << attempt));
-    }
-    return nullptr;
+    Display* display = nullptr;
+    RetryWithBackoff(5, std::chrono::milliseconds(20), [&] {
+        display = XOpenDisplay(nullptr);
+        return display != nullptr || DisplayName().empty();
+    });
+    return display;
 }
 
 }  // namespace
@@ -117,7 +116,7 @@ std::variant<std::unique_ptr<X11Platform>, std::string> X11Platform::Open() {
 }
 
 X11Platform::X11Platform()
-    : errorWindow_(std::make_unique<ErrorWindow>()),
+    : errorWindow_(std::make_unique<FltkErrorWindow>()),
       shell_(std::make_unique<X11Shell>()),
       sound_(std::make_unique<SdlSoundPlayer>()),
       random_(std::make_unique<ClockRandom>()) {

@@ -30,10 +30,11 @@
 #include "desktop/main_form.h"
 #include "desktop/random.h"
 #include "desktop/sound.h"
+#include "desktop/x11/x11_screen.h"
 
 namespace desktop::x11 {
 
-class ErrorWindow;
+class FltkErrorWindow;
 class X11Shell;
 class SdlSoundPlayer;
 class ClockRandom;
@@ -80,6 +81,10 @@ public:
     std::int32_t ScreenWidth() const;
     std::int32_t ScreenHeight() const;
 
+    // The engine's screen (primary monitor, scale), kept current by the
+    // window probe and read by the forms.
+    X11Screen& Screen() { return screen_; }
+
     // --- used by the forms of this platform --------------------------------
     // A window of this process; a close request sent to it by the window
     // manager or another client goes to closeTarget (none: ignored here).
@@ -120,10 +125,11 @@ private:
     unsigned long messageAtom_ = 0;
     unsigned long protocolsAtom_ = 0;
     unsigned long deleteWindowAtom_ = 0;
-    std::unique_ptr<ErrorWindow> errorWindow_;
+    std::unique_ptr<FltkErrorWindow> errorWindow_;
     std::unique_ptr<X11Shell> shell_;
     std::unique_ptr<SdlSoundPlayer> sound_;
     std::unique_ptr<ClockRandom> random_;
+    X11Screen screen_;
 };
 
 }  // namespace desktop::x11
