@@ -12,6 +12,7 @@
 #include "app/trace.h"
 #include "desktop/x11/x11_main_form.h"
 #include "desktop/x11/x11_platform.h"
+#include "desktop/x11/screen_mapped_probe.h"
 #include "desktop/x11/x11_window_probe.h"
 
 namespace {
@@ -58,7 +59,8 @@ int RunCow(const quorvel::Options& options) {
         return 1;
     }
     auto& platform = *std::get<std::unique_ptr<desktop::x11::X11Platform>>(opened);
-    desktop::x11::X11WindowProbe probe(std::getenv("DISPLAY"), platform.Screen());
+    desktop::x11::X11WindowProbe rootProbe(std::getenv("DISPLAY"), platform.Screen());
+    desktop::x11::ScreenMappedProbe probe(rootProbe, platform.Screen());
     quorvel::BuiltinResources resources;
     desktop::Desktop desk{platform, probe, platform.Sound(), resources, platform.Random()};
     desktop::x11::X11MainForm form(platform, quorvel::TForm1::kCaption, WindowIcon());

@@ -223,8 +223,11 @@ Shell& X11Platform::GetShell() { return *shell_; }
 RandomSource& X11Platform::Random() { return *random_; }
 SoundPlayer& X11Platform::Sound() { return *sound_; }
 
-std::int32_t X11Platform::ScreenWidth() const { return DisplayWidth(fl_display, fl_screen); }
-std::int32_t X11Platform::ScreenHeight() const { return DisplayHeight(fl_display, fl_screen); }
+TPoint X11Platform::CentredOnPrimaryMonitor(std::int32_t width, std::int32_t height) const {
+    const TRect primary = screen_.Mapping().EngineScreen();
+    return TPoint{primary.Left + (primary.Right - primary.Left - width) / 2,
+                  primary.Top + (primary.Bottom - primary.Top - height) / 2};
+}
 
 void X11Platform::RegisterWindow(WindowHandle window, X11MainForm* closeTarget) {
     if (window != kNoWindow) ownWindows_[window] = closeTarget;

@@ -77,9 +77,9 @@ public:
     void Quit();
     bool QuitRequested() const { return quitRequested_; }
 
-    // Screen size in pixels.
-    std::int32_t ScreenWidth() const;
-    std::int32_t ScreenHeight() const;
+    // Where a window of that size goes to be centred on the primary
+    // monitor, in root coordinates.
+    TPoint CentredOnPrimaryMonitor(std::int32_t width, std::int32_t height) const;
 
     // The engine's screen (primary monitor, scale), kept current by the
     // window probe and read by the forms.

@@ -49,12 +49,11 @@ bool Holds(const X11TopLevel& top, std::int32_t x, std::int32_t y) {
 }
 
 WindowHandle X11WindowProbe::WindowFromPoint(TPoint point) {
-    const TPoint root = screen_.Mapping().ToRoot(point);
     const auto& stacking = tree_.StackingOrder();
     for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
         const X11TopLevel* top = tree_.Find(*it);
         if (!top || !top->mapped || top->gone || top->input_only) continue;
-        if (Holds(*top, root.X, root.Y)) return top->id;
+        if (Holds(*top, point.X, point.Y)) return top->id;
     }
     return kNoWindow;
 }
@@ -81,8 +80,8 @@ WindowHandle X11WindowProbe::GetParent(WindowHandle window) {
 bool X11WindowProbe::GetWindowRect(WindowHandle window, TRect& rect) {
     const X11TopLevel* top = Live(window);
     if (!top) return false;
-    rect = screen_.Mapping().ToEngine(TRect{top->x, top->y, top->x + top->width + 2 * top->border,
-                                            top->y + top->height + 2 * top->border});
+    rect = TRect{top->x, top->y, top->x + top->width + 2 * top->border,
+                 top->y + top->height + 2 * top->border};
     return true;
 }
 
@@ -105,7 +104,7 @@ bool X11WindowProbe::IsWindowVisible(WindowHandle window) {
     return top && top->mapped;
 }
 
-std::int32_t X11WindowProbe::ScreenWidth() { return screen_.Mapping().EngineWidth(); }
-std::int32_t X11WindowProbe::ScreenHeight() { return screen_.Mapping().EngineHeight(); }
+std::int32_t X11WindowProbe::ScreenWidth() { return tree_.Monitors().RootWidth(); }
+std::int32_t X11WindowProbe::ScreenHeight() { return tree_.Monitors().RootHeight(); }
 
 }  // namespace desktop::x11

@@ -1,7 +1,7 @@
-// Window probing on X11: the engine's questions about the top-level windows
-// of the desktop, answered from the event-mirrored window tree and given in
-// the engine's coordinates (the primary monitor's top-left corner at (0, 0),
-// the X11 layer's scale taken out).
+// Window probing on X11: the questions about the top-level windows of the
+// desktop, answered from the event-mirrored window tree in X root
+// coordinates. The engine asks through ScreenMappedProbe, which turns them
+// into its own coordinates.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +16,8 @@ namespace desktop::x11 {
 
 // The rectangle of a window includes its border: (x, y, x + width + 2 *
 // border, y + height + 2 * border), the area the window covers on screen.
-// Windows on every monitor are found; those off the primary monitor have
-// coordinates outside the engine's screen.
+// Windows on every monitor are found. The screen's size is the root
+// window's.
 //
 // Cost: BeginProbes() is one Update of the tree; the probes themselves make
 // no requests.
