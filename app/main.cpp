@@ -53,7 +53,7 @@ void ShowFirstFrame(desktop::x11::X11Platform& platform, desktop::MainForm& form
 
 int RunCow(const quorvel::Options& options) {
     const auto start = Clock::now();
-    auto opened = desktop::x11::X11Platform::Open();
+    auto opened = desktop::x11::X11Platform::Open(options.scale);
     if (auto* failure = std::get_if<std::string>(&opened)) {
         std::fprintf(stderr, "%s\n", failure->c_str());
         return 1;
@@ -74,7 +74,7 @@ int RunCow(const quorvel::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto parsed = quorvel::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    const auto parsed = quorvel::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), std::getenv("GDK_SCALE"));
     if (const auto* error = std::get_if<std::string>(&parsed)) {
         std::fprintf(stderr, "quorvel: %s\nTry 'quorvel --help'.\n", error->c_str());
         return 2;

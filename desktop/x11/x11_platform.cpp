@@ -94,7 +94,7 @@ Display* ConnectToDisplay() {
 
 }  // namespace
 
-std::variant<std::unique_ptr<X11Platform>, std::string> X11Platform::Open() {
+std::variant<std::unique_ptr<X11Platform>, std::string> X11Platform::Open(int scale) {
     if (g_platform) return std::string("quorvel: the X display is already open");
     Display* display = ConnectToDisplay();
     if (!display) {
@@ -112,15 +112,18 @@ std::variant<std::unique_ptr<X11Platform>, std::string> X11Platform::Open() {
     // open one keeps the failure in our hands.
     fl_open_display(display);
     XSetErrorHandler(&ReportXError);
-    return std::unique_ptr<X11Platform>(new X11Platform());
+    return std::unique_ptr<X11Platform>(new X11Platform(scale));
 }
 
-X11Platform::X11Platform()
+X11Platform::X11Platform(int scale)
     : errorWindow_(std::make_unique<FltkErrorWindow>()),
       shell_(std::make_unique<X11Shell>()),
       sound_(std::make_unique<SdlSoundPlayer>()),
-      random_(std::make_unique<ClockRandom>()) {
+      random_(std::make_unique<ClockRandom>()),
+      screen_(scale) {
     g_platform = this;
+    // The whole screen until the window probe has read the monitors.
+    screen_.SetMonitors({}, DisplayWidth(fl_display, fl_screen), DisplayHeight(fl_display, fl_screen));
     messageAtom_ = XInternAtom(fl_display, "_QUORVEL_MESSAGE", False);
     protocolsAtom_ = XInternAtom(fl_display, "WM_PROTOCOLS", False);
     deleteWindowAtom_ = XInternAtom(fl_display, "WM_DELETE_WINDOW", False);

@@ -44,8 +44,10 @@ class X11Platform : public Application, public HostDesktop {
 public:
     // Opens the X display (the DISPLAY variable) through FLTK. Returns the
     // platform, or the text of the failure ("quorvel: cannot open the X
-    // display ':5'"). Only one platform may exist at a time.
-    static std::variant<std::unique_ptr<X11Platform>, std::string> Open();
+    // display ':5'"). Only one platform may exist at a time. scale: the
+    // integer factor (1 to 4) by which the cow's pixels, sizes and moves are
+    // enlarged on the screen; the engine keeps its own pixels.
+    static std::variant<std::unique_ptr<X11Platform>, std::string> Open(int scale = 1);
 
     ~X11Platform() override;
     X11Platform(const X11Platform&) = delete;
@@ -105,7 +107,7 @@ public:
     }
 
 private:
-    X11Platform();
+    explicit X11Platform(int scale);
     void InstallSignalHandlers();
     void RemoveSignalHandlers();
     void DeliverQueuedMessages();
