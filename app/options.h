@@ -14,11 +14,17 @@ struct Options {
     bool help = false;
     bool version = false;
     bool trace = false;
+    // The display's integer scale, 1 to 4: every pixel of the cow and of its
+    // moves becomes scale x scale pixels on the screen.
+    int scale = 1;
     StartSettings start;
 };
 
-// The options, or the text of what is wrong with them.
-std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& args);
+// The options, or the text of what is wrong with them. gdkScale is the
+// GDK_SCALE variable (nullptr when unset): the scale's default when it is a
+// whole number from 1 to 4.
+std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& args,
+                                                const char* gdkScale = nullptr);
 
 std::string HelpText();
 std::string VersionText();

@@ -9,11 +9,12 @@ build_packages=(
   build-essential cmake pkg-config
   libgtest-dev libbenchmark-dev
   libx11-dev libx11-xcb-dev libxcb1-dev libxcb-shape0-dev libxext-dev
+  libxcb-randr0-dev libxcb-icccm4-dev libxcb-ewmh-dev
   libfltk1.3-dev libsdl2-dev
   xdg-utils
 )
 test_packages=(
-  xvfb openbox xdotool x11-utils x11-apps imagemagick
+  xvfb openbox xdotool x11-utils x11-apps x11-xserver-utils imagemagick
   clang libclang-rt-14-dev
   procps
 )

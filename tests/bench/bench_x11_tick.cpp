@@ -76,11 +76,11 @@ struct Screen {
         platform = std::move(std::get<std::unique_ptr<desktop::x11::X11Platform>>(opened));
         form = std::make_unique<desktop::x11::X11MainForm>(*platform, "Quorvel");
         form->Show();
-        probe = std::make_unique<desktop::X11WindowProbe>(nullptr);
+        probe = std::make_unique<desktop::x11::X11WindowProbe>(nullptr);
     }
     std::unique_ptr<desktop::x11::X11Platform> platform;
     std::unique_ptr<desktop::x11::X11MainForm> form;
-    std::unique_ptr<desktop::X11WindowProbe> probe;
+    std::unique_ptr<desktop::x11::X11WindowProbe> probe;
 };
 
 Screen& TheScreen() {

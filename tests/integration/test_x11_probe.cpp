@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "desktop/retry_with_backoff.h"
 #include "desktop/types.h"
 #include "desktop/x11/x11_window_probe.h"
 #include "tests/integration/xfixture_client.h"
@@ -24,12 +25,13 @@ using desktop::WindowHandle;
 // A connection of the test's own; a busy server may turn one away for a
 // moment.
 xcb_connection_t* Connect() {
-    for (int attempt = 0;; ++attempt) {
-        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-        if (!xcb_connection_has_error(c) || attempt == 5) return c;
-        xcb_disconnect(c);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20 << attempt));
-    }
+    xcb_connection_t* c = nullptr;
+    desktop::RetryWithBackoff(6, std::chrono::milliseconds(20), [&] {
+        if (c) xcb_disconnect(c);
+        c = xcb_connect(nullptr, nullptr);
+        return !xcb_connection_has_error(c);
+    });
+    return c;
 }
 
 // Whether a window manager has announced itself on the root window.
@@ -64,7 +66,7 @@ class X11ProbeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fixture_ = std::make_unique<XFixtureClient>(XFIXTURE_PATH);
-        probe_ = std::make_unique<desktop::X11WindowProbe>(nullptr);
+        probe_ = std::make_unique<desktop::x11::X11WindowProbe>(nullptr);
         with_wm_ = WindowManagerRunning();
     }
 
@@ -98,7 +100,7 @@ protected:
     }
 
     std::unique_ptr<XFixtureClient> fixture_;
-    std::unique_ptr<desktop::X11WindowProbe> probe_;
+    std::unique_ptr<desktop::x11::X11WindowProbe> probe_;
     bool with_wm_ = false;
 };
 

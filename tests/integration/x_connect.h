@@ -6,13 +6,14 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
-#include <thread>
+
+#include "desktop/retry_with_backoff.h"
 
 inline Display* OpenDisplayPatiently() {
-    constexpr int kTries = 6;
-    for (int attempt = 0; attempt < kTries; ++attempt) {
-        if (Display* display = XOpenDisplay(nullptr)) return display;
-        std::this_thread::sleep_for(std::chrono::milliseconds(25 << attempt));
-    }
-    return nullptr;
+    Display* display = nullptr;
+    desktop::RetryWithBackoff(6, std::chrono::milliseconds(25), [&] {
+        display = XOpenDisplay(nullptr);
+        return display != nullptr;
+    });
+    return display;
 }

@@ -207,6 +207,31 @@ TEST(Options, ParseTheCommandLine) {
     for (const auto& [args, message] : bad) EXPECT_EQ(std::get<std::string>(ParseOptions(args)), message);
 }
 
+TEST(Options, ScaleFromTheCommandLineElseFromGdkScale) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* gdkScale;
+        int scale;
+    };
+    const Case cases[] = {
+        {{}, nullptr, 1},           {{"--scale", "3"}, nullptr, 3}, {{"--scale=4"}, "2", 4},
+        {{}, "2", 2},               {{}, "4", 4},                   {{}, "1.5", 1},
+        {{}, "5", 1},               {{}, "0", 1},                   {{}, "", 1},
+        {{}, "2x", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("GDK_SCALE=") + (c.gdkScale ? c.gdkScale : "(unset)"));
+        EXPECT_EQ(std::get<Options>(ParseOptions(c.args, c.gdkScale)).scale, c.scale);
+    }
+    const std::pair<std::vector<std::string>, std::string> bad[] = {
+        {{"--scale"}, "--scale needs a number from 1 to 4"},
+        {{"--scale", "5"}, "--scale takes a number from 1 to 4, not '5'"},
+        {{"--scale=1.5"}, "--scale takes a number from 1 to 4, not '1.5'"},
+        {{"--scale", "0"}, "--scale takes a number from 1 to 4, not '0'"},
+    };
+    for (const auto& [args, message] : bad) EXPECT_EQ(std::get<std::string>(ParseOptions(args, "2")), message);
+}
+
 TEST_F(HostTest, TraceLinesAreKeyValuePairs) {
     TForm1& f = Start();
     desk.Advance(100);
