@@ -16,6 +16,10 @@
 // mask reaches the window's creator); it is queued exactly like a message
 // posted inside the process, with hwnd = that window. Events of that type with
 // another format are ignored.
+//
+// A client that wants to wait until we have handled everything it sent sends
+// a sync request (x11_sync_requests.h); the loop answers it once the earlier
+// events and the messages they queued have been handled.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +42,7 @@ class X11Shell;
 class SdlSoundPlayer;
 class ClockRandom;
 class X11MainForm;
+class SyncRequests;
 
 class X11Platform : public Application, public HostDesktop {
 public:
@@ -124,6 +129,7 @@ private:
     std::unique_ptr<X11Shell> shell_;
     std::unique_ptr<SdlSoundPlayer> sound_;
     std::unique_ptr<ClockRandom> random_;
+    std::unique_ptr<SyncRequests> syncRequests_;
 };
 
 }  // namespace desktop::x11
