@@ -48,6 +48,10 @@ mirror=${mirror:-http://deb.debian.org/debian}
 log=${LOG:-/var/tmp/quorvel-fresh-root-test.log}
 root=$(mktemp -d /var/tmp/quorvel-fresh-root.XXXXXX) || exit 1
 mounted=()
+# The tree as committed now, however long debootstrap takes.
+commit=$(git rev-parse --short HEAD)
+tree=$root.tar
+git archive --output="$tree" HEAD || exit 1
 
 # Unmounts in reverse order; removes the folder only when nothing is
 # mounted in it any more, so that no rm ever reaches the host's /dev or /sys.
@@ -64,6 +68,7 @@ cleanup() {
   else
     rm -rf --one-file-system "$root"
   fi
+  rm -f "$tree"
 }
 trap cleanup EXIT
 trap 'exit 130' INT
@@ -94,9 +99,9 @@ mount_in_root proc -t proc proc &&
   mount_in_root dev/shm -t tmpfs shm -o mode=1777 ||
   { echo "fresh-root-test.sh: mounting into the root failed" >&2; exit 1; }
 
-echo "== copying the committed tree (HEAD $(git rev-parse --short HEAD))"
+echo "== copying the committed tree (HEAD was $commit)"
 mkdir -p "$root/root/quorvel"
-git archive HEAD | tar -x -C "$root/root/quorvel" || exit 1
+tar -x -C "$root/root/quorvel" -f "$tree" || exit 1
 
 echo "== running scripts/test.sh in the root (output also in $log)"
 started=$(date +%s)
