@@ -2,7 +2,9 @@
 # Installs the Debian packages the project needs, when any is missing.
 #   install-deps.sh build   what building and running the program needs
 #   install-deps.sh test    that, plus what the tests need (Xvfb, openbox,
-#                           xdotool, clang for the fuzzers, ...)
+#                           xdotool, clang for the fuzzers, fc-cache, ...)
+#   install-deps.sh fresh-root   only what scripts/fresh-root-test.sh needs
+#                           to make a fresh Debian root (debootstrap)
 set -euo pipefail
 
 build_packages=(
@@ -17,12 +19,17 @@ test_packages=(
   xvfb openbox xdotool x11-utils x11-apps x11-xserver-utils imagemagick
   clang libclang-rt-14-dev
   procps
+  fontconfig
 )
 
-packages=("${build_packages[@]}")
-if [ "${1:-build}" = test ]; then
-  packages+=("${test_packages[@]}")
-fi
+fresh_root_packages=(debootstrap)
+
+case "${1:-build}" in
+  build) packages=("${build_packages[@]}") ;;
+  test) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
+  fresh-root) packages=("${fresh_root_packages[@]}") ;;
+  *) echo "usage: $0 [build|test|fresh-root]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -11,6 +11,12 @@ root=$(pwd)
 
 scripts/install-deps.sh test || exit 1
 
+# The first program that uses fonts on a fresh machine (openbox, FLTK)
+# builds fontconfig's cache first, which can take long; build it now, so
+# that no X11 test pays for it while it waits for a window.
+echo "== font cache"
+fc-cache || echo "fc-cache failed; the first X11 tests will build the cache" >&2
+
 jobs=$(nproc)
 passed=0
 failed=0
