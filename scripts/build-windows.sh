@@ -4,7 +4,7 @@
 #   build-win64/quorvel.exe   64-bit (x86-64)
 # The resource generators (make_frames, make_moo, ...) must run on this
 # machine, so they are built natively first, in build-tools/, and both cross
-# builds take them from there.
+# builds take them from there, with the checker of the built .exe files.
 #
 #   build-windows.sh [--tests] [cmake options...]
 #     --tests   also build the unit tests (for running under Wine)
@@ -21,7 +21,7 @@ scripts/install-deps.sh windows
 jobs=$(nproc)
 
 cmake -S . -B build-tools -DCMAKE_BUILD_TYPE=Release \
-  -DQUORVEL_X11=OFF -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=OFF >/dev/null
+  -DQUORVEL_X11=OFF -DQUORVEL_TESTS=ON -DQUORVEL_BENCH=OFF >/dev/null
 cmake --build build-tools -j"$jobs" --target host_tools
 
 for arch in i686:build-win32 x86_64:build-win64; do
