@@ -10,6 +10,7 @@
 #include "app/options.h"
 #include "app/resources/builtin_resources.h"
 #include "app/trace.h"
+#include "app/trace_output.h"
 #include "desktop/x11/x11_main_form.h"
 #include "desktop/x11/x11_platform.h"
 #include "desktop/x11/x11_window_probe.h"
@@ -23,17 +24,17 @@ std::vector<std::uint32_t> WindowIcon() {
     return std::vector<std::uint32_t>(argb.begin(), argb.end());
 }
 
-// Writes the trace lines of the running cow to standard error.
-void TraceTo(quorvel::TForm1& form1, Clock::time_point start) {
+// Writes the trace lines of the running cow to the output.
+void TraceTo(quorvel::TForm1& form1, quorvel::TraceOutput& output, Clock::time_point start) {
     auto& mate = form1.zsmMAIN;
     auto elapsed = [start] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     };
-    mate.OnTick = [&mate, elapsed, tick = std::int64_t(0)]() mutable {
-        std::fprintf(stderr, "%s\n", quorvel::TickTraceLine(mate, ++tick, elapsed()).c_str());
+    mate.OnTick = [&mate, &output, elapsed, tick = std::int64_t(0)]() mutable {
+        output.WriteLine(quorvel::TickTraceLine(mate, ++tick, elapsed()));
     };
-    mate.OnMeetMessage = [&mate, elapsed](const desktop::TMsg& msg, bool handled) {
-        std::fprintf(stderr, "%s\n", quorvel::MessageTraceLine(mate, msg, handled, elapsed()).c_str());
+    mate.OnMeetMessage = [&mate, &output, elapsed](const desktop::TMsg& msg, bool handled) {
+        output.WriteLine(quorvel::MessageTraceLine(mate, msg, handled, elapsed()));
     };
 }
 
@@ -62,8 +63,10 @@ int RunCow(const quorvel::Options& options) {
     quorvel::BuiltinResources resources;
     desktop::Desktop desk{platform, probe, platform.Sound(), resources, platform.Random()};
     desktop::x11::X11MainForm form(platform, quorvel::TForm1::kCaption, WindowIcon());
+    std::unique_ptr<quorvel::TraceOutput> trace;
+    if (options.trace) trace = std::make_unique<quorvel::TraceOutput>(options.traceFile);
     quorvel::TForm1 form1(desk, platform, form, options.start);
-    if (options.trace) TraceTo(form1, start);
+    if (trace) TraceTo(form1, *trace, start);
     ShowFirstFrame(platform, form, form1.zsmMAIN);
     platform.Run(form);
     return 0;

@@ -1,0 +1,129 @@
+// The program entry: the cow on the Windows desktop. A GUI program (no
+// console window); the command line is the same as on X11.
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/F_Ruziz.h"
+#include "app/options.h"
+#include "app/trace.h"
+#include "app/trace_output.h"
+#include "desktop/win32/win32_platform.h"
+#include "desktop/win32/win32_resources.h"
+#include "desktop/win32/win32_text.h"
+#include "desktop/win32/windows_api.h"
+
+#include <shellapi.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const wchar_t* kMessageCaption = L"Quorvel - errore";
+
+// The arguments as UTF-8, without the program's name.
+std::vector<std::string> CommandLineArguments() {
+    std::vector<std::string> args;
+    int count = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!argv) return args;
+    for (int i = 1; i < count; ++i) args.push_back(desktop::win32::Narrow(argv[i]));
+    LocalFree(argv);
+    return args;
+}
+
+// Whether the program was given somewhere to write: a console, a pipe or a
+// file (started from a console with redirection, or under Wine).
+bool HasStandardHandle(DWORD which) {
+    HANDLE handle = GetStdHandle(which);
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_UNKNOWN;
+}
+
+// Text for the user: on the standard stream when there is one, else in a
+// message box, since a GUI program started from Explorer has neither.
+void Tell(const std::string& text, bool isError) {
+    const DWORD which = isError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE;
+    if (HasStandardHandle(which)) {
+        std::FILE* stream = isError ? stderr : stdout;
+        std::fputs(text.c_str(), stream);
+        std::fflush(stream);
+        return;
+    }
+    const std::wstring wide = desktop::win32::Widen(text);
+    MessageBoxW(nullptr, wide.c_str(), isError ? kMessageCaption : L"Quorvel",
+                MB_OK | (isError ? MB_ICONERROR : MB_ICONINFORMATION));
+}
+
+void TraceTo(quorvel::TForm1& form1, quorvel::TraceOutput& output, Clock::time_point start) {
+    auto& mate = form1.zsmMAIN;
+    auto elapsed = [start] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    };
+    mate.OnTick = [&mate, &output, elapsed, tick = std::int64_t(0)]() mutable {
+        output.WriteLine(quorvel::TickTraceLine(mate, ++tick, elapsed()));
+    };
+    mate.OnMeetMessage = [&mate, &output, elapsed](const desktop::TMsg& msg, bool handled) {
+        output.WriteLine(quorvel::MessageTraceLine(mate, msg, handled, elapsed()));
+    };
+}
+
+int RunCowOnWindows(const quorvel::Options& options) {
+    const auto start = Clock::now();
+    auto opened = desktop::win32::Win32Platform::Open();
+    if (auto* failure = std::get_if<std::string>(&opened)) {
+        Tell(*failure + "\n", true);
+        return 1;
+    }
+    auto& platform = *std::get<std::unique_ptr<desktop::win32::Win32Platform>>(opened);
+    desktop::win32::Win32Resources resources;
+    desktop::Desktop desk{platform, platform.Probe(), platform.Sound(), resources, platform.Random()};
+    std::unique_ptr<desktop::MainForm> form = platform.CreateMainForm(quorvel::TForm1::kCaption, {});
+    std::unique_ptr<quorvel::TraceOutput> trace;
+    if (options.trace) trace = std::make_unique<quorvel::TraceOutput>(options.traceFile);
+    quorvel::TForm1 form1(desk, platform, *form, options.start);
+    if (trace) TraceTo(form1, *trace, start);
+    // The first tick comes 100 ms after start: show the running action's
+    // first frame at once, so the cow is there from the start.
+    form->Show();
+    platform.Guarded([&] { form1.zsmMAIN.ShowFrame(zscreenmate::ActionFrames[std::size_t(form1.zsmMAIN.FStep)].Frame); });
+    platform.Run(*form);
+    return 0;
+}
+
+int Main() {
+    const auto parsed = quorvel::ParseOptions(CommandLineArguments());
+    if (const auto* error = std::get_if<std::string>(&parsed)) {
+        Tell("quorvel: " + *error + "\nTry 'quorvel --help'.\n", true);
+        return 2;
+    }
+    const auto& options = std::get<quorvel::Options>(parsed);
+    if (options.help) {
+        Tell(quorvel::HelpText(), false);
+        return 0;
+    }
+    if (options.version) {
+        Tell(quorvel::VersionText(), false);
+        return 0;
+    }
+    return RunCowOnWindows(options);
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    // No system dialog for a missing drive, a crash or a file that cannot be
+    // opened: the program reports what it can and ends quietly otherwise.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    try {
+        return Main();
+    } catch (const std::exception& e) {
+        Tell(std::string("quorvel: ") + e.what() + "\n", true);
+        return 1;
+    } catch (...) {
+        Tell("quorvel: unknown error\n", true);
+        return 1;
+    }
+}
