@@ -7,10 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/F_Ruziz.h"
 #include "app/options.h"
-#include "app/trace.h"
-#include "app/trace_output.h"
+#include "app/run_cow.h"
 #include "desktop/win32/win32_platform.h"
 #include "desktop/win32/win32_resources.h"
 #include "desktop/win32/win32_text.h"
@@ -19,8 +17,6 @@
 #include <shellapi.h>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr const wchar_t* kMessageCaption = L"Quorvel - errore";
 
@@ -57,43 +53,20 @@ void Tell(const std::string& text, bool isError) {
                 MB_OK | (isError ? MB_ICONERROR : MB_ICONINFORMATION));
 }
 
-void TraceTo(quorvel::TForm1& form1, quorvel::TraceOutput& output, Clock::time_point start) {
-    auto& mate = form1.zsmMAIN;
-    auto elapsed = [start] {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-    };
-    mate.OnTick = [&mate, &output, elapsed, tick = std::int64_t(0)]() mutable {
-        output.WriteLine(quorvel::TickTraceLine(mate, ++tick, elapsed()));
-    };
-    mate.OnMeetMessage = [&mate, &output, elapsed](const desktop::TMsg& msg, bool handled) {
-        output.WriteLine(quorvel::MessageTraceLine(mate, msg, handled, elapsed()));
-    };
-}
-
-int RunCowOnWindows(const quorvel::Options& options) {
-    const auto start = Clock::now();
+int RunOnWindows(const quorvel::Options& options, std::chrono::steady_clock::time_point start) {
     auto opened = desktop::win32::Win32Platform::Open();
     if (auto* failure = std::get_if<std::string>(&opened)) {
         Tell(*failure + "\n", true);
         return 1;
     }
-    auto& platform = *std::get<std::unique_ptr<desktop::win32::Win32Platform>>(opened);
-    desktop::win32::Win32Resources resources;
-    desktop::Desktop desk{platform, platform.Probe(), platform.Sound(), resources, platform.Random()};
-    std::unique_ptr<desktop::MainForm> form = platform.CreateMainForm(quorvel::TForm1::kCaption, {});
-    std::unique_ptr<quorvel::TraceOutput> trace;
-    if (options.trace) trace = std::make_unique<quorvel::TraceOutput>(options.traceFile);
-    quorvel::TForm1 form1(desk, platform, *form, options.start);
-    if (trace) TraceTo(form1, *trace, start);
-    // The first tick comes 100 ms after start: show the running action's
-    // first frame at once, so the cow is there from the start.
-    form->Show();
-    platform.Guarded([&] { form1.zsmMAIN.ShowFrame(zscreenmate::ActionFrames[std::size_t(form1.zsmMAIN.FStep)].Frame); });
-    platform.Run(*form);
-    return 0;
+    // The frames and the moo come from the program's own resources.
+    const desktop::win32::Win32Resources resources;
+    return quorvel::RunCow(*std::get<std::unique_ptr<desktop::win32::Win32Platform>>(opened), options, start,
+                           resources);
 }
 
 int Main() {
+    const auto start = std::chrono::steady_clock::now();
     const auto parsed = quorvel::ParseOptions(CommandLineArguments());
     if (const auto* error = std::get_if<std::string>(&parsed)) {
         Tell("quorvel: " + *error + "\nTry 'quorvel --help'.\n", true);
@@ -108,7 +81,7 @@ int Main() {
         Tell(quorvel::VersionText(), false);
         return 0;
     }
-    return RunCowOnWindows(options);
+    return RunOnWindows(options, start);
 }
 
 }  // namespace

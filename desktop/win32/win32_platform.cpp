@@ -10,7 +10,7 @@
 #include "desktop/win32/win32_text.h"
 #include "desktop/win32/win32_timer.h"
 #include "desktop/win32/win32_window_probe.h"
-#include "desktop/x11/clock_random.h"
+#include "desktop/clock_random.h"
 #include "desktop/win32/windows_api.h"
 
 #include <commctrl.h>
@@ -66,7 +66,7 @@ Win32Platform::Win32Platform()
     : probe_(std::make_unique<Win32WindowProbe>()),
       sound_(std::make_unique<Win32SoundPlayer>()),
       shell_(std::make_unique<Win32Shell>()),
-      random_(std::make_unique<x11::ClockRandom>()) {
+      random_(std::make_unique<ClockRandom>()) {
     g_platform = this;
 }
 
