@@ -2,7 +2,9 @@
 # Installs the Debian packages the project needs, when any is missing.
 #   install-deps.sh build   what building and running the program needs
 #   install-deps.sh test    that, plus what the tests need (Xvfb, openbox,
-#                           xdotool, clang for the fuzzers, ...)
+#                           xdotool, clang for the fuzzers, ...) and what
+#                           the Windows build and its tests need
+#   install-deps.sh windows what building the Windows programs needs
 set -euo pipefail
 
 build_packages=(
@@ -17,11 +19,28 @@ test_packages=(
   clang libclang-rt-14-dev
   procps
 )
+# The Windows programs: MinGW-w64 cross compilers (windres comes with their
+# binutils) and GoogleTest's sources for the cross-built unit tests.
+windows_packages=(
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64
+  googletest
+)
+# Running the Windows tests: 64-bit Wine only (wine32 is left out on purpose:
+# the `wine` wrapper prefers the 32-bit loader when it is there, and this kind
+# of machine cannot run 32-bit x86 code), and the engine's tests built with
+# -m32 and run under QEMU's user-mode emulation.
+windows_test_packages=(
+  wine wine64
+  g++-multilib qemu-user
+)
 
 packages=("${build_packages[@]}")
-if [ "${1:-build}" = test ]; then
-  packages+=("${test_packages[@]}")
-fi
+case "${1:-build}" in
+  build) ;;
+  test) packages+=("${test_packages[@]}" "${windows_packages[@]}" "${windows_test_packages[@]}") ;;
+  windows) packages+=("${windows_packages[@]}") ;;
+  *) echo "usage: install-deps.sh [build|test|windows]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -26,8 +26,10 @@ if(TARGET program_runner)
 endif()
 
 # `cmake --install` into a temporary prefix puts the program, its .desktop
-# file and its icon in their places.
-add_test(NAME install_layout
-         COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DPREFIX=${CMAKE_BINARY_DIR}/install-test
-                 -P ${CMAKE_CURRENT_LIST_DIR}/check_install.cmake)
-set_tests_properties(install_layout PROPERTIES LABELS "unit;install")
+# file and its icon in their places (the X11 program's layout).
+if(QUORVEL_X11)
+  add_test(NAME install_layout
+           COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DPREFIX=${CMAKE_BINARY_DIR}/install-test
+                   -P ${CMAKE_CURRENT_LIST_DIR}/check_install.cmake)
+  set_tests_properties(install_layout PROPERTIES LABELS "unit;install")
+endif()

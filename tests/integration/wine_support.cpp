@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <sstream>
@@ -16,10 +17,27 @@ extern char** environ;
 
 namespace wine_test {
 
-std::string Wine64() { return WINE64_PATH; }
-std::string QuorvelExe() { return QUORVEL_EXE_PATH; }
-std::string TestWindowsExe() { return TEST_WINDOWS_EXE_PATH; }
-std::string PostMessageExe() { return POST_MESSAGE_EXE_PATH; }
+namespace {
+
+// A path the test's environment must give (the Windows build's ctest sets
+// them); a missing one stops the test with its name.
+std::string FromEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value || !*value) throw std::runtime_error(std::string(name) + " is not set: run through the Windows build's ctest");
+    return value;
+}
+
+}  // namespace
+
+std::string Wine64() {
+    // scripts/with-wine.sh names the 64-bit loader; the `wine` wrapper would
+    // prefer a 32-bit one.
+    const char* wine = std::getenv("QUORVEL_WINE");
+    return wine && *wine ? wine : "/usr/lib/wine/wine64";
+}
+std::string QuorvelExe() { return FromEnvironment("QUORVEL_EXE"); }
+std::string TestWindowsExe() { return FromEnvironment("QUORVEL_TEST_WINDOWS_EXE"); }
+std::string PostMessageExe() { return FromEnvironment("QUORVEL_POST_MESSAGE_EXE"); }
 
 std::unique_ptr<CowProcess> StartCowExe(const std::vector<std::string>& args,
                                         const std::map<std::string, std::string>& env) {

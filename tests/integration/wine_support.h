@@ -14,6 +14,8 @@
 
 namespace wine_test {
 
+// From the environment: QUORVEL_WINE (else /usr/lib/wine/wine64),
+// QUORVEL_EXE, QUORVEL_TEST_WINDOWS_EXE, QUORVEL_POST_MESSAGE_EXE.
 std::string Wine64();          // the 64-bit Wine loader
 std::string QuorvelExe();      // the 64-bit quorvel.exe
 std::string TestWindowsExe();  // tests/win32/test_windows.cpp, built for 64-bit Windows
