@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/F_Ruziz.h"
+#include "app/autostart.h"
 #include "app/options.h"
 #include "app/resources/builtin_resources.h"
 #include "app/trace.h"
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
         std::fputs(quorvel::VersionText().c_str(), stdout);
         return 0;
     }
+    if (options.autostart) return quorvel::RunAutostart(*options.autostart, options.cowArguments);
     try {
         return RunCow(options);
     } catch (const std::exception& e) {

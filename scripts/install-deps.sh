@@ -10,12 +10,14 @@ build_packages=(
   libgtest-dev libbenchmark-dev
   libx11-dev libx11-xcb-dev libxcb1-dev libxcb-shape0-dev libxext-dev
   libfltk1.3-dev libsdl2-dev
+  libgif-dev
   xdg-utils
 )
 test_packages=(
   xvfb openbox xdotool x11-utils x11-apps imagemagick
   clang libclang-rt-14-dev
   procps
+  lintian man-db dpkg-dev fakeroot file
 )
 
 packages=("${build_packages[@]}")
