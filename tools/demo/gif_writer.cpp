@@ -97,8 +97,9 @@ std::vector<int> GifDelays(const std::vector<std::int64_t>& delaysMs) {
     return delays;
 }
 
-void WriteGif(const std::string& path, const std::vector<GifPicture>& pictures) {
+void WriteGif(const std::string& path, const std::vector<GifPicture>& pictures, int scale) {
     if (pictures.empty()) throw std::runtime_error("no pictures to write");
+    if (scale < 1 || scale > 8) throw std::runtime_error("the scale must lie from 1 to 8");
     const std::int32_t width = pictures[0].image->Width(), height = pictures[0].image->Height();
     Palette palette;
     for (const GifPicture& p : pictures) {
@@ -120,7 +121,7 @@ void WriteGif(const std::string& path, const std::vector<GifPicture>& pictures) 
 
     GifFile gif(path);
     EGifSetGifVersion(gif.get(), true);
-    const int screen = EGifPutScreenDesc(gif.get(), width, height, bits, 0, map);
+    const int screen = EGifPutScreenDesc(gif.get(), width * scale, height * scale, bits, 0, map);
     GifFreeMapObject(map);
     gif.Check(screen, "screen");
     PutLoopForever(gif);
@@ -138,13 +139,15 @@ void WriteGif(const std::string& path, const std::vector<GifPicture>& pictures) 
         gif.Check(EGifPutExtension(gif.get(), GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension), "delay");
 
         const desktop::TRect r = ChangedRect(before, image);
-        gif.Check(EGifPutImageDesc(gif.get(), r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top, false, nullptr),
+        gif.Check(EGifPutImageDesc(gif.get(), r.Left * scale, r.Top * scale, (r.Right - r.Left) * scale,
+                                   (r.Bottom - r.Top) * scale, false, nullptr),
                   "image");
-        line.resize(std::size_t(r.Right - r.Left));
+        line.resize(std::size_t((r.Right - r.Left) * scale));
         for (std::int32_t y = r.Top; y < r.Bottom; ++y) {
             for (std::int32_t x = r.Left; x < r.Right; ++x)
-                line[std::size_t(x - r.Left)] = palette.index.at(image.Pixel(x, y));
-            gif.Check(EGifPutLine(gif.get(), line.data(), int(line.size())), "pixels");
+                std::fill_n(line.begin() + (x - r.Left) * scale, scale, palette.index.at(image.Pixel(x, y)));
+            for (int repeat = 0; repeat < scale; ++repeat)
+                gif.Check(EGifPutLine(gif.get(), line.data(), int(line.size())), "pixels");
         }
         before = &image;
     }

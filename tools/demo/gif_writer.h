@@ -20,8 +20,8 @@ struct GifPicture {
 // rounded to the unit, so rounding errors never add up over the animation.
 std::vector<int> GifDelays(const std::vector<std::int64_t>& delaysMs);
 
-// Throws std::runtime_error when the file cannot be written or the pictures
-// hold more than 256 colours.
-void WriteGif(const std::string& path, const std::vector<GifPicture>& pictures);
+// Each pixel becomes a square of scale x scale. Throws std::runtime_error
+// when the file cannot be written or the pictures hold more than 256 colours.
+void WriteGif(const std::string& path, const std::vector<GifPicture>& pictures, int scale = 1);
 
 }  // namespace demo

@@ -2,10 +2,12 @@
 // in-memory desktop with a few windows (scripts/make-demo.sh makes
 // docs/demo.gif with it).
 //
-//   quorvel-demo [--seed N] [--steps] OUTPUT.gif
+//   quorvel-demo [--seed N] [--scale N] [--steps] OUTPUT.gif
 //
 // Without --seed the draws tell the README's story; a seed gives another.
-// --steps lists every step of every cow on standard error.
+// --scale enlarges every pixel (2 by default); --steps lists every step of
+// every cow on standard error.
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <cstdio>
@@ -18,7 +20,7 @@
 namespace {
 
 int Usage() {
-    std::fputs("usage: quorvel-demo [--seed N] [--steps] OUTPUT.gif\n", stderr);
+    std::fputs("usage: quorvel-demo [--seed N] [--scale N] [--steps] OUTPUT.gif\n", stderr);
     return 2;
 }
 
@@ -35,15 +37,17 @@ void ListSteps(const demo::StoryRecord& record) {
 int main(int argc, char** argv) {
     std::optional<std::uint32_t> seed;
     bool steps = false;
+    int scale = 2;  // the engine's pixels are small on today's screens
     std::string output;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--seed" && i + 1 < argc) {
+        if ((arg == "--seed" || arg == "--scale") && i + 1 < argc) {
             const std::string value = argv[++i];
             std::uint32_t n = 0;
             const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
             if (error != std::errc() || end != value.data() + value.size()) return Usage();
-            seed = n;
+            if (arg == "--seed") seed = n;
+            else scale = int(std::min<std::uint32_t>(n, 100));
         } else if (arg == "--steps") {
             steps = true;
         } else if (output.empty() && !arg.starts_with("-")) {
@@ -60,7 +64,7 @@ int main(int argc, char** argv) {
         for (const std::string& error : record.errors) std::fprintf(stderr, "quorvel-demo: the cow failed: %s\n", error.c_str());
         std::vector<demo::GifPicture> pictures;
         for (const demo::DemoFrame& frame : record.frames) pictures.push_back({&frame.image, frame.delayMs});
-        demo::WriteGif(output, pictures);
+        demo::WriteGif(output, pictures, scale);
         std::printf("wrote %s: %zu frames, %.1f s\n", output.c_str(), record.frames.size(), double(story.endMs) / 1000);
         return record.errors.empty() ? 0 : 1;
     } catch (const std::exception& e) {
