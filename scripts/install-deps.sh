@@ -17,7 +17,7 @@ test_packages=(
   xvfb openbox xdotool x11-utils x11-apps imagemagick
   clang libclang-rt-14-dev
   procps
-  lintian man-db dpkg-dev fakeroot file
+  lintian man-db dpkg-dev fakeroot file bsdextrautils desktop-file-utils
 )
 
 packages=("${build_packages[@]}")
