@@ -18,15 +18,18 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "http://quorvel.example")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The information box opens its links with xdg-open.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils")
-# The long description, each line after the first indented by one blank.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
- A small cow lives on your X11 desktop. It drops in from the top of the
- screen, lands on the top edge of your windows, walks along them, turns
- round at their ends, moos now and then and falls when the window under it
- goes away. Two cows that meet turn round. Drag it with the mouse;
- right-click it for a menu to make it faster or slower, or to close it.")
+# SDL2 plays the moo; the program opens it only when it moos, and stays
+# silent without it, so dpkg-shlibdeps cannot see it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0")
+# The long description; CPack puts the summary first and indents the rest.
+set(CPACK_PACKAGE_DESCRIPTION
+    "A small cow lives on your X11 desktop. It drops in from the top of the
+screen, lands on the top edge of your windows, walks along them, turns
+round at their ends, moos now and then and falls when the window under it
+goes away. Two cows that meet turn round. Drag it with the mouse;
+right-click it for a menu to make it faster or slower, or to close it.")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

@@ -28,9 +28,10 @@ done
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 # dpkg-shlibdeps fills in the libraries the program links with.
-for library in libc6 libx11-6 libfltk1.3 libsdl2; do
+for library in libc6 libx11-6 libfltk1.3 libxcb-shape0; do
   echo "$depends" | grep -q "$library" || fail "Depends lacks $library"
 done
+dpkg-deb -f "$deb" Recommends | grep -q libsdl2 || fail "Recommends lacks libsdl2, which plays the moo"
 
 version=$("$root/usr/bin/quorvel" --version) || fail "the packaged program does not run"
 echo "$version" | head -1
