@@ -21,6 +21,11 @@ struct Options {
     // file named by --trace=FILE.
     std::string traceFile;
     StartSettings start;
+    // --autostart on|off: write or remove the autostart entry and exit.
+    std::optional<bool> autostart;
+    // The options that shape the running cow, as given; an autostart entry
+    // keeps them.
+    std::vector<std::string> cowArguments;
 };
 
 // The options, or the text of what is wrong with them. gdkScale is the

@@ -15,6 +15,7 @@ build_packages=(
   libx11-dev libx11-xcb-dev libxcb1-dev libxcb-shape0-dev libxext-dev
   libxcb-randr0-dev libxcb-icccm4-dev libxcb-ewmh-dev
   libfltk1.3-dev libsdl2-dev
+  libgif-dev
   xdg-utils
 )
 test_packages=(
@@ -22,6 +23,7 @@ test_packages=(
   clang libclang-rt-14-dev
   procps
   fontconfig
+  lintian man-db dpkg-dev fakeroot file bsdextrautils desktop-file-utils
 )
 # The Windows programs: MinGW-w64 cross compilers (windres comes with their
 # binutils) and GoogleTest's sources for the cross-built unit tests.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: the unit tests on the in-memory desktop, the integration
 # tests of the real program on Xvfb (with and without a window manager), the
-# same again built with AddressSanitizer and UndefinedBehaviorSanitizer, the
+# Debian package (built, checked by lintian, extracted and run), the tests
+# again built with AddressSanitizer and UndefinedBehaviorSanitizer, the
 # Windows tests (scripts/test-windows.sh), and a short run of each fuzz
 # target. Installs what it needs first.
 #
@@ -53,6 +54,13 @@ if build_tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
   run_ctest build
 else
   failed=$((failed + 1)); failures+=("build failed")
+fi
+
+echo "== Debian package"
+if scripts/package.sh && scripts/check-package.sh "$(ls -t dist/quorvel_*_*.deb | head -1)"; then
+  passed=$((passed + 1))
+else
+  failed=$((failed + 1)); failures+=("Debian package")
 fi
 
 echo "== build with sanitizers"
