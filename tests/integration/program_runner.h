@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "controlli/zscreenmate/mate_place.h"  // the place codes of the trace
+
 // One trace line: "tick=1 ms=0 step=… x=… y=…" or "message=1424 ms=… …".
 struct TraceLine {
     std::map<std::string, std::string> fields;

@@ -28,7 +28,7 @@ std::unique_ptr<CowProcess> StartCow(std::vector<std::string> args, const std::m
 }
 
 bool IsTick(const TraceLine& line) { return line.IsTick(); }
-bool AtBottom(const TraceLine& line) { return line.IsTick() && line.Int("place") == 4 && line.Int("y") == kBottomY; }
+bool AtBottom(const TraceLine& line) { return line.IsTick() && line.Int("place") == zscreenmate::mpOnSurface && line.Int("y") == kBottomY; }
 
 // The next tick after everything read so far that satisfies `pred`.
 std::optional<TraceLine> NextTick(CowProcess& cow, const Pred& pred, std::chrono::milliseconds timeout) {
@@ -152,7 +152,7 @@ TEST(ProgramStart, FallsFromTopEdgeInMiddleHalfWithFallScript) {
     for (std::size_t i = 1; i < 12; ++i) {
         const auto& tick = ticks[i];
         SCOPED_TRACE("tick " + std::to_string(tick.Int("tick")));
-        EXPECT_EQ(tick.Int("place"), 3);
+        EXPECT_EQ(tick.Int("place"), zscreenmate::mpFalling);
         EXPECT_EQ(tick.Int("x"), first.Int("x"));
         // "3|12||2,4|12||2|1": frames 3 and 4 in turn, 12 delay units each,
         // DY 2 times (loop-backs div 2 + 1) as the fall speeds up.
@@ -207,13 +207,13 @@ TEST(ProgramMovement, LandsOnWindowWalksTurnsAndFallsWhenItCloses) {
     ASSERT_TRUE(shelfRect);
     const int top = shelfRect->y;
 
-    auto landed = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == 4; }, 20s);
+    auto landed = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface; }, 20s);
     ASSERT_TRUE(landed);
     EXPECT_EQ(landed->Int("y"), top);
     EXPECT_EQ(landed->Int("x"), x0);
 
     // Walks to an end of the window and turns there.
-    auto edge = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == 13; }, 40s);
+    auto edge = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpAtEdge; }, 40s);
     ASSERT_TRUE(edge) << "never reached the end of the window";
     auto turned = cow->WaitFor(
         [&](const TraceLine& l) {
@@ -225,7 +225,7 @@ TEST(ProgramMovement, LandsOnWindowWalksTurnsAndFallsWhenItCloses) {
     for (const auto& tick : TicksOf(cow->Lines()))
         if (tick.Int("tick") >= edge->Int("tick") && tick.Int("tick") < turned->Int("tick")) {
             EXPECT_EQ(tick.Int("x"), edge->Int("x")) << "tick " << tick.Int("tick");
-            EXPECT_EQ(tick.Int("place"), 13) << "tick " << tick.Int("tick");
+            EXPECT_EQ(tick.Int("place"), zscreenmate::mpAtEdge) << "tick " << tick.Int("tick");
         }
     EXPECT_NE(edge->Int("x"), x0) << "reached an end without walking";
 
@@ -239,7 +239,7 @@ TEST(ProgramMovement, LandsOnWindowWalksTurnsAndFallsWhenItCloses) {
         }
 
     ASSERT_EQ(fixture.Send("destroy shelf"), "ok");
-    auto falling = cow->WaitForFrom(beforeClose, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == 3; }, 20s);
+    auto falling = cow->WaitForFrom(beforeClose, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpFalling; }, 20s);
     ASSERT_TRUE(falling) << "the cow did not fall when its window closed";
     auto bottom = cow->WaitForFrom(beforeClose, AtBottom, 30s);
     ASSERT_TRUE(bottom);
@@ -270,8 +270,8 @@ TEST(ProgramMovement, DragDropsCowWhereReleasedAndItWalksOffScreenToStartAgain) 
     ASSERT_TRUE(resumed);
     EXPECT_EQ(resumed->Int("x"), 960);
     EXPECT_GE(resumed->Int("y"), 300);
-    EXPECT_EQ(resumed->Int("place"), 3);
-    auto onLedge = cow->WaitForFrom(afterDrop, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == 4; }, 20s);
+    EXPECT_EQ(resumed->Int("place"), zscreenmate::mpFalling);
+    auto onLedge = cow->WaitForFrom(afterDrop, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface; }, 20s);
     ASSERT_TRUE(onLedge);
     EXPECT_EQ(onLedge->Int("y"), ledge->y);
 
@@ -280,7 +280,7 @@ TEST(ProgramMovement, DragDropsCowWhereReleasedAndItWalksOffScreenToStartAgain) 
         [&](const TraceLine& l) { return l.IsTick() && l.Int("tick") > onLedge->Int("tick") && l.Int("y") <= 2; },
         60s);
     ASSERT_TRUE(respawned) << "the cow never left the screen";
-    EXPECT_EQ(respawned->Int("place"), 3);
+    EXPECT_EQ(respawned->Int("place"), zscreenmate::mpFalling);
     EXPECT_GE(respawned->Int("x"), kScreenWidth / 4);
     EXPECT_LT(respawned->Int("x"), kScreenWidth / 4 + kScreenWidth / 2);
     const auto ticks = TicksOf(cow->Lines());
@@ -314,7 +314,7 @@ TEST(ProgramDrag, RightOrMiddlePressMovesNothingWhileLeftDrags) {
             ASSERT_TRUE(pressMoveRelease());
         // Two fresh ticks: the cow is still where it was.
         const std::size_t from = cow->LineCount();
-        auto later = cow->WaitForFrom(from, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == 4; }, 10s);
+        auto later = cow->WaitForFrom(from, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface; }, 10s);
         ASSERT_TRUE(later);
         EXPECT_EQ(later->Int("x"), bottom->Int("x"));
         EXPECT_EQ(later->Int("y"), kBottomY);
