@@ -76,14 +76,14 @@ void SimDialog::ShowModal() {
     open = false;
 }
 
-const LabelSpec* SimDialog::FindLabel(const std::string& caption) const {
-    for (const LabelSpec& label : labels)
+const LabelLayout* SimDialog::FindLabel(const std::string& caption) const {
+    for (const LabelLayout& label : labels)
         if (label.caption == caption) return &label;
     return nullptr;
 }
 
-const ButtonSpec* SimDialog::FindButton(const std::string& caption) const {
-    for (const ButtonSpec& button : buttons)
+const ButtonLayout* SimDialog::FindButton(const std::string& caption) const {
+    for (const ButtonLayout& button : buttons)
         if (button.caption == caption) return &button;
     return nullptr;
 }
@@ -304,7 +304,7 @@ std::unique_ptr<PopupMenu> SimDesktop::CreatePopupMenu() {
     return menu;
 }
 
-std::unique_ptr<Dialog> SimDesktop::CreateDialog(const DialogSpec& spec) {
+std::unique_ptr<Dialog> SimDesktop::CreateDialog(const DialogLayout& spec) {
     auto dialog = std::make_unique<SimDialog>(*this, spec);
     dialogs.push_back(dialog.get());
     return dialog;

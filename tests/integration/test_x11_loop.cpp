@@ -63,7 +63,7 @@ TEST(X11Messages, NestedLoopsLeaveMessagesQueuedForTheApplicationLoop) {
         deliveredInModal |= inModal;
         ++delivered;
     });
-    auto dialog = P().CreateDialog(DialogSpec{"Zezurozadez", 200, 100, clWhite, {}});
+    auto dialog = P().CreateDialog(DialogLayout{"Zezurozadez", 200, 100, clWhite, {}});
     std::unique_ptr<Timer> closer = P().CreateTimer([&] { dialog->Close(); });
     closer->SetInterval(300);
     std::unique_ptr<Timer> opener;

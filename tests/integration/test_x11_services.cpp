@@ -12,9 +12,9 @@ namespace {
 TEST(X11Dialog, ShowsCentredAndEndsByItsButtonOrItsCloseBox) {
     ShownForm shown;
     OtherClient other;
-    auto dialog = P().CreateDialog(DialogSpec{"Zezurozadez", 293, 191, clWhite, {}});
+    auto dialog = P().CreateDialog(DialogLayout{"Zezurozadez", 293, 191, clWhite, {}});
     int linkClicks = 0, okClicks = 0;
-    LabelSpec link;
+    LabelLayout link;
     link.caption = "example.org";
     link.left = 168;
     link.top = 75;
@@ -26,8 +26,8 @@ TEST(X11Dialog, ShowsCentredAndEndsByItsButtonOrItsCloseBox) {
     link.hint = "Esplora il sito...";
     link.onClick = [&] { ++linkClicks; };
     dialog->AddLabel(link);
-    dialog->AddImage(ImageSpec{8, 13, Bitmap(148, 100, clWhite)});
-    dialog->AddButton(ButtonSpec{"OK", 112, 160, 75, 25, [&] {
+    dialog->AddImage(ImageLayout{8, 13, Bitmap(148, 100, clWhite)});
+    dialog->AddButton(ButtonLayout{"OK", 112, 160, 75, 25, [&] {
                                      ++okClicks;
                                      dialog->Close();
                                  }});
