@@ -24,6 +24,7 @@ void SimForm::Draw(const Bitmap& frame) {
     drawn = frame;
     ++drawCount;
     calls.push_back({FormCall::Draw, 0});
+    if (onDraw) onDraw();
 }
 
 void SimForm::DragMove() {
@@ -281,9 +282,13 @@ bool SimDesktop::IsWindowVisible(WindowHandle window) {
 
 void SimDesktop::PlayMemory(std::span<const std::uint8_t> wave) {
     sounds.push_back({true, std::vector<std::uint8_t>(wave.begin(), wave.end()), {}});
+    if (onSound) onSound();
 }
 
-void SimDesktop::PlayFile(const std::string& path) { sounds.push_back({false, {}, path}); }
+void SimDesktop::PlayFile(const std::string& path) {
+    sounds.push_back({false, {}, path});
+    if (onSound) onSound();
+}
 
 std::int32_t SimDesktop::Random(std::int32_t n) {
     drawRanges.push_back(n);

@@ -88,6 +88,7 @@ public:
     std::optional<Region> shape;  // none: no shape set, the whole rectangle
     Bitmap drawn;                 // the last bitmap drawn
     int drawCount = 0;
+    std::function<void()> onDraw;  // runs after every drawing, to see the order of events
     bool borderless = false;
     bool closed = false;
     PopupMenu* popupMenu = nullptr;
@@ -251,6 +252,7 @@ public:
 
     std::vector<PostedMessage> posted;  // every message posted, in order
     std::vector<PlayedSound> sounds;
+    std::function<void()> onSound;  // runs after every sound started
     std::vector<std::string> errors;  // messages shown by the default handling
     std::vector<std::string> opened;  // addresses handed to the shell
     std::vector<SimMenu*> menus;

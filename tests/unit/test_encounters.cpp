@@ -107,6 +107,17 @@ TEST_F(EncounterTest, OnlyTheMessageMatchingTheMirroringStartsTheMeeting) {
     EXPECT_EQ(mate->State().FActionText, quorvel::kMeet);
 }
 
+// A meeting action that fails to start stops the clock: the timer was
+// switched off for the restart and is not switched on again.
+TEST_F(EncounterTest, AMeetActionThatFailsLeavesTheTimerOff) {
+    mate->StartAction(std::string(quorvel::kWalk));
+    mate->OnNeedAction = [](TZActionType, std::string& action) { action = "3|-25"; };
+    desk.PostMessage(0, WM_MATE_MEET_UNMIRRORED, 0, 0);
+    desk.PumpMessages();
+    EXPECT_EQ(desk.errors, std::vector<std::string>{"'0-25' is not a valid integer value"});
+    EXPECT_FALSE(mate->Timer().Enabled());
+}
+
 TEST_F(EncounterTest, AnEmptyAnswerLeavesTheMessageAlone) {
     mate->OnNeedAction = nullptr;
     Internals(*mate).FTimer.SetEnabled(false);

@@ -275,6 +275,21 @@ TEST_F(MovementTest, DYIsCutToTheFormsHeight) {
     EXPECT_EQ(SharedSteps().StepDY, 6);
 }
 
+// The fall grows with the loop-backs only while the mate falls; the same
+// script's DY elsewhere is taken as it is.
+TEST_F(MovementTest, TheFallSpeedsUpOnlyWhileFalling) {
+    mate->SetAccelerateFall(true);
+    for (TZMatePlace place : {mpFalling, mpOnSurface, mpBlockedLeft, mpBlockedRight, mpAtEdge}) {
+        SCOPED_TRACE(int(place));
+        mate->StartAction("4|12||2");
+        Internals(*mate).FRepeatCount = 4;
+        Internals(*mate).FPlace = place;
+        StandAt({500, 100});
+        mate->MoveStep();
+        EXPECT_EQ(SharedSteps().StepDY, place == mpFalling ? 6 : 2);
+    }
+}
+
 TEST_F(MovementTest, MirroredMateMovesLeftWhateverTheSign) {
     Add({0, 300, 1000, 700});
     Internals(*mate).FMirrored = true;
