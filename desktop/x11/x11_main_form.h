@@ -86,6 +86,8 @@ private:
     PopupMenu* menu_ = nullptr;
     MouseTarget* target_ = nullptr;
 
+    // The main form's stored size (app/main_form_bounds.h) until the host
+    // sets the bounds.
     std::int32_t left_ = 0, top_ = 0, width_ = 108, height_ = 81;
     bool geometryPending_ = false;
     // What the server was last told, so that a step that changes nothing

@@ -226,7 +226,7 @@ std::unique_ptr<PopupMenu> X11Platform::CreatePopupMenu() {
     return std::make_unique<X11PopupMenu>(*this);
 }
 
-std::unique_ptr<Dialog> X11Platform::CreateDialog(const DialogSpec& spec) {
+std::unique_ptr<Dialog> X11Platform::CreateDialog(const DialogLayout& spec) {
     return std::make_unique<X11Dialog>(*this, spec);
 }
 

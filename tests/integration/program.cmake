@@ -19,10 +19,7 @@ if(TARGET program_runner)
     QUORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     QUORVEL_MOO_WAV="${CMAKE_BINARY_DIR}/generated/moo.wav")
 
-  set(QUORVEL_WITH_X ${CMAKE_CURRENT_LIST_DIR}/with-x.sh)
-  add_test(NAME program_no_wm COMMAND ${QUORVEL_WITH_X} $<TARGET_FILE:test_program>)
-  add_test(NAME program_openbox COMMAND ${QUORVEL_WITH_X} --wm $<TARGET_FILE:test_program>)
-  set_tests_properties(program_no_wm program_openbox PROPERTIES LABELS x11 TIMEOUT 600)
+  quorvel_add_x11_test(program test_program TIMEOUT 600)
 endif()
 
 # `cmake --install` into a temporary prefix puts the program, its .desktop

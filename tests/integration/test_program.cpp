@@ -28,7 +28,7 @@ std::unique_ptr<CowProcess> StartCow(std::vector<std::string> args, const std::m
 }
 
 bool IsTick(const TraceLine& line) { return line.IsTick(); }
-bool AtBottom(const TraceLine& line) { return line.IsTick() && line.Int("place") == 4 && line.Int("y") == kBottomY; }
+bool AtBottom(const TraceLine& line) { return line.IsTick() && line.Int("place") == zscreenmate::mpOnSurface && line.Int("y") == kBottomY; }
 
 // The next tick after everything read so far that satisfies `pred`.
 std::optional<TraceLine> NextTick(CowProcess& cow, const Pred& pred, std::chrono::milliseconds timeout) {
@@ -115,7 +115,7 @@ TEST(ProgramStart, FallsFromTopEdgeInMiddleHalfWithFallScript) {
     for (std::size_t i = 1; i < 12; ++i) {
         const auto& tick = ticks[i];
         SCOPED_TRACE("tick " + std::to_string(tick.Int("tick")));
-        EXPECT_EQ(tick.Int("place"), 3);
+        EXPECT_EQ(tick.Int("place"), zscreenmate::mpFalling);
         EXPECT_EQ(tick.Int("x"), first.Int("x"));
         // "3|12||2,4|12||2|1": frames 3 and 4 in turn, 12 delay units each,
         // DY 2 times (loop-backs div 2 + 1) as the fall speeds up.
@@ -170,13 +170,13 @@ TEST(ProgramMovement, LandsOnWindowWalksTurnsAndFallsWhenItCloses) {
     ASSERT_TRUE(shelfRect);
     const int top = shelfRect->y;
 
-    auto landed = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == 4; }, kStateDeadline);
+    auto landed = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface; }, kStateDeadline);
     ASSERT_TRUE(landed);
     EXPECT_EQ(landed->Int("y"), top);
     EXPECT_EQ(landed->Int("x"), x0);
 
     // Walks to an end of the window and turns there.
-    auto edge = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == 13; }, kStateDeadline);
+    auto edge = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpAtEdge; }, kStateDeadline);
     ASSERT_TRUE(edge) << "never reached the end of the window";
     auto turned = cow->WaitFor(
         [&](const TraceLine& l) {
@@ -188,7 +188,7 @@ TEST(ProgramMovement, LandsOnWindowWalksTurnsAndFallsWhenItCloses) {
     for (const auto& tick : TicksOf(cow->Lines()))
         if (tick.Int("tick") >= edge->Int("tick") && tick.Int("tick") < turned->Int("tick")) {
             EXPECT_EQ(tick.Int("x"), edge->Int("x")) << "tick " << tick.Int("tick");
-            EXPECT_EQ(tick.Int("place"), 13) << "tick " << tick.Int("tick");
+            EXPECT_EQ(tick.Int("place"), zscreenmate::mpAtEdge) << "tick " << tick.Int("tick");
         }
     EXPECT_NE(edge->Int("x"), x0) << "reached an end without walking";
 
@@ -202,7 +202,7 @@ TEST(ProgramMovement, LandsOnWindowWalksTurnsAndFallsWhenItCloses) {
         }
 
     ASSERT_EQ(fixture.Send("destroy shelf"), "ok");
-    auto falling = cow->WaitForFrom(beforeClose, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == 3; }, kStateDeadline);
+    auto falling = cow->WaitForFrom(beforeClose, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpFalling; }, kStateDeadline);
     ASSERT_TRUE(falling) << "the cow did not fall when its window closed";
     auto bottom = cow->WaitForFrom(beforeClose, AtBottom, kStateDeadline);
     ASSERT_TRUE(bottom);
@@ -233,8 +233,8 @@ TEST(ProgramMovement, DragDropsCowWhereReleasedAndItWalksOffScreenToStartAgain) 
     ASSERT_TRUE(resumed);
     EXPECT_EQ(resumed->Int("x"), 960);
     EXPECT_GE(resumed->Int("y"), 300);
-    EXPECT_EQ(resumed->Int("place"), 3);
-    auto onLedge = cow->WaitForFrom(afterDrop, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == 4; }, kStateDeadline);
+    EXPECT_EQ(resumed->Int("place"), zscreenmate::mpFalling);
+    auto onLedge = cow->WaitForFrom(afterDrop, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface; }, kStateDeadline);
     ASSERT_TRUE(onLedge);
     EXPECT_EQ(onLedge->Int("y"), ledge->y);
 
@@ -243,7 +243,7 @@ TEST(ProgramMovement, DragDropsCowWhereReleasedAndItWalksOffScreenToStartAgain) 
         [&](const TraceLine& l) { return l.IsTick() && l.Int("tick") > onLedge->Int("tick") && l.Int("y") <= 2; },
         kStateDeadline);
     ASSERT_TRUE(respawned) << "the cow never left the screen";
-    EXPECT_EQ(respawned->Int("place"), 3);
+    EXPECT_EQ(respawned->Int("place"), zscreenmate::mpFalling);
     EXPECT_GE(respawned->Int("x"), kScreenWidth / 4);
     EXPECT_LT(respawned->Int("x"), kScreenWidth / 4 + kScreenWidth / 2);
     const auto ticks = TicksOf(cow->Lines());
@@ -279,7 +279,7 @@ TEST(ProgramDrag, RightOrMiddlePressMovesNothingWhileLeftDrags) {
         // it was.
         ASSERT_TRUE(SyncWith(window)) << "waited for the cow to answer a sync request";
         const std::size_t from = cow->LineCount();
-        auto later = cow->WaitForFrom(from, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == 4; }, kStateDeadline);
+        auto later = cow->WaitForFrom(from, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface; }, kStateDeadline);
         ASSERT_TRUE(later);
         EXPECT_EQ(later->Int("x"), bottom->Int("x"));
         EXPECT_EQ(later->Int("y"), kBottomY);
