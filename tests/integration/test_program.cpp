@@ -75,7 +75,7 @@ void WaitAtBottom(CowProcess& cow, std::optional<TraceLine>& bottom, unsigned lo
     bottom = cow.WaitFor(AtBottom, kStateDeadline);
     ASSERT_TRUE(bottom) << cow.Stderr();
     window = cow.FindWindow(kStateDeadline);
-    ASSERT_NE(window, 0u);
+    ASSERT_NE(window, 0u) << "waited for the cow's window";
 }
 
 // Drags with the left button from `from` by (dx, dy), waiting for the cow's
@@ -127,7 +127,7 @@ TEST(ProgramStart, FallsFromTopEdgeInMiddleHalfWithFallScript) {
     // The window stands where the trace says: the anchor pixel of the frame on
     // show lies on the anchor point.
     unsigned long window = cow->FindWindow(kStateDeadline);
-    ASSERT_NE(window, 0u);
+    ASSERT_NE(window, 0u) << "waited for the cow's window";
     TestDisplay display;
     bool placed = Eventually(
         [&] {
@@ -298,7 +298,7 @@ TEST(ProgramShape, WindowIsCutToFrameAndClicksOnClearPixelsReachTheWindowBehind)
     auto cow = StartCow({"--no-sound", "--speed", "10"});
     ASSERT_TRUE(cow->WaitFor(AtBottom, kStateDeadline)) << cow->Stderr();
     const unsigned long window = cow->FindWindow(kStateDeadline);
-    ASSERT_NE(window, 0u);
+    ASSERT_NE(window, 0u) << "waited for the cow's window";
 
     // The shape read while no tick comes in between matches the frame on show.
     bool compared = false;
@@ -366,7 +366,7 @@ TEST_P(ProgramSpeedMenu, FasterAndSlowerStepByFourWithinTwoAndNinetyEight) {
     ASSERT_TRUE(first) << cow->Stderr();
     EXPECT_EQ(first->Int("speed"), param.start);
     const unsigned long window = cow->FindWindow(kStateDeadline);
-    ASSERT_NE(window, 0u);
+    ASSERT_NE(window, 0u) << "waited for the cow's window";
     for (const auto& [key, factor] : param.commands) {
         SCOPED_TRACE(key + " -> " + std::to_string(factor));
         // A fast cow is waited for at the bottom, where it stays in place; a
@@ -451,7 +451,7 @@ TEST(ProgramClose, WindowDestroyedByAnotherProgramEndsCleanly) {
     auto cow = StartCow({"--no-sound", "--speed", "2"});
     ASSERT_TRUE(cow->WaitFor([](const TraceLine& l) { return l.Has("tick"); }, kStateDeadline)) << cow->Stderr();
     const unsigned long window = cow->FindWindow(kStateDeadline);
-    ASSERT_NE(window, 0u);
+    ASSERT_NE(window, 0u) << "waited for the cow's window";
     XDestroyWindow(display.get(), window);
     XFlush(display.get());
     auto status = cow->WaitExit(kStateDeadline);
@@ -467,7 +467,7 @@ TEST(ProgramSignals, TermAndIntEndAtOnceWithStatusZeroAndNoBox) {
         SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
         auto cow = StartCow({"--no-sound", "--speed", "5"});
         ASSERT_TRUE(cow->WaitFor(IsTick, kStateDeadline)) << cow->Stderr();
-        ASSERT_NE(cow->FindWindow(kStateDeadline), 0u);
+        ASSERT_NE(cow->FindWindow(kStateDeadline), 0u) << "waited for the cow's window";
         cow->Signal(sig);
         // With the information box the program would wait for a click.
         auto status = cow->WaitExit(kStateDeadline);
