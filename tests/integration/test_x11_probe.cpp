@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "desktop/retry_with_backoff.h"
 #include "desktop/types.h"
 #include "desktop/x11/x11_window_probe.h"
 #include "tests/integration/state_deadline.h"
@@ -27,15 +28,14 @@ using desktop::WindowHandle;
 // moment, so it tries again, less often as time goes on, up to
 // kStateDeadline.
 xcb_connection_t* Connect() {
-    const auto deadline = std::chrono::steady_clock::now() + kStateDeadline;
-    std::chrono::milliseconds pause{20};
-    for (;;) {
-        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-        if (!xcb_connection_has_error(c) || std::chrono::steady_clock::now() >= deadline) return c;
-        xcb_disconnect(c);
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds(1000));
-    }
+    xcb_connection_t* c = nullptr;
+    desktop::RetryWithBackoffUntil(std::chrono::steady_clock::now() + kStateDeadline, std::chrono::milliseconds(20),
+                                   std::chrono::milliseconds(1000), [&] {
+                                       if (c) xcb_disconnect(c);
+                                       c = xcb_connect(nullptr, nullptr);
+                                       return !xcb_connection_has_error(c);
+                                   });
+    return c;
 }
 
 // Whether a window manager has announced itself on the root window.
@@ -70,7 +70,7 @@ class X11ProbeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fixture_ = std::make_unique<XFixtureClient>(XFIXTURE_PATH);
-        probe_ = std::make_unique<desktop::X11WindowProbe>(nullptr);
+        probe_ = std::make_unique<desktop::x11::X11WindowProbe>(nullptr);
         with_wm_ = WindowManagerRunning();
     }
 
@@ -105,7 +105,7 @@ protected:
     }
 
     std::unique_ptr<XFixtureClient> fixture_;
-    std::unique_ptr<desktop::X11WindowProbe> probe_;
+    std::unique_ptr<desktop::x11::X11WindowProbe> probe_;
     bool with_wm_ = false;
 };
 

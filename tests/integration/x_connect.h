@@ -8,17 +8,17 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
+
+#include "desktop/retry_with_backoff.h"
 
 #include "tests/integration/state_deadline.h"
 
 inline Display* OpenDisplayPatiently() {
-    const auto deadline = std::chrono::steady_clock::now() + kStateDeadline;
-    std::chrono::milliseconds pause{25};
-    for (;;) {
-        if (Display* display = XOpenDisplay(nullptr)) return display;
-        if (std::chrono::steady_clock::now() >= deadline) return nullptr;
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds(1000));
-    }
+    Display* display = nullptr;
+    desktop::RetryWithBackoffUntil(std::chrono::steady_clock::now() + kStateDeadline, std::chrono::milliseconds(25),
+                                   std::chrono::milliseconds(1000), [&] {
+                                       display = XOpenDisplay(nullptr);
+                                       return display != nullptr;
+                                   });
+    return display;
 }
