@@ -81,10 +81,17 @@ void WaitAtBottom(CowProcess& cow, std::optional<TraceLine>& bottom, unsigned lo
 // Drags with the left button from `from` by (dx, dy), waiting for the cow's
 // window to follow before releasing.
 ::testing::AssertionResult DragCow(unsigned long cowWindow, Point from, int dx, int dy) {
-    auto start = RootGeometry(cowWindow);
-    if (!start) return ::testing::AssertionFailure() << "no cow window";
     if (!Xdotool("mousemove --sync " + std::to_string(from.first) + " " + std::to_string(from.second) + " mousedown 1"))
         return ::testing::AssertionFailure() << "xdotool failed";
+    // The press stops the cow's clock. Before the cow has taken it, a step
+    // may still change the frame and with it the window's place, so the
+    // window's start is read once the cow has answered a sync request.
+    if (!SyncWith(cowWindow)) {
+        Xdotool("mouseup 1");
+        return ::testing::AssertionFailure() << "waited for the cow to answer a sync request after the press";
+    }
+    auto start = RootGeometry(cowWindow);
+    if (!start) return ::testing::AssertionFailure() << "no cow window";
     for (int part = 1; part <= 4; ++part)
         Xdotool("mousemove --sync " + std::to_string(from.first + dx * part / 4) + " " +
                 std::to_string(from.second + dy * part / 4));
@@ -95,7 +102,9 @@ void WaitAtBottom(CowProcess& cow, std::optional<TraceLine>& bottom, unsigned lo
         },
         kStateDeadline);
     Xdotool("mouseup 1");
-    if (!followed) return ::testing::AssertionFailure() << "the window did not follow the pointer";
+    if (!followed)
+        return ::testing::AssertionFailure() << "waited " << kStateDeadline.count() << " s for the window to follow the pointer by ("
+                                             << dx << ", " << dy << ")";
     return ::testing::AssertionSuccess();
 }
 
