@@ -190,7 +190,7 @@ TEST(Meeting, MessagesFromAnotherProcessStartTheMeetingOnlyWhenTheyMatchTheMirro
     fixture.Create("field 150 400 724 200");
     auto cow = CowProcess::Start({"--trace", "--no-sound", "--speed", std::to_string(kSpeed)});
     const unsigned long window = cow->FindWindow(kStateDeadline);
-    ASSERT_NE(window, 0u) << cow->Stderr();
+    ASSERT_NE(window, 0u) << "waited for the cow's window; the cow wrote:\n" << cow->Stderr();
     // Landed and past the landing: an action of the general list runs.
     ASSERT_TRUE(cow->WaitFor(
         [](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface && (l.Int("frame") == 3 || l.Int("frame") == 4 || l.Int("frame") >= 100); },

@@ -75,16 +75,23 @@ void WaitAtBottom(CowProcess& cow, std::optional<TraceLine>& bottom, unsigned lo
     bottom = cow.WaitFor(AtBottom, kStateDeadline);
     ASSERT_TRUE(bottom) << cow.Stderr();
     window = cow.FindWindow(kStateDeadline);
-    ASSERT_NE(window, 0u);
+    ASSERT_NE(window, 0u) << "waited for the cow's window";
 }
 
 // Drags with the left button from `from` by (dx, dy), waiting for the cow's
 // window to follow before releasing.
 ::testing::AssertionResult DragCow(unsigned long cowWindow, Point from, int dx, int dy) {
-    auto start = RootGeometry(cowWindow);
-    if (!start) return ::testing::AssertionFailure() << "no cow window";
     if (!Xdotool("mousemove --sync " + std::to_string(from.first) + " " + std::to_string(from.second) + " mousedown 1"))
         return ::testing::AssertionFailure() << "xdotool failed";
+    // The press stops the cow's clock. Before the cow has taken it, a step
+    // may still change the frame and with it the window's place, so the
+    // window's start is read once the cow has answered a sync request.
+    if (!SyncWith(cowWindow)) {
+        Xdotool("mouseup 1");
+        return ::testing::AssertionFailure() << "waited for the cow to answer a sync request after the press";
+    }
+    auto start = RootGeometry(cowWindow);
+    if (!start) return ::testing::AssertionFailure() << "no cow window";
     for (int part = 1; part <= 4; ++part)
         Xdotool("mousemove --sync " + std::to_string(from.first + dx * part / 4) + " " +
                 std::to_string(from.second + dy * part / 4));
@@ -95,7 +102,9 @@ void WaitAtBottom(CowProcess& cow, std::optional<TraceLine>& bottom, unsigned lo
         },
         kStateDeadline);
     Xdotool("mouseup 1");
-    if (!followed) return ::testing::AssertionFailure() << "the window did not follow the pointer";
+    if (!followed)
+        return ::testing::AssertionFailure() << "waited " << kStateDeadline.count() << " s for the window to follow the pointer by ("
+                                             << dx << ", " << dy << ")";
     return ::testing::AssertionSuccess();
 }
 
@@ -127,7 +136,7 @@ TEST(ProgramStart, FallsFromTopEdgeInMiddleHalfWithFallScript) {
     // The window stands where the trace says: the anchor pixel of the frame on
     // show lies on the anchor point.
     unsigned long window = cow->FindWindow(kStateDeadline);
-    ASSERT_NE(window, 0u);
+    ASSERT_NE(window, 0u) << "waited for the cow's window";
     TestDisplay display;
     bool placed = Eventually(
         [&] {
@@ -298,7 +307,7 @@ TEST(ProgramShape, WindowIsCutToFrameAndClicksOnClearPixelsReachTheWindowBehind)
     auto cow = StartCow({"--no-sound", "--speed", "10"});
     ASSERT_TRUE(cow->WaitFor(AtBottom, kStateDeadline)) << cow->Stderr();
     const unsigned long window = cow->FindWindow(kStateDeadline);
-    ASSERT_NE(window, 0u);
+    ASSERT_NE(window, 0u) << "waited for the cow's window";
 
     // The shape read while no tick comes in between matches the frame on show.
     bool compared = false;
@@ -366,7 +375,7 @@ TEST_P(ProgramSpeedMenu, FasterAndSlowerStepByFourWithinTwoAndNinetyEight) {
     ASSERT_TRUE(first) << cow->Stderr();
     EXPECT_EQ(first->Int("speed"), param.start);
     const unsigned long window = cow->FindWindow(kStateDeadline);
-    ASSERT_NE(window, 0u);
+    ASSERT_NE(window, 0u) << "waited for the cow's window";
     for (const auto& [key, factor] : param.commands) {
         SCOPED_TRACE(key + " -> " + std::to_string(factor));
         // A fast cow is waited for at the bottom, where it stays in place; a
@@ -451,7 +460,7 @@ TEST(ProgramClose, WindowDestroyedByAnotherProgramEndsCleanly) {
     auto cow = StartCow({"--no-sound", "--speed", "2"});
     ASSERT_TRUE(cow->WaitFor([](const TraceLine& l) { return l.Has("tick"); }, kStateDeadline)) << cow->Stderr();
     const unsigned long window = cow->FindWindow(kStateDeadline);
-    ASSERT_NE(window, 0u);
+    ASSERT_NE(window, 0u) << "waited for the cow's window";
     XDestroyWindow(display.get(), window);
     XFlush(display.get());
     auto status = cow->WaitExit(kStateDeadline);
@@ -467,7 +476,7 @@ TEST(ProgramSignals, TermAndIntEndAtOnceWithStatusZeroAndNoBox) {
         SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
         auto cow = StartCow({"--no-sound", "--speed", "5"});
         ASSERT_TRUE(cow->WaitFor(IsTick, kStateDeadline)) << cow->Stderr();
-        ASSERT_NE(cow->FindWindow(kStateDeadline), 0u);
+        ASSERT_NE(cow->FindWindow(kStateDeadline), 0u) << "waited for the cow's window";
         cow->Signal(sig);
         // With the information box the program would wait for a click.
         auto status = cow->WaitExit(kStateDeadline);
