@@ -15,8 +15,8 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "desktop/clock_random.h"
 #include "desktop/retry_with_backoff.h"
-#include "desktop/x11/clock_random.h"
 #include "desktop/x11/fltk_error_window.h"
 #include "desktop/x11/sdl_sound_player.h"
 #include "desktop/x11/x11_dialog.h"
@@ -25,6 +25,8 @@
 #include "desktop/x11/x11_popup_menu.h"
 #include "desktop/x11/x11_shell.h"
 #include "desktop/x11/fltk_timer.h"
+#include "desktop/x11/screen_mapped_probe.h"
+#include "desktop/x11/x11_window_probe.h"
 
 namespace desktop::x11 {
 
@@ -120,10 +122,10 @@ X11Platform::X11Platform(int scale)
       shell_(std::make_unique<X11Shell>()),
       sound_(std::make_unique<SdlSoundPlayer>()),
       random_(std::make_unique<ClockRandom>()),
-      screen_(scale) {
+      screen_(scale),
+      rootProbe_(std::make_unique<X11WindowProbe>(std::getenv("DISPLAY"), screen_)),
+      probe_(std::make_unique<ScreenMappedProbe>(*rootProbe_, screen_)) {
     g_platform = this;
-    // The whole screen until the window probe has read the monitors.
-    screen_.SetMonitors({}, DisplayWidth(fl_display, fl_screen), DisplayHeight(fl_display, fl_screen));
     messageAtom_ = XInternAtom(fl_display, "_QUORVEL_MESSAGE", False);
     protocolsAtom_ = XInternAtom(fl_display, "WM_PROTOCOLS", False);
     deleteWindowAtom_ = XInternAtom(fl_display, "WM_DELETE_WINDOW", False);
@@ -135,6 +137,7 @@ X11Platform::~X11Platform() {
     RemoveSignalHandlers();
     Fl::remove_system_handler(&X11Platform::OnSystemEvent);
     errorWindow_.reset();
+    probe_.reset();
     sound_.reset();
     shell_.reset();
     g_platform = nullptr;
@@ -225,6 +228,13 @@ std::unique_ptr<Dialog> X11Platform::CreateDialog(const DialogSpec& spec) {
 Shell& X11Platform::GetShell() { return *shell_; }
 RandomSource& X11Platform::Random() { return *random_; }
 SoundPlayer& X11Platform::Sound() { return *sound_; }
+WindowProbe& X11Platform::Probe() { return *probe_; }
+
+std::unique_ptr<MainForm> X11Platform::CreateMainForm(const std::string& caption,
+                                                      std::span<const std::uint32_t> icon) {
+    return std::make_unique<X11MainForm>(*this, caption,
+                                         std::vector<std::uint32_t>(icon.begin(), icon.end()));
+}
 
 TPoint X11Platform::CentredOnPrimaryMonitor(std::int32_t width, std::int32_t height) const {
     const TRect primary = screen_.Mapping().EngineScreen();

@@ -25,22 +25,24 @@
 #include <string>
 #include <variant>
 
-#include "desktop/application.h"
-#include "desktop/host_desktop.h"
-#include "desktop/main_form.h"
-#include "desktop/random.h"
-#include "desktop/sound.h"
+#include "desktop/platform.h"
 #include "desktop/x11/x11_screen.h"
+
+namespace desktop {
+class ClockRandom;
+}  // namespace desktop
 
 namespace desktop::x11 {
 
 class FltkErrorWindow;
 class X11Shell;
 class SdlSoundPlayer;
-class ClockRandom;
-class X11MainForm;
 
-class X11Platform : public Application, public HostDesktop {
+class X11MainForm;
+class X11WindowProbe;
+class ScreenMappedProbe;
+
+class X11Platform : public Platform {
 public:
     // Opens the X display (the DISPLAY variable) through FLTK. Returns the
     // platform, or the text of the failure ("quorvel: cannot open the X
@@ -66,17 +68,18 @@ public:
     std::unique_ptr<Dialog> CreateDialog(const DialogSpec& spec) override;
     Shell& GetShell() override;
 
-    RandomSource& Random();
-    SoundPlayer& Sound();
-
-    // Shows the main form and runs the application's loop until the form has
-    // closed or Quit is called. Only this loop hands queued messages to the
-    // hook. Returns true when it ended through Quit (or a signal).
-    bool Run(MainForm& mainForm);
-
-    // Ends the application's loop, and every nested loop inside it, at once
-    // and without asking any form. SIGTERM and SIGINT call it.
-    void Quit();
+    // Platform
+    RandomSource& Random() override;
+    SoundPlayer& Sound() override;
+    // Its own xcb connection to the same display, in the engine's
+    // coordinates. Making it reads the monitors (two round trips); the
+    // windows are read at the first BeginProbes.
+    WindowProbe& Probe() override;
+    std::unique_ptr<MainForm> CreateMainForm(const std::string& caption,
+                                             std::span<const std::uint32_t> icon) override;
+    bool Run(MainForm& mainForm) override;
+    // SIGTERM and SIGINT call it.
+    void Quit() override;
     bool QuitRequested() const { return quitRequested_; }
 
     // Where a window of that size goes to be centred on the primary
@@ -132,6 +135,10 @@ private:
     std::unique_ptr<SdlSoundPlayer> sound_;
     std::unique_ptr<ClockRandom> random_;
     X11Screen screen_;
+    // The window tree's answers in root coordinates, and the engine's view
+    // of them.
+    std::unique_ptr<X11WindowProbe> rootProbe_;
+    std::unique_ptr<ScreenMappedProbe> probe_;
 };
 
 }  // namespace desktop::x11

@@ -1,0 +1,66 @@
+#include "app/run_cow.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <vector>
+
+#include "app/F_Ruziz.h"
+#include "app/resources/builtin_resources.h"
+#include "app/trace.h"
+
+namespace quorvel {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<std::uint32_t> WindowIcon() {
+    const auto argb = IconArgb();
+    std::vector<std::uint32_t> icon;
+    icon.reserve(argb.size());
+    for (const unsigned long value : argb) icon.push_back(static_cast<std::uint32_t>(value));
+    return icon;
+}
+
+// Writes the trace lines of the running cow to standard error.
+void TraceTo(TForm1& form1, Clock::time_point start) {
+    auto& mate = form1.zsmMAIN;
+    auto elapsed = [start] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    };
+    mate.OnTick = [&mate, elapsed, tick = std::int64_t(0)]() mutable {
+        std::fprintf(stderr, "%s\n", TickTraceLine(mate, ++tick, elapsed()).c_str());
+    };
+    mate.OnMeetMessage = [&mate, elapsed](const desktop::TMsg& msg, bool handled) {
+        std::fprintf(stderr, "%s\n", MessageTraceLine(mate, msg, handled, elapsed()).c_str());
+    };
+}
+
+// The first tick comes 100 ms after start; until then the window would show
+// nothing of the cow. Showing the running action's first frame at once puts
+// the cow's hooves at the top edge of the screen from the start.
+void ShowFirstFrame(desktop::Platform& platform, desktop::MainForm& form,
+                    zscreenmate::TZZoveziVavi& mate) {
+    form.Show();
+    try {
+        mate.ShowFrame(zscreenmate::ActionFrames[std::size_t(mate.FStep)].Frame);
+    } catch (const std::exception& e) {
+        platform.ShowException(e.what());
+    }
+}
+
+}  // namespace
+
+int RunCow(desktop::Platform& platform, const Options& options, Clock::time_point start) {
+    BuiltinResources resources;
+    desktop::Desktop desk{platform, platform.Probe(), platform.Sound(), resources, platform.Random()};
+    const auto form = platform.CreateMainForm(TForm1::kCaption, WindowIcon());
+    TForm1 form1(desk, platform, *form, options.start);
+    if (options.trace) TraceTo(form1, start);
+    ShowFirstFrame(platform, *form, form1.zsmMAIN);
+    platform.Run(*form);
+    return 0;
+}
+
+}  // namespace quorvel
