@@ -25,6 +25,16 @@ if(TARGET program_runner)
   set_tests_properties(program_no_wm program_openbox PROPERTIES LABELS x11 TIMEOUT 600)
 endif()
 
+# The X11 layer's scale and the drag's Escape on the real program.
+if(TARGET program_runner)
+  add_executable(test_scale_and_drag ${CMAKE_CURRENT_LIST_DIR}/test_scale_and_drag.cpp)
+  target_link_libraries(test_scale_and_drag PRIVATE program_runner X11::X11 X11::Xext GTest::gtest GTest::gtest_main)
+  target_compile_definitions(test_scale_and_drag PRIVATE QUORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  add_test(NAME scale_and_drag_no_wm COMMAND ${QUORVEL_WITH_X} $<TARGET_FILE:test_scale_and_drag>)
+  add_test(NAME scale_and_drag_openbox COMMAND ${QUORVEL_WITH_X} --wm $<TARGET_FILE:test_scale_and_drag>)
+  set_tests_properties(scale_and_drag_no_wm scale_and_drag_openbox PROPERTIES LABELS x11 TIMEOUT 600)
+endif()
+
 # `cmake --install` into a temporary prefix puts the program, its .desktop
 # file and its icon in their places.
 add_test(NAME install_layout
