@@ -5,6 +5,7 @@
 // while a window across both monitors is one surface.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,7 +33,7 @@ TEST(ProgramTwoMonitors, TheCowLivesOnTheReportedMonitorAndWalksOffAtItsSide) {
     ASSERT_LE(shelf->x, kMonitorWidth / 4 - 50);
     ASSERT_GE(shelf->x + shelf->width, kMonitorWidth + 200) << "the screen is not two monitors wide";
 
-    auto cow = CowProcess::Start({"--trace", "--no-sound", "--speed", "2"});
+    auto cow = CowProcess::Start({"--trace", "--no-sound", "--speed", "1"});
     auto first = cow->WaitFor([](const TraceLine& l) { return l.IsTick(); }, 10s);
     ASSERT_TRUE(first) << cow->Stderr();
     // The middle half of the monitor, not of the whole root.
@@ -47,7 +48,7 @@ TEST(ProgramTwoMonitors, TheCowLivesOnTheReportedMonitorAndWalksOffAtItsSide) {
     // the monitor's right side: it walks off there and drops in again.
     auto respawned = cow->WaitFor(
         [&](const TraceLine& l) { return l.IsTick() && l.Int("tick") > landed->Int("tick") && l.Int("y") <= 2; },
-        90s);
+        180s);
     ASSERT_TRUE(respawned) << "the cow never walked off its monitor";
     std::optional<TraceLine> lastOnShelf;
     for (const auto& line : cow->Lines())
@@ -57,6 +58,34 @@ TEST(ProgramTwoMonitors, TheCowLivesOnTheReportedMonitorAndWalksOffAtItsSide) {
     // No further out than a cow's width (81 pixels) past the monitor's side.
     EXPECT_GT(lastOnShelf->Int("x"), kMonitorWidth - 40);
     EXPECT_LE(lastOnShelf->Int("x"), kMonitorWidth + 81);
+}
+
+// The monitor grows to 1024x768 while the cow runs (xrandr -s, which
+// Xephyr follows): from then on the cow's screen is the larger one, without
+// a restart.
+TEST(ProgramTwoMonitors, FollowsTheMonitorGrowingWhileItRuns) {
+    constexpr int kGrownWidth = 1024;
+    XFixtureClient fixture(XfixturePath());
+    fixture.Create("shelf 100 300 " + std::to_string(kRootWidth - 100) + " 100");
+    auto shelf = RootGeometry(fixture.TopLevel("shelf"));
+    ASSERT_TRUE(shelf);
+    auto cow = CowProcess::Start({"--trace", "--no-sound", "--speed", "1"});
+    auto first = cow->WaitFor([](const TraceLine& l) { return l.IsTick(); }, 10s);
+    ASSERT_TRUE(first) << cow->Stderr();
+    ASSERT_EQ(std::system("xrandr -s 1024x768 2>/dev/null"), 0) << "xrandr could not resize the screen";
+
+    auto landed = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == 4; }, 20s);
+    ASSERT_TRUE(landed) << "the cow never landed";
+    auto respawned = cow->WaitFor(
+        [&](const TraceLine& l) { return l.IsTick() && l.Int("tick") > landed->Int("tick") && l.Int("y") <= 2; },
+        180s);
+    ASSERT_TRUE(respawned) << "the cow never walked off its monitor";
+    std::optional<TraceLine> lastOnShelf;
+    for (const auto& line : cow->Lines())
+        if (line.IsTick() && line.Int("tick") < respawned->Int("tick")) lastOnShelf = line;
+    ASSERT_TRUE(lastOnShelf);
+    EXPECT_GT(lastOnShelf->Int("x"), kGrownWidth - 40) << "walked off where the old monitor ended";
+    EXPECT_LE(lastOnShelf->Int("x"), kGrownWidth + 81);
 }
 
 }  // namespace
