@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/autostart.h"
 #include "app/options.h"
 #include "app/run_cow.h"
 #include "desktop/x11/x11_platform.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
         std::fputs(quorvel::VersionText().c_str(), stdout);
         return 0;
     }
+    if (options.autostart) return quorvel::RunAutostart(*options.autostart, options.cowArguments);
     try {
         return RunOnX11(options, start);
     } catch (const std::exception& e) {

@@ -32,10 +32,28 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
             options.version = true;
         } else if (arg == "--no-sound") {
             options.start.sound = false;
+            options.cowArguments.push_back(arg);
         } else if (arg == "--external-res") {
             options.start.externalRes = true;
+            options.cowArguments.push_back(arg);
         } else if (arg == "--trace") {
             options.trace = true;
+            options.cowArguments.push_back(arg);
+        } else if (arg.starts_with("--trace=")) {
+            options.traceFile = arg.substr(8);
+            if (options.traceFile.empty()) return std::string("--trace= needs a file name");
+            options.trace = true;
+            options.cowArguments.push_back(arg);
+        } else if (arg == "--autostart" || arg.starts_with("--autostart=")) {
+            std::string value;
+            if (arg == "--autostart") {
+                if (i + 1 == args.size()) return std::string("--autostart needs 'on' or 'off'");
+                value = args[++i];
+            } else {
+                value = arg.substr(12);
+            }
+            if (value != "on" && value != "off") return "--autostart takes 'on' or 'off', not '" + value + "'";
+            options.autostart = value == "on";
         } else if (arg == "--speed" || arg.starts_with("--speed=")) {
             std::string value;
             if (arg == "--speed") {
@@ -47,6 +65,7 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
             const auto speed = SpeedFrom(value);
             if (!speed) return "--speed takes a number from 1 to 100, not '" + value + "'";
             options.start.speedFactor = *speed;
+            options.cowArguments.insert(options.cowArguments.end(), {"--speed", value});
         } else if (arg == "--scale" || arg.starts_with("--scale=")) {
             std::string value;
             if (arg == "--scale") {
@@ -58,6 +77,7 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
             const auto scale = ScaleFrom(value);
             if (!scale) return "--scale takes a number from 1 to 4, not '" + value + "'";
             options.scale = *scale;
+            options.cowArguments.insert(options.cowArguments.end(), {"--scale", value});
         } else {
             return "unknown option '" + arg + "'";
         }
@@ -77,6 +97,10 @@ std::string HelpText() {
            "  --external-res   read the frames (ImgN.BMP) and sounds (SOUNDn.WAV)\n"
            "                   from the current directory\n"
            "  --trace          write one line per animation step to standard error\n"
+           "  --trace=FILE     write them to FILE instead\n"
+           "  --autostart on|off\n"
+           "                   start the cow (with the other options given) when\n"
+           "                   you log in, or stop doing so; then exit\n"
            "  --version        show the version and exit\n"
            "  --help           show this help and exit\n"
            "\n"

@@ -17,7 +17,15 @@ struct Options {
     // The display's integer scale, 1 to 4: every pixel of the cow and of its
     // moves becomes scale x scale pixels on the screen.
     int scale = 1;
+    // Where the trace lines go: empty for standard error (--trace), else the
+    // file named by --trace=FILE.
+    std::string traceFile;
     StartSettings start;
+    // --autostart on|off: write or remove the autostart entry and exit.
+    std::optional<bool> autostart;
+    // The options that shape the running cow, as given; an autostart entry
+    // keeps them.
+    std::vector<std::string> cowArguments;
 };
 
 // The options, or the text of what is wrong with them. gdkScale is the

@@ -3,6 +3,7 @@
 // tries, each wait twice as long as the one before.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -24,6 +25,21 @@ bool RetryWithBackoff(int tries, std::chrono::milliseconds firstWait, Attempt&& 
         if (attempt()) return true;
     }
     return false;
+}
+
+// The same until a deadline instead of a number of tries, with the wait
+// growing up to maxWait: for callers that must ride out a slow first start
+// (a test waiting for a server that builds its caches).
+template <typename Attempt>
+bool RetryWithBackoffUntil(std::chrono::steady_clock::time_point deadline, std::chrono::milliseconds firstWait,
+                           std::chrono::milliseconds maxWait, Attempt&& attempt) {
+    std::chrono::milliseconds wait = firstWait;
+    for (;;) {
+        if (attempt()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(wait);
+        wait = std::min(wait * 2, maxWait);
+    }
 }
 
 }  // namespace desktop

@@ -27,6 +27,7 @@
 #include "desktop/x11/fltk_timer.h"
 #include "desktop/x11/screen_mapped_probe.h"
 #include "desktop/x11/x11_window_probe.h"
+#include "desktop/x11/x11_sync_requests.h"
 
 namespace desktop::x11 {
 
@@ -71,7 +72,7 @@ void PrefetchAtoms(Display* display) {
         "text/plain", "TEXT", "COMPOUND_TEXT", "UTF8_STRING", "image/bmp", "image/png", "INCR",
         "_NET_WM_PID", "_NET_WM_NAME", "_NET_WM_ICON_NAME", "_NET_SUPPORTING_WM_CHECK", "_NET_WM_STATE",
         "_NET_WM_STATE_FULLSCREEN", "_NET_WM_FULLSCREEN_MONITORS", "_NET_WORKAREA", "_NET_WM_ICON",
-        "_NET_ACTIVE_WINDOW", "_QUORVEL_MESSAGE",
+        "_NET_ACTIVE_WINDOW", "_QUORVEL_MESSAGE", "_QUORVEL_SYNC",
     };
     Atom atoms[std::size(kNames)];
     XInternAtoms(display, const_cast<char**>(kNames), int(std::size(kNames)), False, atoms);
@@ -129,6 +130,7 @@ X11Platform::X11Platform(int scale)
     messageAtom_ = XInternAtom(fl_display, "_QUORVEL_MESSAGE", False);
     protocolsAtom_ = XInternAtom(fl_display, "WM_PROTOCOLS", False);
     deleteWindowAtom_ = XInternAtom(fl_display, "WM_DELETE_WINDOW", False);
+    syncRequests_ = std::make_unique<SyncRequests>(fl_display);
     Fl::add_system_handler(&X11Platform::OnSystemEvent, this);
     InstallSignalHandlers();
 }
@@ -138,6 +140,7 @@ X11Platform::~X11Platform() {
     Fl::remove_system_handler(&X11Platform::OnSystemEvent);
     errorWindow_.reset();
     probe_.reset();
+    rootProbe_.reset();
     sound_.reset();
     shell_.reset();
     g_platform = nullptr;
@@ -261,6 +264,8 @@ bool X11Platform::Run(MainForm& mainForm) {
     while (!quitRequested_ && !runningFormClosed_) {
         DeliverQueuedMessages();
         if (quitRequested_ || runningFormClosed_) break;
+        // Every message queued before a sync request has now been handled.
+        syncRequests_->AnswerAll();
         if (queue_.empty())
             Fl::wait(1e20);
         else
@@ -309,6 +314,11 @@ bool X11Platform::HandleDestroyedWindow(const void* event) {
 
 bool X11Platform::HandleClientMessage(const void* event) {
     const XClientMessageEvent& message = static_cast<const XEvent*>(event)->xclient;
+    if (syncRequests_->Take(message)) {
+        // With no message waiting, everything before the request is done.
+        if (queue_.empty()) syncRequests_->AnswerAll();
+        return true;
+    }
     if (message.message_type == messageAtom_) {
         // Whatever its content, FLTK never sees it (it would take a first
         // value equal to WM_DELETE_WINDOW for a close request).

@@ -16,6 +16,10 @@
 // mask reaches the window's creator); it is queued exactly like a message
 // posted inside the process, with hwnd = that window. Events of that type with
 // another format are ignored.
+//
+// A client that wants to wait until we have handled everything it sent sends
+// a sync request (x11_sync_requests.h); the loop answers it once the earlier
+// events and the messages they queued have been handled.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +41,7 @@ namespace desktop::x11 {
 class FltkErrorWindow;
 class X11Shell;
 class SdlSoundPlayer;
+class SyncRequests;
 
 class X11MainForm;
 class X11WindowProbe;
@@ -135,10 +140,11 @@ private:
     std::unique_ptr<SdlSoundPlayer> sound_;
     std::unique_ptr<ClockRandom> random_;
     X11Screen screen_;
-    // The window tree's answers in root coordinates, and the engine's view
-    // of them.
+    // The probe of root coordinates, and the engine's view of it through
+    // the screen mapping (primary monitor at (0, 0), scale).
     std::unique_ptr<X11WindowProbe> rootProbe_;
     std::unique_ptr<ScreenMappedProbe> probe_;
+    std::unique_ptr<SyncRequests> syncRequests_;
 };
 
 }  // namespace desktop::x11

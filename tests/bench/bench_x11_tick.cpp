@@ -59,7 +59,7 @@ std::array<PreparedFrame, 2> WalkingFrames() {
     const std::int32_t ids[] = {3, 4}, moves[] = {8, 2};
     for (int i = 0; i < 2; ++i) {
         mate.ShowFrame(ids[i]);
-        frames[i] = {mate.FFrameBitmap, *mate.FRegion, mate.FAnchorX, mate.FAnchorY, moves[i]};
+        frames[i] = {mate.FrameBitmap(), *mate.Region(), mate.State().FAnchorX, mate.State().FAnchorY, moves[i]};
     }
     return frames;
 }
