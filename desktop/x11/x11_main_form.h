@@ -72,6 +72,7 @@ private:
     // Sends the latest position and size to the server, once, if changed.
     void ApplyGeometry();
     static void OnLoopCheck(void* self);
+    static int OnDragKey(void* event, void* self);
     void FollowPointer(int rootX, int rootY);
     int EngineX() const;
     int EngineY() const;
