@@ -1,10 +1,10 @@
 #include "app/F_Ruziz.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "app/F_Ruziz_Close.h"
 #include "app/behaviour_tables.h"
+#include "app/number_format.h"
 #include "controlli/zscreenmate/saturating.h"
 
 namespace quorvel {
@@ -69,16 +69,13 @@ void TForm1::zsmMAINNeedAction(TZActionType ActionType, std::string& Action) {
     }
 }
 
-std::string TForm1::SpeedHint(std::int32_t speedFactor) {
-    // Fifteen significant digits and no trailing zeros; "." as the separator.
-    char number[32];
-    std::snprintf(number, sizeof number, "%.15g", (109 - speedFactor) / 10.0);
-    return std::string("Velocità x ") + number;
+std::string TForm1::SpeedHint(std::int32_t speedFactor, std::string_view decimalSeparator) {
+    return "Velocità x " + FloatToStr((109 - speedFactor) / 10.0, decimalSeparator);
 }
 
 void TForm1::ChangeSpeed(std::int32_t delta) {
     zsmMAIN.SetSpeedFactor(zsmMAIN.FSpeedFactor + delta);
-    form_.SetHint(SpeedHint(zsmMAIN.FSpeedFactor));
+    form_.SetHint(SpeedHint(zsmMAIN.FSpeedFactor, settings_.decimalSeparator));
 }
 
 void TForm1::miVelocitaPClick() { ChangeSpeed(-4); }

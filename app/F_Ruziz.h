@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "controlli/zscreenmate/ZZoveziVavi.h"
 #include "desktop/desktop.h"
@@ -18,6 +19,7 @@ struct StartSettings {
     std::int32_t speedFactor = 10;
     bool sound = true;
     bool externalRes = false;
+    std::string decimalSeparator = ".";  // of the numbers shown to the user
 };
 
 class TForm1 {
@@ -40,8 +42,9 @@ public:
     void miVelocitaMClick();
     void miChiudiClick();
 
-    // The text of the speed hint for a factor ("Velocità x 9.9").
-    static std::string SpeedHint(std::int32_t speedFactor);
+    // The text of the speed hint for a factor ("Velocità x 9.9" with the
+    // separator ".", "Velocità x 9,9" with ",").
+    static std::string SpeedHint(std::int32_t speedFactor, std::string_view decimalSeparator);
 
     desktop::MainForm& Form() { return form_; }
     zscreenmate::TZZoveziVavi zsmMAIN;

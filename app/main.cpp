@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/F_Ruziz.h"
+#include "app/number_format.h"
 #include "app/options.h"
 #include "app/resources/builtin_resources.h"
 #include "app/trace.h"
@@ -62,7 +63,9 @@ int RunCow(const quorvel::Options& options) {
     quorvel::BuiltinResources resources;
     desktop::Desktop desk{platform, probe, platform.Sound(), resources, platform.Random()};
     desktop::x11::X11MainForm form(platform, quorvel::TForm1::kCaption, WindowIcon());
-    quorvel::TForm1 form1(desk, platform, form, options.start);
+    quorvel::StartSettings settings = options.start;
+    settings.decimalSeparator = quorvel::UserDecimalSeparator();
+    quorvel::TForm1 form1(desk, platform, form, settings);
     if (options.trace) TraceTo(form1, start);
     ShowFirstFrame(platform, form, form1.zsmMAIN);
     platform.Run(form);

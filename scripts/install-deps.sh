@@ -16,6 +16,7 @@ test_packages=(
   xvfb openbox xdotool x11-utils x11-apps imagemagick
   clang libclang-rt-14-dev
   procps
+  locales  # the sources the locale test compiles it_IT.UTF-8 from
 )
 
 packages=("${build_packages[@]}")

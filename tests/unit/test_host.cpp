@@ -99,6 +99,17 @@ TEST_F(HostTest, SpeedCommandsAndTheirHints) {
     EXPECT_EQ(form->Hint(), "Velocità x 1.1");
 }
 
+// The user's decimal separator, as the start-up read it, is the hint's.
+TEST_F(HostTest, TheHintUsesTheUsersDecimalSeparator) {
+    StartSettings settings;
+    settings.decimalSeparator = ",";
+    Start(settings);
+    Menu().Choose("&Diminuisci velocità");
+    EXPECT_EQ(form->Hint(), "Velocità x 9,5");
+    Menu().Choose("&Aumenta velocità");
+    EXPECT_EQ(form->Hint(), "Velocità x 9,9");
+}
+
 TEST_F(HostTest, ASpeedCommandActsFromTheNextAction) {
     TForm1& f = Start();
     f.zsmMAIN.StartAction(std::string(kCloseUpAndMoo));
