@@ -20,7 +20,7 @@ struct FontSpec {
 
 struct LabelSpec {
     std::string caption;  // UTF-8
-    std::int32_t left = 0, top = 0, width = 0, height = 0;
+    std::int32_t left = 0, top = 0, width = 0, height = 0;  // width or height 0: sized to the text
     FontSpec font;
     bool centred = false;
     bool wordWrap = false;
@@ -32,6 +32,7 @@ struct LabelSpec {
 struct ImageSpec {
     std::int32_t left = 0, top = 0;
     Bitmap picture;
+    bool transparent = false;  // the colour of the bottom-left pixel is not drawn
 };
 
 struct ButtonSpec {

@@ -9,8 +9,9 @@ build_packages=(
   build-essential cmake pkg-config
   libgtest-dev libbenchmark-dev
   libx11-dev libx11-xcb-dev libxcb1-dev libxcb-shape0-dev libxext-dev
-  libfltk1.3-dev libsdl2-dev
+  libfltk1.3-dev libsdl2-dev libfontconfig-dev
   xdg-utils
+  fonts-liberation  # Liberation Sans: Arial's metrics for the information box
 )
 test_packages=(
   xvfb openbox xdotool x11-utils x11-apps imagemagick

@@ -5,11 +5,14 @@ if(TARGET desktop_x11)
   find_package(X11 REQUIRED)
 
   add_executable(test_x11_host ${CMAKE_CURRENT_LIST_DIR}/test_x11_host.cpp)
-  target_link_libraries(test_x11_host PRIVATE desktop_x11 X11::X11 X11::Xext GTest::gtest GTest::gtest_main)
+  target_link_libraries(test_x11_host PRIVATE quorvel_host desktop_x11 X11::X11 X11::Xext GTest::gtest GTest::gtest_main)
 
   # A manual demo for screenshots; not a test.
   add_executable(x11_host_demo ${CMAKE_CURRENT_LIST_DIR}/host_demo.cpp)
   target_link_libraries(x11_host_demo PRIVATE desktop_x11)
+  # The information box alone, for the README's picture; not a test.
+  add_executable(infobox_demo ${CMAKE_CURRENT_LIST_DIR}/infobox_demo.cpp)
+  target_link_libraries(infobox_demo PRIVATE quorvel_host desktop_x11)
 
   set(QUORVEL_WITH_X ${CMAKE_CURRENT_LIST_DIR}/with-x.sh)
   add_test(NAME x11_host_no_wm COMMAND ${QUORVEL_WITH_X} $<TARGET_FILE:test_x11_host>)
