@@ -16,6 +16,10 @@
 // mask reaches the window's creator); it is queued exactly like a message
 // posted inside the process, with hwnd = that window. Events of that type with
 // another format are ignored.
+//
+// A client that wants to wait until we have handled everything it sent sends
+// a sync request (x11_sync_requests.h); the loop answers it once the earlier
+// events and the messages they queued have been handled.
 #pragma once
 
 #include <cstdint>
@@ -25,26 +29,32 @@
 #include <string>
 #include <variant>
 
-#include "desktop/application.h"
-#include "desktop/host_desktop.h"
-#include "desktop/main_form.h"
-#include "desktop/random.h"
-#include "desktop/sound.h"
+#include "desktop/platform.h"
+#include "desktop/x11/x11_screen.h"
+
+namespace desktop {
+class ClockRandom;
+}  // namespace desktop
 
 namespace desktop::x11 {
 
-class ErrorWindow;
+class FltkErrorWindow;
 class X11Shell;
 class SdlSoundPlayer;
-class ClockRandom;
-class X11MainForm;
+class SyncRequests;
 
-class X11Platform : public Application, public HostDesktop {
+class X11MainForm;
+class X11WindowProbe;
+class ScreenMappedProbe;
+
+class X11Platform : public Platform {
 public:
     // Opens the X display (the DISPLAY variable) through FLTK. Returns the
     // platform, or the text of the failure ("quorvel: cannot open the X
-    // display ':5'"). Only one platform may exist at a time.
-    static std::variant<std::unique_ptr<X11Platform>, std::string> Open();
+    // display ':5'"). Only one platform may exist at a time. scale: the
+    // integer factor (1 to 4) by which the cow's pixels, sizes and moves are
+    // enlarged on the screen; the engine keeps its own pixels.
+    static std::variant<std::unique_ptr<X11Platform>, std::string> Open(int scale = 1);
 
     ~X11Platform() override;
     X11Platform(const X11Platform&) = delete;
@@ -63,22 +73,26 @@ public:
     std::unique_ptr<Dialog> CreateDialog(const DialogSpec& spec) override;
     Shell& GetShell() override;
 
-    RandomSource& Random();
-    SoundPlayer& Sound();
-
-    // Shows the main form and runs the application's loop until the form has
-    // closed or Quit is called. Only this loop hands queued messages to the
-    // hook. Returns true when it ended through Quit (or a signal).
-    bool Run(MainForm& mainForm);
-
-    // Ends the application's loop, and every nested loop inside it, at once
-    // and without asking any form. SIGTERM and SIGINT call it.
-    void Quit();
+    // Platform
+    RandomSource& Random() override;
+    SoundPlayer& Sound() override;
+    // Its own xcb connection to the same display; it reads the desktop at
+    // the first BeginProbes, so making it costs nothing at start.
+    WindowProbe& Probe() override;
+    std::unique_ptr<MainForm> CreateMainForm(const std::string& caption,
+                                             std::span<const std::uint32_t> icon) override;
+    bool Run(MainForm& mainForm) override;
+    // SIGTERM and SIGINT call it.
+    void Quit() override;
     bool QuitRequested() const { return quitRequested_; }
 
-    // Screen size in pixels.
-    std::int32_t ScreenWidth() const;
-    std::int32_t ScreenHeight() const;
+    // Where a window of that size goes to be centred on the primary
+    // monitor, in root coordinates.
+    TPoint CentredOnPrimaryMonitor(std::int32_t width, std::int32_t height) const;
+
+    // The engine's screen (primary monitor, scale), kept current by the
+    // window probe and read by the forms.
+    X11Screen& Screen() { return screen_; }
 
     // --- used by the forms of this platform --------------------------------
     // A window of this process; a close request sent to it by the window
@@ -100,7 +114,7 @@ public:
     }
 
 private:
-    X11Platform();
+    explicit X11Platform(int scale);
     void InstallSignalHandlers();
     void RemoveSignalHandlers();
     void DeliverQueuedMessages();
@@ -120,10 +134,16 @@ private:
     unsigned long messageAtom_ = 0;
     unsigned long protocolsAtom_ = 0;
     unsigned long deleteWindowAtom_ = 0;
-    std::unique_ptr<ErrorWindow> errorWindow_;
+    std::unique_ptr<FltkErrorWindow> errorWindow_;
     std::unique_ptr<X11Shell> shell_;
     std::unique_ptr<SdlSoundPlayer> sound_;
     std::unique_ptr<ClockRandom> random_;
+    X11Screen screen_;
+    // The probe of root coordinates, and the engine's view of it through
+    // the screen mapping (primary monitor at (0, 0), scale).
+    std::unique_ptr<X11WindowProbe> rootProbe_;
+    std::unique_ptr<ScreenMappedProbe> probe_;
+    std::unique_ptr<SyncRequests> syncRequests_;
 };
 
 }  // namespace desktop::x11

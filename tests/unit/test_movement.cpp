@@ -19,14 +19,14 @@ protected:
     // Puts the form where a frame of that size with that anchor shows the
     // mate at the given point, as the previous step left it.
     void StandAt(TPoint p, std::int32_t w = 76, std::int32_t h = 42, std::int32_t ax = 30, std::int32_t ay = 40) {
-        mate->FPosition = p;
+        Internals(*mate).FPosition = p;
         form->Place(p.X - ax, p.Y - ay, w, h);
         form->shape = desktop::Region{};  // all transparent: the probes see what lies behind
     }
 
     TZMatePlace Classify(std::int32_t stepDX, TZMatePlace place) {
-        StepDX = stepDX;
-        mate->FPlace = place;
+        SharedSteps().StepDX = stepDX;
+        Internals(*mate).FPlace = place;
         return mate->ClassifyPlace();
     }
 
@@ -44,52 +44,52 @@ TEST_F(MovementTest, FallLandWalkAndTurnOnAWindow) {
     desk.Raise(form->Handle());
     desk.draws = {200};
     desk.drawFor = [](std::int32_t n) { return n == 20 ? 10 : 0; };  // walks on, chooses the walk
-    mate->FRunning = true;
+    mate->SetRunning(true);
     mate->Respawn();
-    mate->FAccelerateFall = true;
-    EXPECT_EQ(mate->FPosition, (TPoint{456, 0}));
-    EXPECT_EQ(mate->FPlace, mpFalling);
-    EXPECT_EQ(mate->FActionText, quorvel::kFall);
+    mate->SetAccelerateFall(true);
+    EXPECT_EQ(mate->State().FPosition, (TPoint{456, 0}));
+    EXPECT_EQ(mate->State().FPlace, mpFalling);
+    EXPECT_EQ(mate->State().FActionText, quorvel::kFall);
 
     std::vector<std::int32_t> ys;
-    while (mate->FPlace == mpFalling && ys.size() < 100) {
+    while (mate->State().FPlace == mpFalling && ys.size() < 100) {
         mate->TimerTick();
-        ys.push_back(mate->FPosition.Y);
+        ys.push_back(mate->State().FPosition.Y);
     }
     const std::vector<std::int32_t> start(ys.begin(), ys.begin() + 8);
     EXPECT_EQ(start, (std::vector<std::int32_t>{2, 4, 6, 10, 14, 18, 22, 28}));
     ASSERT_GE(ys.size(), 3u);
     EXPECT_EQ(ys[ys.size() - 2], 194);
     EXPECT_EQ(ys.back(), 200);  // 208 snapped to W's top
-    EXPECT_EQ(mate->FRepeatCount, 0);  // the landing has started
-    EXPECT_EQ(mate->FActionText, quorvel::kLanding);
+    EXPECT_EQ(mate->State().FRepeatCount, 0);  // the landing has started
+    EXPECT_EQ(mate->State().FActionText, quorvel::kLanding);
     EXPECT_EQ(SpecialRequests(), std::vector<TZActionType>{atLand});
     EXPECT_EQ(form->Left(), 422);  // frame 2 with its ground line on row 200
     EXPECT_EQ(form->Top(), 161);
-    EXPECT_EQ(mate->FPlace, mpOnSurface);
+    EXPECT_EQ(mate->State().FPlace, mpOnSurface);
 
     // Landing, then the walk to the right end of W.
     std::int32_t leftBeforeEdge = 0;
-    while (mate->FPlace != mpAtEdge && mate->FPosition.X < 1000) {
+    while (mate->State().FPlace != mpAtEdge && mate->State().FPosition.X < 1000) {
         leftBeforeEdge = form->Left();
         mate->TimerTick();
-        ASSERT_EQ(mate->FPosition.Y, 200);
+        ASSERT_EQ(mate->State().FPosition.Y, 200);
     }
-    EXPECT_EQ(mate->FPosition.X, 664);
+    EXPECT_EQ(mate->State().FPosition.X, 664);
     EXPECT_EQ(leftBeforeEdge, 626);
     EXPECT_EQ(SpecialRequests(), (std::vector<TZActionType>{atLand, atEdge}));
-    EXPECT_EQ(mate->FActionText, quorvel::kQuickTurn);
+    EXPECT_EQ(mate->State().FActionText, quorvel::kQuickTurn);
 
     // The turn runs to its end at the edge, flips, and the walk goes left.
     for (int i = 0; i < 3; ++i) {
         mate->TimerTick();
-        EXPECT_EQ(mate->FPlace, mpAtEdge);
+        EXPECT_EQ(mate->State().FPlace, mpAtEdge);
     }
-    EXPECT_TRUE(mate->FMirrored);
+    EXPECT_TRUE(mate->State().FMirrored);
     mate->TimerTick();
-    EXPECT_EQ(mate->FPlace, mpOnSurface);
-    EXPECT_EQ(mate->FActionText, quorvel::kWalk);
-    EXPECT_EQ(mate->FPosition.X, 664 - 8);
+    EXPECT_EQ(mate->State().FPlace, mpOnSurface);
+    EXPECT_EQ(mate->State().FActionText, quorvel::kWalk);
+    EXPECT_EQ(mate->State().FPosition.X, 664 - 8);
 }
 
 // The bottom row of the screen (Screen.Height - 2) is a floor as wide as the
@@ -125,9 +125,9 @@ TEST_F(MovementTest, TheBottomRowIsAFloor) {
         SCOPED_TRACE(c.name);
         const auto window = c.window ? Add(*c.window) : desktop::kNoWindow;
         StandAt({500, 760});  // L 470, XR 545, top row 720
-        mate->FPosition.Y = c.y;
+        Internals(*mate).FPosition.Y = c.y;
         EXPECT_EQ(Classify(c.stepDX, c.before), c.expected);
-        EXPECT_EQ(mate->FPosition.Y, c.expectedY);
+        EXPECT_EQ(mate->State().FPosition.Y, c.expectedY);
         if (window != desktop::kNoWindow) desk.RemoveWindow(window);
     }
 }
@@ -137,34 +137,34 @@ TEST_F(MovementTest, TheBottomRowIsAFloor) {
 TEST_F(MovementTest, FallsOntoTheEmptyBottomLandsOnceAndWalksOffTheSide) {
     desk.draws = {200};
     desk.drawFor = [](std::int32_t n) { return n == 20 ? 10 : 0; };  // always the walk, which goes on
-    mate->FRunning = true;
+    mate->SetRunning(true);
     mate->Respawn();
-    mate->FAccelerateFall = true;
+    mate->SetAccelerateFall(true);
 
     int ticks = 0;
-    while (mate->FPlace == mpFalling && ++ticks < 200) mate->TimerTick();
-    EXPECT_EQ(mate->FPlace, mpOnSurface);
-    EXPECT_EQ(mate->FPosition.Y, 766);
-    EXPECT_EQ(mate->FPosition.X, 456);
-    EXPECT_EQ(mate->FActionText, quorvel::kLanding);
+    while (mate->State().FPlace == mpFalling && ++ticks < 200) mate->TimerTick();
+    EXPECT_EQ(mate->State().FPlace, mpOnSurface);
+    EXPECT_EQ(mate->State().FPosition.Y, 766);
+    EXPECT_EQ(mate->State().FPosition.X, 456);
+    EXPECT_EQ(mate->State().FActionText, quorvel::kLanding);
     EXPECT_EQ(SpecialRequests(), std::vector<TZActionType>{atLand});
 
     // The landing, then the walk to the right: on the floor at every step,
     // never falling, never landing again.
-    std::int32_t lastX = mate->FPosition.X;
+    std::int32_t lastX = mate->State().FPosition.X;
     std::int32_t lastLeft = form->Left();
     while (ticks < 2000) {
         ++ticks;
         mate->TimerTick();
-        if (mate->FPosition.Y != 766) break;  // dropped in again
-        ASSERT_EQ(mate->FPlace, mpOnSurface) << "at x " << mate->FPosition.X;
-        ASSERT_GE(mate->FPosition.X, lastX);
-        lastX = mate->FPosition.X;
+        if (mate->State().FPosition.Y != 766) break;  // dropped in again
+        ASSERT_EQ(mate->State().FPlace, mpOnSurface) << "at x " << mate->State().FPosition.X;
+        ASSERT_GE(mate->State().FPosition.X, lastX);
+        lastX = mate->State().FPosition.X;
         lastLeft = form->Left();
     }
     EXPECT_GT(lastX, 456 + 400) << "it did not walk along the floor";
-    EXPECT_EQ(mate->FPosition.Y, 0);  // Respawn put it on the top edge
-    EXPECT_EQ(mate->FPlace, mpFalling);
+    EXPECT_EQ(mate->State().FPosition.Y, 0);  // Respawn put it on the top edge
+    EXPECT_EQ(mate->State().FPlace, mpFalling);
     EXPECT_GE(lastLeft, 1024) << "it started again before leaving at the right side";
     EXPECT_EQ(SpecialRequests(), std::vector<TZActionType>{atLand});
 }
@@ -240,9 +240,9 @@ TEST_F(MovementTest, TwoWindowsUnderTheFeet) {
     EXPECT_EQ(Classify(0, mpFalling), mpFalling);
     EXPECT_EQ(Classify(8, mpOnSurface), mpAtEdge);
     EXPECT_EQ(Classify(-8, mpOnSurface), mpAtEdge);
-    mate->FPosition.Y = 305;
+    Internals(*mate).FPosition.Y = 305;
     EXPECT_EQ(Classify(0, mpOnSurface), mpOnSurface);
-    EXPECT_EQ(mate->FPosition.Y, 305);  // no snap
+    EXPECT_EQ(mate->State().FPosition.Y, 305);  // no snap
     EXPECT_EQ(Classify(0, mpAtEdge), mpAtEdge);
     (void)left;
     (void)right;
@@ -266,12 +266,12 @@ TEST_F(MovementTest, OffTheScreenDropsInAgainFromTheTop) {
     StandAt({30, 300});
     form->Place(-75, 260, 76, 42);
     mate->StartAction("3|25|8");
-    mate->FPlace = mpOnSurface;
+    Internals(*mate).FPlace = mpOnSurface;
     desk.draws = {100};
     mate->MoveStep();
-    EXPECT_EQ(mate->FPlace, mpFalling);
-    EXPECT_EQ(mate->FPosition, (TPoint{356, 0}));
-    EXPECT_EQ(mate->FActionText, quorvel::kFall);
+    EXPECT_EQ(mate->State().FPlace, mpFalling);
+    EXPECT_EQ(mate->State().FPosition, (TPoint{356, 0}));
+    EXPECT_EQ(mate->State().FActionText, quorvel::kFall);
 }
 
 TEST_F(MovementTest, PartlyPastASideEdge) {
@@ -295,7 +295,7 @@ TEST_F(MovementTest, OneProbeGroupPerStep) {
     Add({0, 300, 1000, 700});
     StandAt({500, 300});
     mate->StartAction("3|25|8,4|25|2");
-    mate->FPlace = mpOnSurface;
+    Internals(*mate).FPlace = mpOnSurface;
     const int before = desk.probeGroups;
     mate->MoveStep();
     EXPECT_EQ(desk.probeGroups, before + 1);
@@ -320,47 +320,47 @@ TEST_F(MovementTest, BlockedByAWindowInFront) {
 TEST_F(MovementTest, DYIsCutToTheFormsHeight) {
     mate->StartAction("4|12||100,4|12||100|1");
     StandAt({500, 100});
-    mate->FPlace = mpFalling;
+    Internals(*mate).FPlace = mpFalling;
     mate->MoveStep();
-    EXPECT_EQ(mate->FPosition.Y, 142);
+    EXPECT_EQ(mate->State().FPosition.Y, 142);
 
     // An accelerated fall grows by the script's DY every two loop-backs until
     // it reaches the height, without overflowing on the way.
     mate->StartAction("4|12||x7FFFFFFF,4|12||2|1");
-    mate->FAccelerateFall = true;
-    mate->FRepeatCount = 1000;
+    mate->SetAccelerateFall(true);
+    Internals(*mate).FRepeatCount = 1000;
     StandAt({500, 100});
     mate->MoveStep();
-    EXPECT_EQ(StepDY, 42);
+    EXPECT_EQ(SharedSteps().StepDY, 42);
     mate->StartAction("4|12||2");
-    mate->FRepeatCount = 4;
+    Internals(*mate).FRepeatCount = 4;
     StandAt({500, 100});
     mate->MoveStep();
-    EXPECT_EQ(StepDY, 6);
+    EXPECT_EQ(SharedSteps().StepDY, 6);
 }
 
 TEST_F(MovementTest, MirroredMateMovesLeftWhateverTheSign) {
     Add({0, 300, 1000, 700});
-    mate->FMirrored = true;
+    Internals(*mate).FMirrored = true;
     for (std::int32_t dx : {8, -8}) {
         StandAt({500, 300});
-        mate->FPlace = mpOnSurface;
-        ActionFrames[0] = {250, 3, dx, 0, 0, "", 0};
-        mate->FStep = 0;
+        Internals(*mate).FPlace = mpOnSurface;
+        SharedSteps().ActionFrames[0] = {250, 3, dx, 0, 0, "", 0};
+        Internals(*mate).FStep = 0;
         mate->MoveStep();
-        EXPECT_EQ(mate->FPosition.X, 492) << dx;
+        EXPECT_EQ(mate->State().FPosition.X, 492) << dx;
     }
 }
 
 TEST_F(MovementTest, HugeMovesStopAtTheEndOfTheRange) {
     Add({0, 300, 1000, 700});
     StandAt({500, 300});
-    mate->FPosition.X = INT32_MAX - 3;
-    mate->FPlace = mpOnSurface;
-    ActionFrames[0] = {250, 3, INT32_MAX, 0, 0, "", 0};
-    mate->FStep = 0;
+    Internals(*mate).FPosition.X = INT32_MAX - 3;
+    Internals(*mate).FPlace = mpOnSurface;
+    SharedSteps().ActionFrames[0] = {250, 3, INT32_MAX, 0, 0, "", 0};
+    Internals(*mate).FStep = 0;
     mate->MoveStep();  // the form still lies on the screen: nothing changes place
-    EXPECT_EQ(mate->FPosition.X, INT32_MAX);
+    EXPECT_EQ(mate->State().FPosition.X, INT32_MAX);
 }
 
 TEST_F(MovementTest, RespawnDrawsInTheMiddleHalf) {
@@ -368,8 +368,8 @@ TEST_F(MovementTest, RespawnDrawsInTheMiddleHalf) {
     for (std::int32_t draw : {0, 499}) {
         desk.draws = {draw};
         mate->Respawn();
-        EXPECT_EQ(mate->FPosition.X, 250 + draw);
-        EXPECT_EQ(mate->FPosition.Y, 0);
+        EXPECT_EQ(mate->State().FPosition.X, 250 + draw);
+        EXPECT_EQ(mate->State().FPosition.Y, 0);
     }
     EXPECT_EQ(desk.drawRanges.front(), 500);  // Random(Screen.Width div 2)
 }
