@@ -852,9 +852,9 @@ TEST(X11Dialog, ShowsCentredAndEndsByItsButtonOrItsCloseBox) {
 }
 
 // Shows the dialog modally and calls `check` with its window at every turn
-// of the loop until it answers true; then closes the dialog.
-void WhileShown(Dialog& dialog, const char* title, const std::function<bool(const OtherClient&, Window)>& check,
-                double timeoutMs = 10000) {
+// of the loop until it answers true (or kStateDeadline has passed); then
+// closes the dialog.
+void WhileShown(Dialog& dialog, const char* title, const std::function<bool(const OtherClient&, Window)>& check) {
     ShownForm shown;
     OtherClient other;
     bool returned = false, checked = false;
@@ -863,7 +863,7 @@ void WhileShown(Dialog& dialog, const char* title, const std::function<bool(cons
         const auto found = other.ViewableWindowsNamed(title, false);
         if (found.empty()) return;
         if (!checked) checked = check(other, found.front());
-        if (checked || MsSince(start) > timeoutMs) dialog.Close();
+        if (checked || Clock::now() - start > kStateDeadline) dialog.Close();
     });
     act->SetInterval(50);
     std::unique_ptr<Timer> opener;
@@ -873,7 +873,7 @@ void WhileShown(Dialog& dialog, const char* title, const std::function<bool(cons
         returned = true;
     });
     opener->SetInterval(10);
-    ASSERT_TRUE(RunUntil(shown.form, [&] { return returned; }, timeoutMs + 5000));
+    ASSERT_TRUE(RunUntil(shown.form, [&] { return returned; }, 2 * kStateDeadline)) << "the dialog stayed open";
     EXPECT_TRUE(checked) << "the dialog never passed its check";
 }
 
