@@ -1,10 +1,10 @@
 #include "app/F_Ruziz.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "app/F_Ruziz_Close.h"
 #include "app/behaviour_tables.h"
+#include "app/number_format.h"
 #include "controlli/zscreenmate/saturating.h"
 
 namespace quorvel {
@@ -69,21 +69,18 @@ void TForm1::zsmMAINNeedAction(TZActionType ActionType, std::string& Action) {
     }
 }
 
-std::string TForm1::SpeedHint(std::int32_t speedFactor) {
+std::string TForm1::SpeedHint(std::int32_t speedFactor, std::string_view decimalSeparator) {
     // The factor is milliseconds per unit, so a smaller factor is faster:
     // the hint shows (109 - factor) / 10, which reads 9.9 at the default 10
-    // and goes up by 0.4 with each faster command. Fifteen significant digits
-    // and no trailing zeros; "." as the separator.
+    // and goes up by 0.4 with each faster command.
     constexpr std::int32_t kHintBase = 109;
     constexpr double kHintDivisor = 10.0;
-    char number[32];
-    std::snprintf(number, sizeof number, "%.15g", (kHintBase - speedFactor) / kHintDivisor);
-    return std::string("Velocità x ") + number;
+    return "Velocità x " + FloatToStr((kHintBase - speedFactor) / kHintDivisor, decimalSeparator);
 }
 
 void TForm1::ChangeSpeed(std::int32_t delta) {
     zsmMAIN.SetSpeedFactor(zsmMAIN.State().FSpeedFactor + delta);
-    form_.SetHint(SpeedHint(zsmMAIN.State().FSpeedFactor));
+    form_.SetHint(SpeedHint(zsmMAIN.State().FSpeedFactor, settings_.decimalSeparator));
 }
 
 void TForm1::miVelocitaPClick() { ChangeSpeed(-4); }

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/main_form_bounds.h"
 #include "controlli/zscreenmate/ZZoveziVavi.h"
@@ -19,6 +20,7 @@ struct StartSettings {
     std::int32_t speedFactor = 10;
     bool sound = true;
     bool externalRes = false;
+    std::string decimalSeparator = ".";  // of the numbers shown to the user
 };
 
 // The main form: the window the cow lives in, with its component zsmMAIN and
@@ -49,8 +51,9 @@ public:
     void miVelocitaMClick();  // menu "Diminuisci velocità": slower
     void miChiudiClick();     // menu "Chiudi": closes the form
 
-    // The text of the speed hint for a factor ("Velocità x 9.9").
-    static std::string SpeedHint(std::int32_t speedFactor);
+    // The text of the speed hint for a factor ("Velocità x 9.9" with the
+    // separator ".", "Velocità x 9,9" with ",").
+    static std::string SpeedHint(std::int32_t speedFactor, std::string_view decimalSeparator);
 
     desktop::MainForm& Form() { return form_; }
     zscreenmate::TZZoveziVavi zsmMAIN;            // the cow

@@ -52,9 +52,10 @@ TForm2::TForm2(desktop::HostDesktop& host) : host_(host) {
 
     dialog_->AddLabel(LinkLabel(kWebAddress, 75, "Esplora il sito...", [this] { Label3Click(); }));
     dialog_->AddLabel(LinkLabel(kMailAddress, 91, "Mandaci una mail...", [this] { Label1Click(); }));
-    dialog_->AddImage({8, 13, desktop::ReadBmp(InfoPictureDib(), /*withFileHeader=*/false)});
-    dialog_->AddLabel(Label("\"Computer science\"", 168, 34, 112, 14, Arial(-11, true)));
-    dialog_->AddLabel(Label("Zoriva", 168, 10, 49, 24, Arial(-20, true)));
+    dialog_->AddImage({8, 13, desktop::ReadBmp(InfoPictureDib(), /*withFileHeader=*/false), /*transparent=*/true});
+    // These two are sized to their text (a width and height of 0).
+    dialog_->AddLabel(Label("\"Computer science\"", 168, 34, 0, 0, Arial(-11, true)));
+    dialog_->AddLabel(Label("Zoriva", 168, 10, 0, 0, Arial(-20, true)));
     desktop::LabelLayout notice = Label(kNotice, 8, 128, 279, 28, Arial(-9));
     notice.centred = true;
     notice.wordWrap = true;

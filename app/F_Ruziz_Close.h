@@ -14,8 +14,11 @@ namespace quorvel {
 class TForm2 {
 public:
     static constexpr const char* kCaption = "Zezurozadez";
-    static constexpr const char* kWebAddress = "quorvel.example";
-    static constexpr const char* kMailAddress = "mucca@quorvel.example";
+    // Short enough to show whole in the links' bold 11-pixel font, in Arial
+    // and in the toolkit's wider sans face, within the box's right edge
+    // (the link controls reach 4 pixels past it).
+    static constexpr const char* kWebAddress = "quorvel.test";
+    static constexpr const char* kMailAddress = "muu@quorvel.test";
     static constexpr const char* kNotice =
         "Quorvel, la mucca che passeggia sulle tue finestre. Software libero, senza alcuna garanzia.";
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/F_Ruziz.h"
+#include "app/number_format.h"
 #include "app/resources/builtin_resources.h"
 #include "app/trace.h"
 #include "app/trace_output.h"
@@ -67,7 +68,9 @@ int RunCow(desktop::Platform& platform, const Options& options, Clock::time_poin
     // program with its message.
     std::unique_ptr<TraceOutput> trace;
     if (options.trace) trace = std::make_unique<TraceOutput>(options.traceFile);
-    TForm1 form1(desk, platform, *form, options.start);
+    StartSettings settings = options.start;
+    settings.decimalSeparator = UserDecimalSeparator();
+    TForm1 form1(desk, platform, *form, settings);
     if (trace) TraceTo(form1, *trace, start);
     ShowFirstFrame(platform, *form, form1.zsmMAIN);
     platform.Run(*form);

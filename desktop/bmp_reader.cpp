@@ -9,6 +9,7 @@
 #include <fstream>
 #include <vector>
 
+#include "desktop/bmp_rle.h"
 #include "desktop/errors.h"
 
 namespace desktop {
@@ -131,6 +132,10 @@ DibHeader ReadDibHeader(const ByteReader& in, std::uint64_t at) {
     }
 }
 
+bool IsRunLength(const DibHeader& header) {
+    return header.compression == kBiRle8 || header.compression == kBiRle4;
+}
+
 void CheckHeader(const DibHeader& header) {
     if (header.planes != 1)
         Fail("Bitmap has " + std::to_string(header.planes) + " planes instead of 1");
@@ -140,11 +145,16 @@ void CheckHeader(const DibHeader& header) {
     if (!knownDepth)
         Fail("Bitmap depth of " + std::to_string(bpp) + " bits per pixel is not supported");
     const bool compressionFits = header.compression == kBiRgb ||
-                                 (header.compression == kBiBitfields && (bpp == 16 || bpp == 32));
+                                 (header.compression == kBiBitfields && (bpp == 16 || bpp == 32)) ||
+                                 (header.compression == kBiRle8 && bpp == 8) ||
+                                 (header.compression == kBiRle4 && bpp == 4);
+    const bool knownCompression = header.compression == kBiBitfields || IsRunLength(header);
     if (!compressionFits)
         Fail("Bitmap compression " + std::to_string(header.compression) + " is not supported" +
-             (header.compression == kBiBitfields ? " at " + std::to_string(bpp) + " bits per pixel"
-                                                 : std::string()));
+             (knownCompression ? " at " + std::to_string(bpp) + " bits per pixel" : std::string()));
+    if (IsRunLength(header) && header.height < 0)
+        Fail("Run-length bitmap height " + std::to_string(header.height) +
+             " is negative: such bitmaps are stored bottom-up");
     if (header.width < 0)
         Fail("Bitmap width " + std::to_string(header.width) + " is negative");
     // The height's sign gives the row order; INT32_MIN has no positive twin.
@@ -229,6 +239,22 @@ void DecodeRow(const std::uint8_t* row, const DibHeader& header, const std::vect
     }
 }
 
+// The encoded pixels run to the end of the data (a file's size field and the
+// header's image size are not needed to find their end).
+Bitmap ReadRunLengthPixels(std::span<const std::uint8_t> encoded, const DibHeader& header,
+                           const std::vector<TColor>& palette) {
+    const std::int32_t width = std::int32_t(header.width);
+    const std::int32_t height = std::int32_t(header.height);
+    Bitmap bitmap(width, height);
+    if (bitmap.Empty()) return bitmap;
+    const std::vector<std::uint8_t> indices = DecodeBmpRle(encoded, width, height, header.compression);
+    for (std::int32_t row = 0; row < height; ++row)
+        for (std::int32_t x = 0; x < width; ++x)
+            bitmap.SetPixel(x, height - 1 - row,
+                            PaletteColour(palette, indices[std::size_t(row) * std::size_t(width) + std::size_t(x)]));
+    return bitmap;
+}
+
 }  // namespace
 
 Bitmap ReadBmp(std::span<const std::uint8_t> data, bool withFileHeader) {
@@ -272,6 +298,7 @@ Bitmap ReadBmp(std::span<const std::uint8_t> data, bool withFileHeader) {
     const std::int32_t width = std::int32_t(header.width);
     const bool topDown = header.height < 0;
     const std::int32_t height = std::int32_t(topDown ? -header.height : header.height);
+    if (IsRunLength(header)) return ReadRunLengthPixels(data.subspan(pixelOffset), header, palette);
     const std::uint64_t stride = (std::uint64_t(width) * header.bitsPerPixel + 31) / 32 * 4;
     in.Require(pixelOffset, stride * std::uint64_t(height));
 

@@ -22,7 +22,7 @@ struct FontLayout {
 // A text at a place in the box, optionally clickable.
 struct LabelLayout {
     std::string caption;  // UTF-8
-    std::int32_t left = 0, top = 0, width = 0, height = 0;
+    std::int32_t left = 0, top = 0, width = 0, height = 0;  // width or height 0: sized to the text
     FontLayout font;
     bool centred = false;
     bool wordWrap = false;
@@ -35,6 +35,7 @@ struct LabelLayout {
 struct ImageLayout {
     std::int32_t left = 0, top = 0;
     Bitmap picture;
+    bool transparent = false;  // the colour of the bottom-left pixel is not drawn
 };
 
 // A push button at a place in the box.

@@ -14,14 +14,16 @@ build_packages=(
   libgtest-dev libbenchmark-dev
   libx11-dev libx11-xcb-dev libxcb1-dev libxcb-shape0-dev libxext-dev
   libxcb-randr0-dev libxcb-icccm4-dev libxcb-ewmh-dev
-  libfltk1.3-dev libsdl2-dev
+  libfltk1.3-dev libsdl2-dev libfontconfig-dev
   libgif-dev
   xdg-utils
+  fonts-liberation  # Liberation Sans: Arial's metrics for the information box
 )
 test_packages=(
   xvfb xserver-xephyr openbox xdotool x11-utils x11-apps x11-xserver-utils imagemagick
   clang libclang-rt-14-dev
   procps
+  locales  # the sources the locale test compiles it_IT.UTF-8 from
   fontconfig
   lintian man-db dpkg-dev fakeroot file bsdextrautils desktop-file-utils
 )

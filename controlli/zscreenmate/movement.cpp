@@ -63,11 +63,17 @@ TZMatePlace TZZoveziVavi::ClassifyPlace() {
     if (XR <= 0) return mpOffLeft;
     if (L >= screenWidth) return mpOffRight;
     if (Y < 0) return mpFalling;
-    if (Y >= screenHeight) FPosition.Y = screenHeight - 2;
+    // The bottom row is the floor: a ground line on it or below it is put
+    // onto it. The feet still probe the unclamped row, so a window there is
+    // found (and snapped to) first.
+    const std::int32_t floorY = screenHeight - 2;
+    if (Y >= floorY) FPosition.Y = floorY;
 
     const desktop::WindowHandle A = SurfaceWindowAt(at(L, Y), isMate);   // left foot
     const desktop::WindowHandle B = SurfaceWindowAt(at(XR, Y), isMate);  // right foot
-    if (A == desktop::kNoWindow && B == desktop::kNoWindow && XR < screenWidth && L > 0 && Y < screenHeight)
+    // With no window under either foot the mate falls, unless it has reached
+    // the floor, which spans the screen's width and carries it like a window.
+    if (A == desktop::kNoWindow && B == desktop::kNoWindow && XR < screenWidth && L > 0 && Y < floorY)
         return mpFalling;
     if (StepDX != 0 && (XR > screenWidth || L < 0)) return P0;
     if (FPlace == mpFalling && A != B) return P0;

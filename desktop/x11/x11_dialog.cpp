@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cctype>
 
+#include "desktop/x11/dialog_fonts.h"
 #include "desktop/x11/fltk_text.h"
 #include "desktop/x11/x11_error_trap.h"
 #include "desktop/x11/x11_platform.h"
@@ -26,17 +27,9 @@ Fl_Color ToFlColor(TColor color) {
     return fl_rgb_color(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
 }
 
-// The desktop's font names mapped onto FLTK's three built-in faces.
-Fl_Font ToFlFont(const FontLayout& font) {
-    std::string name = font.name;
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    Fl_Font face = FL_HELVETICA;  // Arial, MS Sans Serif, Tahoma and the like
-    if (name.find("courier") != std::string::npos)
-        face = FL_COURIER;
-    else if (name.find("times") != std::string::npos)
-        face = FL_TIMES;
-    return font.bold ? face | FL_BOLD : face;
-}
+Fl_Font ToFlFont(const FontLayout& font) { return Fl_Font(DialogFace(font)); }
+
+bool Wraps(const Fl_Widget& widget) { return (widget.align() & FL_ALIGN_WRAP) != 0; }
 
 // A negative height is the character height in pixels; a positive one is
 // the cell height, which FLTK's sizes come close to.
@@ -182,19 +175,25 @@ void X11Dialog::AddLabel(const LabelLayout& spec) {
         label->tooltip(texts_.back().c_str());
     }
     window_->add(label);
+    labels_.push_back(label);
 }
 
 void X11Dialog::AddImage(const ImageLayout& spec) {
     const Bitmap& picture = spec.picture;
     if (picture.Empty()) return;
+    // A transparent picture leaves out every pixel of its bottom-left
+    // pixel's colour: they get alpha 0 and show the dialog behind.
+    const int depth = spec.transparent ? 4 : 3;
+    const TColor clear = picture.Pixel(0, picture.Height() - 1);
     std::vector<unsigned char>& rgb = imagePixels_.emplace_back();
-    rgb.reserve(std::size_t(picture.Width()) * std::size_t(picture.Height()) * 3);
+    rgb.reserve(std::size_t(picture.Width()) * std::size_t(picture.Height()) * std::size_t(depth));
     for (TColor c : picture.Pixels()) {
         rgb.push_back(GetRValue(c));
         rgb.push_back(GetGValue(c));
         rgb.push_back(GetBValue(c));
+        if (spec.transparent) rgb.push_back(c == clear ? 0 : 255);
     }
-    images_.push_back(std::make_unique<Fl_RGB_Image>(rgb.data(), picture.Width(), picture.Height(), 3));
+    images_.push_back(std::make_unique<Fl_RGB_Image>(rgb.data(), picture.Width(), picture.Height(), depth));
     auto* box = new Fl_Box(spec.left, spec.top, picture.Width(), picture.Height());
     box->box(FL_NO_BOX);
     box->image(images_.back().get());
@@ -219,7 +218,16 @@ void X11Dialog::ShowModal() {
     const TPoint centred = platform_.CentredOnPrimaryMonitor(window_->w(), window_->h());
     window_->position(centred.X, centred.Y);
     window_->set_modal();
+    window_->size_range(window_->w(), window_->h(), window_->w(), window_->h());  // not resizable
+    // FLTK maps the window inside show(); a window manager reads the
+    // window's type and hints when it gets the map request and does not
+    // look again. Holding the server until they are set makes the manager
+    // read them after they are there.
+    XGrabServer(fl_display);
     window_->show();
+    AnnounceAsDialog();
+    XUngrabServer(fl_display);
+    XFlush(fl_display);
     window_->wait_for_expose();
     const WindowHandle xid = XWindow();
     CentreFrameOnScreen();
@@ -256,6 +264,48 @@ void X11Dialog::CentreFrameOnScreen() {
         XFlush(fl_display);
     }
     if (data) XFree(data);
+}
+
+// Tells a window manager what the box is: a dialog with a close box but
+// neither minimise nor maximise, kept above the other windows while it is
+// open (FLTK has already marked it modal and of fixed size).
+void X11Dialog::AnnounceAsDialog() {
+    if (!window_->shown()) return;
+    Display* display = fl_display;
+    const Window xid = fl_xid(window_.get());
+    XErrorTrap trap(display);
+    auto atom = [display](const char* name) { return XInternAtom(display, name, False); };
+
+    const Atom dialogType = atom("_NET_WM_WINDOW_TYPE_DIALOG");
+    XChangeProperty(display, xid, atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&dialogType), 1);
+
+    // Motif hints: flags, functions, decorations, input mode, status.
+    constexpr long kHintsFunctions = 1, kHintsDecorations = 2;
+    constexpr long kFunctionMove = 4, kFunctionClose = 32;
+    constexpr long kDecorBorder = 2, kDecorTitle = 8, kDecorMenu = 16;
+    const long motif[5] = {kHintsFunctions | kHintsDecorations, kFunctionMove | kFunctionClose,
+                           kDecorBorder | kDecorTitle | kDecorMenu, 0, 0};
+    const Atom motifAtom = atom("_MOTIF_WM_HINTS");
+    XChangeProperty(display, xid, motifAtom, motifAtom, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(motif), 5);
+
+    const Atom stateAtom = atom("_NET_WM_STATE");
+    const Atom above = atom("_NET_WM_STATE_ABOVE");
+    XChangeProperty(display, xid, stateAtom, XA_ATOM, 32, PropModeAppend,
+                    reinterpret_cast<const unsigned char*>(&above), 1);
+}
+
+std::vector<LabelFit> X11Dialog::MeasureLabels() const {
+    std::vector<LabelFit> fits;
+    for (const Fl_Widget* label : labels_) {
+        fl_font(label->labelfont(), label->labelsize());
+        int width = Wraps(*label) ? label->w() : 0;
+        int height = 0;
+        fl_measure(label->label(), width, height, 0);
+        fits.push_back({label->label(), width, height, label->x(), label->y(), label->w(), label->h()});
+    }
+    return fits;
 }
 
 void X11Dialog::TakeKeyboardFocus() {

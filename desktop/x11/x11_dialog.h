@@ -15,6 +15,14 @@ class Fl_RGB_Image;
 
 namespace desktop::x11 {
 
+// A label's text as drawn, measured in its font, against its control.
+struct LabelFit {
+    std::string caption;
+    int textWidth = 0, textHeight = 0;
+    int left = 0, top = 0, width = 0, height = 0;  // the control
+    bool Fits() const { return textWidth <= width && textHeight <= height; }
+};
+
 class X11Platform;
 class DialogButton;
 
@@ -34,8 +42,13 @@ public:
     // The X window while the dialog is shown, else 0.
     unsigned long XWindow() const;
 
+    // Every label's text measured as it is drawn (wrapped at the control's
+    // width where the label wraps).
+    std::vector<LabelFit> MeasureLabels() const;
+
 private:
     static void OnWindowCallback(Fl_Widget*, void* self);
+    void AnnounceAsDialog();
     void CentreFrameOnScreen();
     void TakeKeyboardFocus();
 
@@ -46,6 +59,7 @@ private:
     std::vector<std::unique_ptr<Fl_RGB_Image>> images_;
     std::deque<std::vector<unsigned char>> imagePixels_;
     DialogButton* firstButton_ = nullptr;
+    std::vector<Fl_Widget*> labels_;
     bool closed_ = false;
 };
 

@@ -8,11 +8,14 @@ if(TARGET desktop_x11)
     ${CMAKE_CURRENT_LIST_DIR}/test_x11_loop.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_x11_main_form.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_x11_services.cpp)
-  target_link_libraries(test_x11_host PRIVATE desktop_x11 X11::X11 X11::Xext GTest::gtest GTest::gtest_main)
+  target_link_libraries(test_x11_host PRIVATE quorvel_host desktop_x11 X11::X11 X11::Xext GTest::gtest GTest::gtest_main)
 
   # A manual demo for screenshots; not a test.
   add_executable(x11_host_demo ${CMAKE_CURRENT_LIST_DIR}/host_demo.cpp)
   target_link_libraries(x11_host_demo PRIVATE desktop_x11)
+  # The information box alone, for the README's picture; not a test.
+  add_executable(infobox_demo ${CMAKE_CURRENT_LIST_DIR}/infobox_demo.cpp)
+  target_link_libraries(infobox_demo PRIVATE quorvel_host desktop_x11)
 
   quorvel_add_x11_test(x11_host test_x11_host SERIAL)
 

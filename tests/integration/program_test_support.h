@@ -225,6 +225,16 @@ public:
         return press;
     }
 
+    // Drops every press that has reached the window: the server has handled
+    // the fake input of every xdotool that has returned, and the round trip
+    // brings its events in.
+    void ForgetPresses() {
+        XSync(display_.get(), False);
+        XEvent event;
+        while (XCheckWindowEvent(display_.get(), window_, ButtonPressMask, &event)) {
+        }
+    }
+
 private:
     TestDisplay& display_;
     Window window_ = 0;

@@ -124,7 +124,7 @@ TEST(Meeting, TwoCowsWalkingTowardsEachOtherMeetAndWalkBack) {
     // into each other. It has no ends inside the screen: where two cows crowd
     // at a window's end, one can stand with a foot
     // on the other cow and the other foot past the end, which is no ground,
-    // and fall through to the bottom of the screen, where it stays.
+    // and fall through to the bottom of the screen.
     fixture.Create("Ground 0 400 1024 200");
 
     const std::vector<std::string> args = {"--trace", "--no-sound", "--speed", std::to_string(kSpeed)};
@@ -185,7 +185,7 @@ void Send(unsigned long window, long long message, long long wParam = 0, long lo
 
 TEST(Meeting, MessagesFromAnotherProcessStartTheMeetingOnlyWhenTheyMatchTheMirroring) {
     constexpr int kSpeed = 10;  // slow: the cow stays far from the field's ends
-    // A field to walk on (the bottom of an empty screen is no place to walk).
+    // A field to walk on, away from the screen's sides.
     XFixtureClient fixture(XfixturePath());
     fixture.Create("field 150 400 724 200");
     auto cow = CowProcess::Start({"--trace", "--no-sound", "--speed", std::to_string(kSpeed)});

@@ -45,11 +45,6 @@ std::vector<TraceLine> TicksOf(const std::vector<TraceLine>& lines, std::size_t 
 Point Offset(Point anchor, Point by) { return {anchor.first + by.first, anchor.second + by.second}; }
 Point AnchorOf(const TraceLine& tick) { return {int(tick.Int("x")), int(tick.Int("y"))}; }
 
-// On the bottom of the empty screen the cow stays in place, switching
-// between the landing's first frame and the fall's: a pixel opaque in both
-// is a safe place to press.
-Point BodyAtBottom(const TraceLine& tick) { return Offset(AnchorOf(tick), BodyOffset({2, 3})); }
-
 // An on-screen opaque pixel of the frame on show for `tick`, near the body's
 // middle: for a cow that moves slowly enough to be hit before its next step.
 Point BodyOfFrameOnShow(const TraceLine& tick) {
@@ -69,6 +64,30 @@ Point BodyOfFrameOnShow(const TraceLine& tick) {
     return best;
 }
 
+// Whether the cow's window stands where the frame on show at `tick` puts it.
+bool WindowShows(unsigned long window, const TraceLine& tick) {
+    const Frame frame = FrameOf(tick);
+    auto geometry = RootGeometry(window);
+    return geometry && geometry->x == tick.Int("x") - frame.anchorX && geometry->y == tick.Int("y") - frame.anchorY &&
+           geometry->width == frame.width && geometry->height == frame.height;
+}
+
+// A point on the cow's body as it stands now. The cow walks on the bottom
+// of the screen, a step every 50 ms at the highest speeds, so the body is
+// taken from the frame after a step and kept only when the window still
+// shows that frame; otherwise the next step is tried. The caller moves the
+// pointer there and presses in one xdotool command.
+Point BodyOfCowNow(CowProcess& cow, unsigned long window) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        auto tick = NextTick(cow, [](const TraceLine&) { return true; }, kStateDeadline);
+        if (!tick) break;
+        const Point body = BodyOfFrameOnShow(*tick);
+        if (body.first >= 0 && WindowShows(window, *tick)) return body;
+    }
+    ADD_FAILURE() << "the cow never stood still long enough to point at it";
+    return {0, 0};
+}
+
 // Waits until the cow rests on the bottom of the empty screen and its window
 // is found: `bottom` gets the first tick there, `window` the window.
 void WaitAtBottom(CowProcess& cow, std::optional<TraceLine>& bottom, unsigned long& window) {
@@ -79,8 +98,11 @@ void WaitAtBottom(CowProcess& cow, std::optional<TraceLine>& bottom, unsigned lo
 }
 
 // Drags with the left button from `from` by (dx, dy), waiting for the cow's
-// window to follow before releasing.
+// window to follow before releasing. The window's place is taken once the
+// cow has taken the press and stands still; the sideways tolerance allows
+// for a step it took in the moment before.
 ::testing::AssertionResult DragCow(unsigned long cowWindow, Point from, int dx, int dy) {
+    constexpr int kOneStep = 8;  // the longest step of the walk
     if (!Xdotool("mousemove --sync " + std::to_string(from.first) + " " + std::to_string(from.second) + " mousedown 1"))
         return ::testing::AssertionFailure() << "xdotool failed";
     // The press stops the cow's clock. Before the cow has taken it, a step
@@ -91,14 +113,17 @@ void WaitAtBottom(CowProcess& cow, std::optional<TraceLine>& bottom, unsigned lo
         return ::testing::AssertionFailure() << "waited for the cow to answer a sync request after the press";
     }
     auto start = RootGeometry(cowWindow);
-    if (!start) return ::testing::AssertionFailure() << "no cow window";
+    if (!start) {
+        Xdotool("mouseup 1");
+        return ::testing::AssertionFailure() << "no cow window";
+    }
     for (int part = 1; part <= 4; ++part)
         Xdotool("mousemove --sync " + std::to_string(from.first + dx * part / 4) + " " +
                 std::to_string(from.second + dy * part / 4));
     const bool followed = Eventually(
         [&] {
             auto now = RootGeometry(cowWindow);
-            return now && now->x - start->x == dx && now->y - start->y == dy;
+            return now && std::abs(now->x - start->x - dx) <= kOneStep && now->y - start->y == dy;
         },
         kStateDeadline);
     Xdotool("mouseup 1");
@@ -218,6 +243,38 @@ TEST(ProgramMovement, LandsOnWindowWalksTurnsAndFallsWhenItCloses) {
     EXPECT_GT(bottom->Int("tick"), falling->Int("tick"));
 }
 
+// On an empty screen the bottom row carries the cow like a window's top: it
+// lands there once and walks along it, without falling again, until it
+// leaves at a side and drops in from the top.
+TEST(ProgramMovement, WalksAlongTheEmptyBottomOfTheScreen) {
+    auto cow = StartCow({"--no-sound", "--speed", "1"});
+    auto landed = cow->WaitFor(AtBottom, kStateDeadline);
+    ASSERT_TRUE(landed) << cow->Stderr();
+    // Sideways along the bottom row, or off a side and in again from the top.
+    auto walked = cow->WaitFor(
+        [&](const TraceLine& l) {
+            return l.IsTick() && l.Int("tick") > landed->Int("tick") &&
+                   (l.Int("y") <= 2 || std::abs(l.Int("x") - landed->Int("x")) >= 100);
+        },
+        60s);
+    ASSERT_TRUE(walked) << "the cow did not walk along the bottom";
+    for (const auto& tick : TicksOf(cow->Lines())) {
+        if (tick.Int("tick") <= landed->Int("tick") || tick.Int("tick") >= walked->Int("tick")) continue;
+        SCOPED_TRACE("tick " + std::to_string(tick.Int("tick")));
+        EXPECT_EQ(tick.Int("y"), kBottomY);
+        EXPECT_NE(tick.Int("place"), 3) << "it fell again on the bottom";
+    }
+    if (walked->Int("y") <= 2) {
+        // It left at a side: the last step on the bottom was at that side.
+        const auto ticks = TicksOf(cow->Lines());
+        auto at = std::find_if(ticks.begin(), ticks.end(),
+                               [&](const TraceLine& l) { return l.Int("tick") == walked->Int("tick"); });
+        ASSERT_NE(at, ticks.begin());
+        const long long x = std::prev(at)->Int("x");
+        EXPECT_TRUE(x < 40 || x > kScreenWidth - 40) << "started again from x " << x;
+    }
+}
+
 TEST(ProgramMovement, DragDropsCowWhereReleasedAndItWalksOffScreenToStartAgain) {
     XFixtureClient fixture(XfixturePath());
     auto cow = StartCow({"--no-sound", "--speed", "2"});
@@ -232,15 +289,23 @@ TEST(ProgramMovement, DragDropsCowWhereReleasedAndItWalksOffScreenToStartAgain) 
     unsigned long window = 0;
     ASSERT_NO_FATAL_FAILURE(WaitAtBottom(*cow, bottom, window));
     // Dropped with the whole window inside the screen: a cow partly past the
-    // side does not start falling.
-    const int dx = 960 - int(bottom->Int("x")), dy = 300 - kBottomY;
-    ASSERT_TRUE(DragCow(window, BodyAtBottom(*bottom), dx, dy));
+    // side does not start falling. The cow walks along the bottom, so a press
+    // that comes just after a step misses it and is tried again.
+    bool dragged = false;
+    for (int attempt = 0; attempt < 5 && !dragged; ++attempt) {
+        const Point body = BodyOfCowNow(*cow, window);
+        auto tick = cow->LastTick();
+        ASSERT_TRUE(tick);
+        const int dx = 960 - int(tick->Int("x")), dy = 300 - int(tick->Int("y"));
+        dragged = DragCow(window, body, dx, dy);
+    }
+    ASSERT_TRUE(dragged);
 
     // It goes on from the drop point: falls from there onto the ledge.
     const std::size_t afterDrop = cow->LineCount();
     auto resumed = cow->WaitForFrom(afterDrop, [](const TraceLine& l) { return l.IsTick() && l.Int("y") < 400; }, kStateDeadline);
     ASSERT_TRUE(resumed);
-    EXPECT_EQ(resumed->Int("x"), 960);
+    EXPECT_NEAR(double(resumed->Int("x")), 960, 8) << "not where it was dropped (give or take the step it took meanwhile)";
     EXPECT_GE(resumed->Int("y"), 300);
     EXPECT_EQ(resumed->Int("place"), zscreenmate::mpFalling);
     auto onLedge = cow->WaitForFrom(afterDrop, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface; }, kStateDeadline);
@@ -270,35 +335,46 @@ TEST(ProgramDrag, RightOrMiddlePressMovesNothingWhileLeftDrags) {
     std::optional<TraceLine> bottom;
     unsigned long window = 0;
     ASSERT_NO_FATAL_FAILURE(WaitAtBottom(*cow, bottom, window));
-    const Point body = BodyAtBottom(*bottom);
-    const std::string press = "mousemove --sync " + std::to_string(body.first) + " " + std::to_string(body.second);
-    const std::string away = "mousemove --sync " + std::to_string(body.first - 150) + " " + std::to_string(body.second - 200);
 
     for (int button : {2, 3}) {
         SCOPED_TRACE("button " + std::to_string(button));
+        ASSERT_TRUE(NextTick(*cow, AtBottom, kStateDeadline));  // walking on the bottom, not falling after a new start
+        const std::size_t from = cow->LineCount();
         auto pressMoveRelease = [&] {
-            return Xdotool(press + " mousedown " + std::to_string(button)) && Xdotool(away) &&
-                   Xdotool("mouseup " + std::to_string(button));
+            const Point body = BodyOfCowNow(*cow, window);
+            const std::string press = "mousemove --sync " + std::to_string(body.first) + " " +
+                                      std::to_string(body.second) + " mousedown " + std::to_string(button);
+            const std::string away =
+                "mousemove --sync " + std::to_string(body.first - 150) + " " + std::to_string(body.second - 200);
+            return Xdotool(press) && Xdotool(away) && Xdotool("mouseup " + std::to_string(button));
         };
         if (button == 3)
             ASSERT_TRUE(InMenu(display, window, pressMoveRelease, "Escape"));  // the release opens the menu
         else
             ASSERT_TRUE(pressMoveRelease());
-        // Once the cow has handled the motion, the next ticks find it where
-        // it was.
-        ASSERT_TRUE(SyncWith(window)) << "waited for the cow to answer a sync request";
-        const std::size_t from = cow->LineCount();
-        auto later = cow->WaitForFrom(from, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface; }, kStateDeadline);
-        ASSERT_TRUE(later);
-        EXPECT_EQ(later->Int("x"), bottom->Int("x"));
-        EXPECT_EQ(later->Int("y"), kBottomY);
-        for (const auto& tick : TicksOf(cow->Lines(), from)) EXPECT_EQ(tick.Int("x"), bottom->Int("x"));
+        ASSERT_TRUE(NextTick(*cow, [](const TraceLine&) { return true; }, kStateDeadline));
+        // Every step since goes on from the one before along the bottom (until
+        // the cow walks off a side and starts again from the top), never up
+        // with the pointer.
+        const auto ticks = TicksOf(cow->Lines(), from);
+        for (std::size_t i = 1; i < ticks.size() && ticks[i].Int("y") > 2; ++i) {
+            SCOPED_TRACE("tick " + std::to_string(ticks[i].Int("tick")));
+            EXPECT_EQ(ticks[i].Int("y"), kBottomY);
+            EXPECT_LE(std::abs(ticks[i].Int("x") - ticks[i - 1].Int("x")), 8) << "more than one of its own steps";
+        }
     }
-    // The same motion with the left button does drag.
-    ASSERT_TRUE(DragCow(window, body, -150, -200));
+    // The same motion with the left button does drag (sideways towards the
+    // middle, wherever the walk has taken the cow).
+    ::testing::AssertionResult dragged = ::testing::AssertionFailure();
+    for (int attempt = 0; attempt < 5 && !dragged; ++attempt) {
+        const Point body = BodyOfCowNow(*cow, window);
+        dragged = DragCow(window, body, body.first < kScreenWidth / 2 ? 150 : -150, -200);
+    }
+    ASSERT_TRUE(dragged);
     auto moved = NextTick(*cow, [](const TraceLine&) { return true; }, kStateDeadline);
     ASSERT_TRUE(moved);
-    EXPECT_EQ(moved->Int("x"), bottom->Int("x") - 150);
+    EXPECT_LT(moved->Int("y"), kBottomY - 150);
+    EXPECT_EQ(moved->Int("place"), zscreenmate::mpFalling);
 }
 
 TEST(ProgramShape, WindowIsCutToFrameAndClicksOnClearPixelsReachTheWindowBehind) {
@@ -330,32 +406,39 @@ TEST(ProgramShape, WindowIsCutToFrameAndClicksOnClearPixelsReachTheWindowBehind)
     }
     ASSERT_TRUE(compared) << "no quiet moment to read the shape";
 
-    // A clear pixel inside the window (between the legs of both frames shown
-    // at the bottom) lets the click through; the body does not.
-    auto tick = cow->LastTick();
-    ASSERT_TRUE(tick);
-    const Point anchor = AnchorOf(*tick);
-    std::optional<Point> clear;
-    for (int dy = -1; dy >= -30 && !clear; --dy)
-        for (int dx = -30; dx <= 30 && !clear; ++dx) {
-            bool inside = true;
-            for (int id : {2, 3}) {
-                Frame frame = LoadFrame(id, tick->Int("mirrored") != 0);
+    // A clear pixel inside the window (between the legs of the frame on show)
+    // lets the click through; the body does not. The cow walks, so both clicks
+    // are made between two of its steps, or tried again.
+    bool clicked = false;
+    for (int attempt = 0; attempt < 50 && !clicked; ++attempt) {
+        auto tick = NextTick(*cow, [](const TraceLine&) { return true; }, kStateDeadline);
+        ASSERT_TRUE(tick);
+        const Point anchor = AnchorOf(*tick);
+        const Frame frame = FrameOf(*tick);
+        std::optional<Point> clear;
+        for (int dy = -1; dy >= -30 && !clear; --dy)
+            for (int dx = -30; dx <= 30 && !clear; ++dx) {
                 const int x = dx + frame.anchorX, y = dy + frame.anchorY;
+                if (x < 0 || x >= frame.width || y < 0 || frame.opaque.count({x, y})) continue;
                 bool leftOpaque = false, rightOpaque = false;
                 for (int c = 0; c < x; ++c) leftOpaque = leftOpaque || frame.opaque.count({c, y});
                 for (int c = x + 1; c < frame.width; ++c) rightOpaque = rightOpaque || frame.opaque.count({c, y});
-                inside = inside && x >= 0 && x < frame.width && y >= 0 && !frame.opaque.count({x, y}) && leftOpaque &&
-                         rightOpaque;
+                if (leftOpaque && rightOpaque) clear = Offset(anchor, {dx, dy});
             }
-            if (inside) clear = Offset(anchor, {dx, dy});
+        const Point body = BodyOfFrameOnShow(*tick);
+        if (!clear || body.first < 0 || !WindowShows(window, *tick)) continue;
+        ASSERT_TRUE(Click(body, 1));
+        ASSERT_TRUE(Click(*clear, 1));
+        if (!WindowShows(window, *tick)) {  // it stepped in between: forget what the clicks reached
+            catcher.ForgetPresses();
+            continue;
         }
-    ASSERT_TRUE(clear) << "no clear pixel next to the body";
-    ASSERT_TRUE(Click(BodyAtBottom(*tick), 1));
-    ASSERT_TRUE(Click(*clear, 1));
-    auto press = catcher.NextPress(kStateDeadline);
-    ASSERT_TRUE(press) << "the click on a clear pixel did not reach the window behind";
-    EXPECT_EQ(*press, *clear) << "the click on the body reached the window behind";
+        clicked = true;
+        auto press = catcher.NextPress(kStateDeadline);
+        ASSERT_TRUE(press) << "the click on a clear pixel did not reach the window behind";
+        EXPECT_EQ(*press, *clear) << "the click on the body reached the window behind";
+    }
+    ASSERT_TRUE(clicked) << "the cow never stood still for two clicks";
 }
 
 // --- speed menu -------------------------------------------------------------
@@ -378,12 +461,13 @@ TEST_P(ProgramSpeedMenu, FasterAndSlowerStepByFourWithinTwoAndNinetyEight) {
     ASSERT_NE(window, 0u) << "waited for the cow's window";
     for (const auto& [key, factor] : param.commands) {
         SCOPED_TRACE(key + " -> " + std::to_string(factor));
-        // A fast cow is waited for at the bottom, where it stays in place; a
-        // slow one is pressed right after a step, on the frame on show.
+        // A fast cow is waited for at the bottom and pointed at between two
+        // of its steps; a slow one is pressed right after a step, on the
+        // frame on show.
         auto where = [&]() -> Point {
             if (param.start < 50) {
-                auto bottom = NextTick(*cow, AtBottom, kStateDeadline);
-                return bottom ? BodyAtBottom(*bottom) : Point{0, 0};
+                if (!NextTick(*cow, AtBottom, kStateDeadline)) return Point{0, 0};
+                return BodyOfCowNow(*cow, window);
             }
             auto tick = NextTick(*cow, [](const TraceLine& l) { return l.Int("y") >= 4; }, kStateDeadline);
             return tick ? BodyOfFrameOnShow(*tick) : Point{0, 0};
@@ -416,7 +500,7 @@ TEST_P(ProgramClose, ShowsCentredInformationBoxThenEndsWithStatusZero) {
     ASSERT_NO_FATAL_FAILURE(WaitAtBottom(*cow, bottom, window));
 
     if (closeBy == CloseBy::Menu)
-        ASSERT_TRUE(ChooseMenuItem(display, window, [&] { return BodyAtBottom(*bottom); }, "c"));
+        ASSERT_TRUE(ChooseMenuItem(display, window, [&] { return BodyOfCowNow(*cow, window); }, "c"));
     else
         display.SendDeleteWindow(window);
 

@@ -2,6 +2,12 @@
 // the random source and sound through SDL's disk driver.
 #include <gtest/gtest.h>
 
+#include <iostream>
+
+#include "app/F_Ruziz_Close.h"
+#include "desktop/x11/dialog_fonts.h"
+#include "desktop/x11/x11_dialog.h"
+
 #include "tests/integration/x11_host_support.h"
 
 namespace desktop::x11 {
@@ -83,6 +89,163 @@ TEST(X11Dialog, ShowsCentredAndEndsByItsButtonOrItsCloseBox) {
     }
     EXPECT_EQ(linkClicks, 2);
 }
+
+// Shows the dialog modally and calls `check` with its window at every turn
+// of the loop until it answers true (or kStateDeadline has passed); then
+// closes the dialog.
+void WhileShown(Dialog& dialog, const char* title, const std::function<bool(const OtherClient&, Window)>& check) {
+    ShownForm shown;
+    OtherClient other;
+    bool returned = false, checked = false;
+    const auto start = Clock::now();
+    std::unique_ptr<Timer> act = P().CreateTimer([&] {
+        const auto found = other.ViewableWindowsNamed(title, false);
+        if (found.empty()) return;
+        if (!checked) checked = check(other, found.front());
+        if (checked || Clock::now() - start > kStateDeadline) dialog.Close();
+    });
+    act->SetInterval(50);
+    std::unique_ptr<Timer> opener;
+    opener = P().CreateTimer([&] {
+        opener->SetEnabled(false);
+        dialog.ShowModal();
+        returned = true;
+    });
+    opener->SetInterval(10);
+    ASSERT_TRUE(RunUntil(shown.form, [&] { return returned; }, 2 * kStateDeadline)) << "the dialog stayed open";
+    EXPECT_TRUE(checked) << "the dialog never passed its check";
+}
+
+bool WindowManagerRuns(const OtherClient& other) {
+    return !other.LongProperty(DefaultRootWindow(*other), "_NET_SUPPORTING_WM_CHECK").empty();
+}
+
+TEST(X11Dialog, IsAFixedSizeDialogWithACloseBoxKeptAboveTheOthers) {
+    auto dialog = P().CreateDialog(DialogLayout{"Zezurozadez", 293, 191, clWhite, {}});
+    dialog->AddButton(ButtonLayout{"OK", 112, 160, 75, 25, [] {}});
+    std::string story;
+    WhileShown(*dialog, "Zezurozadez", [&](const OtherClient& other, Window w) {
+        const auto type = other.LongProperty(w, "_NET_WM_WINDOW_TYPE");
+        const auto motif = other.LongProperty(w, "_MOTIF_WM_HINTS");
+        const auto state = other.LongProperty(w, "_NET_WM_STATE");
+        XSizeHints hints{};
+        long supplied = 0;
+        const bool sized = XGetWMNormalHints(*other, w, &hints, &supplied) != 0;
+        const bool dialogType =
+            std::find(type.begin(), type.end(), long(other.AtomOf("_NET_WM_WINDOW_TYPE_DIALOG"))) != type.end();
+        const bool above =
+            std::find(state.begin(), state.end(), long(other.AtomOf("_NET_WM_STATE_ABOVE"))) != state.end();
+        // Functions move and close only; decorations border, title and menu (the close box).
+        const bool closeBoxOnly = motif.size() >= 3 && motif[0] == 3 && motif[1] == (4 | 32) && motif[2] == (2 | 8 | 16);
+        const bool fixedSize = sized && (hints.flags & PMinSize) && (hints.flags & PMaxSize) &&
+                               hints.min_width == 293 && hints.max_width == 293 && hints.min_height == 191 &&
+                               hints.max_height == 191;
+        story = std::string("dialog type ") + (dialogType ? "yes" : "no") + ", close box only " +
+                (closeBoxOnly ? "yes" : "no") + ", fixed size " + (fixedSize ? "yes" : "no") + ", above " +
+                (above ? "yes" : "no") + (WindowManagerRuns(other) ? " (openbox)" : " (no window manager)");
+        return dialogType && closeBoxOnly && fixedSize && above;
+    });
+    std::cout << story << "\n";
+}
+
+// A picture with a red background (its bottom-left pixel) and a blue block.
+Bitmap RedPictureWithABlueBlock() {
+    Bitmap picture(40, 30, RGB(255, 0, 0));
+    for (int y = 10; y < 20; ++y)
+        for (int x = 10; x < 30; ++x) picture.SetPixel(x, y, RGB(0, 0, 255));
+    return picture;
+}
+
+unsigned long PixelAt(const OtherClient& other, Window w, int x, int y) {
+    XImage* image = XGetImage(*other, w, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return 0xFFFFFFFFul;
+    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+    XDestroyImage(image);
+    return pixel;
+}
+
+TEST(X11Dialog, ATransparentPictureLeavesOutItsBottomLeftPixelsColour) {
+    for (bool transparent : {true, false}) {
+        SCOPED_TRACE(transparent ? "transparent" : "opaque");
+        auto dialog = P().CreateDialog(DialogLayout{"Zezurozadez", 200, 100, RGB(0, 255, 0), {}});
+        dialog->AddImage(ImageLayout{8, 13, RedPictureWithABlueBlock(), transparent});
+        unsigned long background = 0;
+        WhileShown(*dialog, "Zezurozadez", [&](const OtherClient& other, Window w) {
+            if (PixelAt(other, w, 8 + 15, 13 + 15) != 0x0000FF) return false;  // not drawn yet
+            background = PixelAt(other, w, 8 + 2, 13 + 28);
+            return true;
+        });
+        EXPECT_EQ(background, transparent ? 0x00FF00ul : 0xFF0000ul) << std::hex << background;
+    }
+}
+
+// The host's side of the information box on this platform; every family the
+// box asks for can be swapped for another, to see the box in a fallback font.
+class InfoBoxHost : public HostDesktop {
+public:
+    explicit InfoBoxHost(std::string family = {}) : family_(std::move(family)) {}
+    std::unique_ptr<PopupMenu> CreatePopupMenu() override { return P().CreatePopupMenu(); }
+    Shell& GetShell() override { return P().GetShell(); }
+    std::unique_ptr<Dialog> CreateDialog(const DialogLayout& spec) override {
+        DialogLayout changed = spec;
+        if (!family_.empty()) changed.font.name = family_;
+        auto dialog = P().CreateDialog(changed);
+        made = dynamic_cast<X11Dialog*>(dialog.get());
+        return std::make_unique<Renaming>(std::move(dialog), family_);
+    }
+    X11Dialog* made = nullptr;
+
+private:
+    class Renaming : public Dialog {
+    public:
+        Renaming(std::unique_ptr<Dialog> inner, std::string family) : inner_(std::move(inner)), family_(family) {}
+        void AddLabel(const LabelLayout& label) override {
+            LabelLayout changed = label;
+            if (!family_.empty()) changed.font.name = family_;
+            inner_->AddLabel(changed);
+        }
+        void AddImage(const ImageLayout& image) override { inner_->AddImage(image); }
+        void AddButton(const ButtonLayout& button) override { inner_->AddButton(button); }
+        void ShowModal() override { inner_->ShowModal(); }
+        void Close() override { inner_->Close(); }
+
+    private:
+        std::unique_ptr<Dialog> inner_;
+        std::string family_;
+    };
+    std::string family_;
+};
+
+TEST(X11InfoBox, EveryTextFitsItsControlInArialAndInTheFallbackFace) {
+    EXPECT_TRUE(FamilyInstalled("Arial")) << "no Arial nor a font with its metrics (fonts-liberation)";
+    EXPECT_FALSE(FamilyInstalled("No Such Family"));
+    for (const std::string family : {"", "No Such Family"}) {
+        SCOPED_TRACE(family.empty() ? "Arial" : family);
+        InfoBoxHost host(family);
+        quorvel::TForm2 box(host);
+        ASSERT_NE(host.made, nullptr);
+        const auto fits = host.made->MeasureLabels();
+        EXPECT_EQ(fits.size(), 5u);
+        for (const LabelFit& fit : fits) {
+            SCOPED_TRACE(fit.caption);
+            EXPECT_TRUE(fit.Fits()) << "the text needs " << fit.textWidth << " x " << fit.textHeight
+                                    << " pixels, its control has " << fit.width << " x " << fit.height;
+            // The box's edge clips too: the link controls reach past it, so
+            // their text must end before it.
+            const bool centred = fit.caption == quorvel::TForm2::kNotice;
+            const int textRight = centred ? fit.left + (fit.width + fit.textWidth) / 2 : fit.left + fit.textWidth;
+            EXPECT_LE(textRight, 293) << "the text runs past the box's right edge";
+            EXPECT_LE(fit.top + fit.textHeight, 191) << "the text runs past the box's bottom edge";
+            std::cout << (family.empty() ? "Arial" : family) << ": \"" << fit.caption << "\" " << fit.textWidth
+                      << " x " << fit.textHeight << " in " << fit.width << " x " << fit.height << "\n";
+            if (fit.caption == "Zoriva" || fit.caption == "\"Computer science\"") {
+                EXPECT_EQ(fit.width, fit.textWidth) << "not sized to its text";
+                EXPECT_EQ(fit.height, fit.textHeight) << "not sized to its text";
+            }
+        }
+    }
+}
+
 
 // --- shell ------------------------------------------------------------------
 

@@ -6,6 +6,7 @@ foreach(name bmp_reader wav)
   target_link_libraries(test_${name} PRIVATE desktop_core GTest::gtest_main)
   quorvel_add_gtest(test_${name})
 endforeach()
+target_compile_definitions(test_bmp_reader PRIVATE QUORVEL_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/data")
 
 add_executable(test_moo ${CMAKE_CURRENT_LIST_DIR}/test_moo.cpp)
 target_link_libraries(test_moo PRIVATE desktop_core GTest::gtest_main)

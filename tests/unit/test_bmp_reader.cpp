@@ -438,6 +438,186 @@ TEST(BmpReader, EveryTruncationOfAValidBitmapIsAnError) {
     }
 }
 
+// ---- run-length encoded (BI_RLE8, BI_RLE4) ----
+
+constexpr std::uint32_t kRle8 = 1;
+constexpr std::uint32_t kRle4 = 2;
+
+// A bitmap whose pixels are the given encoded bytes, in either form.
+Bytes RleBitmap(std::uint32_t compression, std::int32_t width, std::int32_t height, const Bytes& encoded,
+                bool file = false, std::uint32_t colorsUsed = 0) {
+    const std::uint16_t bpp = compression == kRle4 ? 4 : 8;
+    Bytes b;
+    Put32(b, 40);
+    Put32(b, std::uint32_t(width));
+    Put32(b, std::uint32_t(height));
+    Put16(b, 1);
+    Put16(b, bpp);
+    Put32(b, compression);
+    Put32(b, std::uint32_t(encoded.size()));
+    Put32(b, 3780);
+    Put32(b, 3780);
+    Put32(b, colorsUsed);
+    Put32(b, 0);
+    const std::vector<TColor> palette = TestPalette(colorsUsed != 0 ? colorsUsed : 1u << bpp);
+    for (TColor c : palette) {
+        b.push_back(GetBValue(c));
+        b.push_back(GetGValue(c));
+        b.push_back(GetRValue(c));
+        b.push_back(0);
+    }
+    const std::uint32_t pixelOffset = std::uint32_t(14 + b.size());
+    b.insert(b.end(), encoded.begin(), encoded.end());
+    if (!file) return b;
+    Bytes f = {'B', 'M'};
+    Put32(f, std::uint32_t(14 + b.size()));
+    Put32(f, 0);
+    Put32(f, pixelOffset);
+    f.insert(f.end(), b.begin(), b.end());
+    return f;
+}
+
+struct RleCase {
+    const char* name;
+    std::uint32_t compression;
+    std::int32_t width, height;
+    Bytes encoded;
+    std::vector<std::uint32_t> indices;  // top row first
+};
+
+std::vector<RleCase> RleCases() {
+    return {
+        {"RLE8 runs, an end of line after every row, then the end", kRle8, 4, 3,
+         {4, 1, 0, 0, 2, 2, 2, 3, 0, 0, 4, 5, 0, 0, 0, 1},
+         {5, 5, 5, 5, 2, 2, 3, 3, 1, 1, 1, 1}},
+        {"RLE8 absolute run of odd length with its pad byte", kRle8, 4, 3,
+         {0, 3, 7, 8, 9, 0, 1, 6, 0, 1},
+         {0, 0, 0, 0, 0, 0, 0, 0, 7, 8, 9, 6}},
+        {"RLE8 absolute runs of even length without padding", kRle8, 4, 3,
+         {0, 4, 1, 2, 3, 4, 0, 0, 0, 4, 4, 3, 2, 1, 0, 1},
+         {0, 0, 0, 0, 4, 3, 2, 1, 1, 2, 3, 4}},
+        {"RLE8 delta skips pixels, which keep index 0", kRle8, 4, 3,
+         {1, 5, 0, 2, 2, 1, 1, 6, 0, 1},
+         {0, 0, 0, 0, 0, 0, 0, 6, 5, 0, 0, 0}},
+        {"RLE8 delta to the very end, then the end marker", kRle8, 4, 3,
+         {2, 9, 0, 2, 2, 3, 0, 1},
+         {0, 0, 0, 0, 0, 0, 0, 0, 9, 9, 0, 0}},
+        {"RLE8 the end of the data ends the bitmap", kRle8, 4, 3, {4, 9}, {0, 0, 0, 0, 0, 0, 0, 0, 9, 9, 9, 9}},
+        {"RLE4 runs alternate the byte's two pixels", kRle4, 5, 2,
+         {5, 0x12, 0, 0, 4, 0x34, 0, 1},
+         {3, 4, 3, 4, 0, 1, 2, 1, 2, 1}},
+        {"RLE4 absolute runs: odd byte count padded, even not", kRle4, 5, 2,
+         {0, 5, 0x12, 0x34, 0x50, 0, 0, 0, 0, 3, 0xAB, 0xC0, 0, 1},
+         {10, 11, 12, 0, 0, 1, 2, 3, 4, 5}},
+        {"RLE4 delta", kRle4, 5, 2, {0, 2, 1, 1, 2, 0x77, 0, 1}, {0, 7, 7, 0, 0, 0, 0, 0, 0, 0}},
+        // Rows are encoded with the padding of their stored form: 3 pixels at
+        // 8 bits are stored in 4 bytes, 5 pixels at 4 bits in 4 bytes (8 pixels).
+        {"RLE8 a run into the row's padding drops those pixels", kRle8, 3, 2,
+         {4, 9, 0, 0, 0, 4, 1, 2, 3, 4, 0, 1},
+         {1, 2, 3, 9, 9, 9}},
+        {"RLE4 a run into the row's padding drops those pixels", kRle4, 5, 2, {8, 0x12, 0, 1},
+         {0, 0, 0, 0, 0, 1, 2, 1, 2, 1}},
+    };
+}
+
+TEST(BmpReaderRunLength, DecodesRunsAbsoluteRunsEscapesInBothForms) {
+    for (const RleCase& c : RleCases()) {
+        const std::vector<TColor> palette = TestPalette(c.compression == kRle4 ? 16 : 256);
+        const Bitmap expected = ExpectedBitmap(c.width, c.height, [&](std::int32_t x, std::int32_t y) {
+            return palette[c.indices[std::size_t(y * c.width + x)]];
+        });
+        for (bool file : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (file ? " (file)" : " (resource)"));
+            EXPECT_EQ(ReadBmp(RleBitmap(c.compression, c.width, c.height, c.encoded, file), file), expected);
+        }
+    }
+}
+
+TEST(BmpReaderRunLength, MalformedEncodingsThrowAMessageNamingTheProblem) {
+    auto rle8 = [](Bytes encoded, std::uint32_t colorsUsed = 0) {
+        return [=] { return RleBitmap(kRle8, 4, 3, encoded, false, colorsUsed); };
+    };
+    auto rle4 = [](Bytes encoded) { return [=] { return RleBitmap(kRle4, 5, 2, encoded); }; };
+    auto header = [](std::uint32_t compression, std::uint16_t bpp, std::int32_t height) {
+        return [=] {
+            BmpWriter w = SmallIndexed();
+            w.compression = compression;
+            w.bitsPerPixel = bpp;
+            w.height = height;
+            w.palette = TestPalette(1u << bpp);
+            w.values.clear();
+            return w.Dib();
+        };
+    };
+    const MalformedCase cases[] = {
+        {"run past the end of the row", rle8({5, 1}), false,
+         "Bitmap run of 5 pixels at row 0, column 0 passes the edge of the 4 x 3 image"},
+        {"run after the last row", rle8({0, 2, 0, 3, 1, 1}), false,
+         "Bitmap run of 1 pixels at row 3, column 0 passes the edge of the 4 x 3 image"},
+        {"run after an end of line on the last row", rle8({0, 0, 0, 0, 0, 0, 2, 2}), false,
+         "Bitmap run of 2 pixels at row 3, column 0 passes the edge"},
+        {"absolute run past the end of the row", rle8({2, 1, 0, 3, 1, 2, 3, 0}), false,
+         "Bitmap absolute run of 3 pixels at row 0, column 2 passes the edge of the 4 x 3 image"},
+        {"delta past the right edge", rle8({0, 2, 5, 0}), false,
+         "Bitmap run-length delta by 5, 0 from row 0, column 0 leaves the 4 x 3 image"},
+        {"delta past the top", rle8({1, 1, 0, 2, 0, 4}), false,
+         "Bitmap run-length delta by 0, 4 from row 0, column 1 leaves the 4 x 3 image"},
+        {"delta cut short", rle8({0, 2, 1}), false, "Bitmap run-length delta is cut short"},
+        {"absolute run cut short", rle8({0, 4, 1, 2}), false, "Bitmap absolute run at row 0 is cut short"},
+        {"RLE4 run past the row's padding", rle4({9, 0x11}), false,
+         "Bitmap run of 9 pixels at row 0, column 0 passes the edge of the 5 x 2 image"},
+        {"RLE4 absolute run past the row's padding", rle4({1, 0x10, 0, 8, 0x12, 0x34, 0x56, 0x78}), false,
+         "Bitmap absolute run of 8 pixels at row 0, column 1 passes the edge"},
+        {"RLE4 delta past the row's padding", rle4({0, 2, 9, 0}), false,
+         "Bitmap run-length delta by 9, 0 from row 0, column 0 leaves the 5 x 2 image"},
+        {"index beyond the colours used", rle8({1, 200}, 16), false,
+         "Bitmap palette index 200 is outside its 16 colours"},
+        {"RLE8 at 4 bits per pixel", header(kRle8, 4, 2), false,
+         "Bitmap compression 1 is not supported at 4 bits per pixel"},
+        {"RLE4 at 8 bits per pixel", header(kRle4, 8, 2), false,
+         "Bitmap compression 2 is not supported at 8 bits per pixel"},
+        {"top-down rows", header(kRle8, 8, -2), false,
+         "Run-length bitmap height -2 is negative: such bitmaps are stored bottom-up"},
+    };
+    for (const MalformedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            ReadBmp(c.data(), c.withFileHeader);
+            ADD_FAILURE() << "no error";
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
+// Cut anywhere, an encoding gives either a whole bitmap or the reader's own
+// error (a sanitizer build also sees any write outside the image).
+TEST(BmpReaderRunLength, EveryTruncationReadsOrFailsCleanly) {
+    for (const RleCase& c : RleCases()) {
+        const Bytes full = RleBitmap(c.compression, c.width, c.height, c.encoded);
+        for (std::size_t size = 0; size < full.size(); ++size) {
+            SCOPED_TRACE(std::string(c.name) + " cut to " + std::to_string(size));
+            const Bytes cut(full.begin(), full.begin() + std::ptrdiff_t(size));
+            try {
+                const Bitmap b = ReadBmp(cut, false);
+                EXPECT_EQ(b.Width(), c.width);
+                EXPECT_EQ(b.Height(), c.height);
+            } catch (const EInvalidGraphic&) {
+            }
+        }
+    }
+}
+
+// An 8-bit bitmap that ImageMagick wrote run-length encoded
+// (convert ... -compress RLE BMP3:) and the same image it wrote plain.
+TEST(BmpReaderRunLength, AFileFromImageMagickReadsLikeItsPlainTwin) {
+    const Bitmap encoded = ReadBmpFile(std::string(QUORVEL_TEST_DATA) + "/rle8_imagemagick.bmp");
+    const Bitmap plain = ReadBmpFile(std::string(QUORVEL_TEST_DATA) + "/rle8_imagemagick_plain.bmp");
+    EXPECT_EQ(encoded.Width(), 37);
+    EXPECT_EQ(encoded.Height(), 11);
+    EXPECT_EQ(encoded, plain);
+}
+
 // ---- files ----
 
 class BmpFile : public ::testing::Test {

@@ -100,6 +100,17 @@ TEST_F(HostTest, SpeedCommandsAndTheirHints) {
     EXPECT_EQ(form->Hint(), "Velocità x 1.1");
 }
 
+// The user's decimal separator, as the start-up read it, is the hint's.
+TEST_F(HostTest, TheHintUsesTheUsersDecimalSeparator) {
+    StartSettings settings;
+    settings.decimalSeparator = ",";
+    Start(settings);
+    Menu().Choose("&Diminuisci velocità");
+    EXPECT_EQ(form->Hint(), "Velocità x 9,5");
+    Menu().Choose("&Aumenta velocità");
+    EXPECT_EQ(form->Hint(), "Velocità x 9,9");
+}
+
 TEST_F(HostTest, ASpeedCommandActsFromTheNextAction) {
     TForm1& f = Start();
     f.zsmMAIN.StartAction(std::string(kCloseUpAndMoo));
@@ -148,18 +159,27 @@ TEST_F(HostTest, TheInformationBox) {
     const desktop::LabelLayout* web = d.FindLabel(TForm2::kWebAddress);
     const desktop::LabelLayout* mail = d.FindLabel(TForm2::kMailAddress);
     ASSERT_TRUE(web && mail);
-    EXPECT_EQ(std::string(TForm2::kWebAddress).ends_with(".example"), true);
+    // Addresses under a top-level domain reserved for tests: no real site.
+    EXPECT_TRUE(std::string(TForm2::kWebAddress).ends_with(".test"));
+    EXPECT_TRUE(std::string(TForm2::kMailAddress).ends_with("@" + std::string(TForm2::kWebAddress)));
     EXPECT_EQ((std::vector<std::int32_t>{web->left, web->top, web->width, web->height}),
               (std::vector<std::int32_t>{168, 75, 129, 17}));
     EXPECT_EQ(web->hint, "Esplora il sito...");
     EXPECT_EQ(mail->hint, "Mandaci una mail...");
     EXPECT_TRUE(web->font.underline && web->font.bold && web->handCursor);
     EXPECT_EQ(web->font.color, desktop::clBlue);
-    ASSERT_NE(d.FindLabel("\"Computer science\""), nullptr);
+    // The maker's name and the subtitle are sized to their text.
+    const desktop::LabelLayout* subtitle = d.FindLabel("\"Computer science\"");
+    ASSERT_NE(subtitle, nullptr);
+    EXPECT_EQ((std::vector<std::int32_t>{subtitle->left, subtitle->top, subtitle->width, subtitle->height}),
+              (std::vector<std::int32_t>{168, 34, 0, 0}));
     const desktop::LabelLayout* maker = d.FindLabel("Zoriva");
     ASSERT_NE(maker, nullptr);
     EXPECT_EQ(maker->font.height, -20);
+    EXPECT_EQ((std::vector<std::int32_t>{maker->left, maker->top, maker->width, maker->height}),
+              (std::vector<std::int32_t>{168, 10, 0, 0}));
     ASSERT_EQ(d.images.size(), 1u);
+    EXPECT_TRUE(d.images[0].transparent);
     EXPECT_EQ(d.images[0].picture.Width(), 148);
     EXPECT_EQ(d.images[0].picture.Height(), 100);
     const desktop::ButtonLayout* ok = d.FindButton("OK");
@@ -171,7 +191,8 @@ TEST_F(HostTest, TheInformationBox) {
     d.open = true;
     web->onClick();
     mail->onClick();
-    EXPECT_EQ(desk.opened, (std::vector<std::string>{"http://quorvel.example", "mailto:mucca@quorvel.example"}));
+    EXPECT_EQ(desk.opened, (std::vector<std::string>{std::string("http://") + TForm2::kWebAddress,
+                                                     std::string("mailto:") + TForm2::kMailAddress}));
     EXPECT_TRUE(d.open);
     ok->onClick();
     EXPECT_FALSE(d.open);

@@ -2,6 +2,8 @@
 // Respawn.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "tests/unit/mate_fixture.h"
 
 namespace zscreenmate {
@@ -90,19 +92,81 @@ TEST_F(MovementTest, FallLandWalkAndTurnOnAWindow) {
     EXPECT_EQ(mate->State().FPosition.X, 664 - 8);
 }
 
-TEST_F(MovementTest, ScreenBottomAlternatesBetweenStandingAndFalling) {
-    StandAt({500, 760});
-    Internals(*mate).FPosition.Y = 790;  // a fall step below the screen
-    EXPECT_EQ(Classify(0, mpFalling), mpOnSurface);
-    EXPECT_EQ(mate->State().FPosition.Y, 766);
-    StandAt({500, 766});
-    EXPECT_EQ(Classify(0, mpOnSurface), mpFalling);  // nothing at row 766
+// The bottom row of the screen (Screen.Height - 2) is a floor as wide as the
+// screen: a ground line on it or below it is put onto it, and nothing under
+// the feet there means standing, not falling.
+struct FloorCase {
+    const char* name;
+    std::int32_t y;           // the ground line after the step's move
+    std::int32_t stepDX;
+    TZMatePlace before;
+    std::optional<desktop::TRect> window;
+    TZMatePlace expected;
+    std::int32_t expectedY;
+};
 
-    const auto surface = Add({400, 766, 600, 768});
-    bool isMate = false;
-    EXPECT_EQ(mate->SurfaceWindowAt({470, 766}, isMate), surface);
-    EXPECT_EQ(Classify(0, mpFalling), mpOnSurface);
+TEST_F(MovementTest, TheBottomRowIsAFloor) {
+    const FloorCase cases[] = {
+        {"a fall step below the screen lands", 790, 0, mpFalling, std::nullopt, mpOnSurface, 766},
+        {"a fall step onto the last row lands on the floor", 767, 0, mpFalling, std::nullopt, mpOnSurface, 766},
+        {"a fall step exactly onto the floor lands", 766, 0, mpFalling, std::nullopt, mpOnSurface, 766},
+        {"standing on the floor stays", 766, 0, mpOnSurface, std::nullopt, mpOnSurface, 766},
+        {"walking right along the floor", 766, 8, mpOnSurface, std::nullopt, mpOnSurface, 766},
+        {"walking left along the floor", 766, -8, mpOnSurface, std::nullopt, mpOnSurface, 766},
+        {"one row above the floor is still air", 765, 0, mpOnSurface, std::nullopt, mpFalling, 765},
+        {"a window on the floor row is stood on first", 766, 0, mpFalling, desktop::TRect{400, 760, 600, 768},
+         mpOnSurface, 760},
+        {"a window reaching the bottom blocks the walk", 766, 8, mpOnSurface, desktop::TRect{540, 600, 900, 768},
+         mpBlockedRight, 766},
+        {"a window under one foot only is an edge as anywhere", 766, 8, mpOnSurface,
+         desktop::TRect{400, 760, 500, 768}, mpAtEdge, 766},
+    };
+    for (const FloorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto window = c.window ? Add(*c.window) : desktop::kNoWindow;
+        StandAt({500, 760});  // L 470, XR 545, top row 720
+        Internals(*mate).FPosition.Y = c.y;
+        EXPECT_EQ(Classify(c.stepDX, c.before), c.expected);
+        EXPECT_EQ(mate->State().FPosition.Y, c.expectedY);
+        if (window != desktop::kNoWindow) desk.RemoveWindow(window);
+    }
+}
+
+// On an empty screen the cow falls to the bottom, lands there once, walks
+// along it to the side of the screen and drops in again from the top.
+TEST_F(MovementTest, FallsOntoTheEmptyBottomLandsOnceAndWalksOffTheSide) {
+    desk.draws = {200};
+    desk.drawFor = [](std::int32_t n) { return n == 20 ? 10 : 0; };  // always the walk, which goes on
+    mate->SetRunning(true);
+    mate->Respawn();
+    mate->SetAccelerateFall(true);
+
+    int ticks = 0;
+    while (mate->State().FPlace == mpFalling && ++ticks < 200) mate->TimerTick();
+    EXPECT_EQ(mate->State().FPlace, mpOnSurface);
     EXPECT_EQ(mate->State().FPosition.Y, 766);
+    EXPECT_EQ(mate->State().FPosition.X, 456);
+    EXPECT_EQ(mate->State().FActionText, quorvel::kLanding);
+    EXPECT_EQ(SpecialRequests(), std::vector<TZActionType>{atLand});
+
+    // The landing, then the walk to the right: on the floor at every step,
+    // never falling, never landing again.
+    std::int32_t lastX = mate->State().FPosition.X;
+    std::int32_t lastLeft = form->Left();
+    while (ticks < 2000) {
+        ++ticks;
+        mate->TimerTick();
+        if (mate->State().FPosition.Y != 766) break;  // dropped in again
+        ASSERT_EQ(mate->State().FPlace, mpOnSurface) << "at x " << mate->State().FPosition.X;
+        ASSERT_GE(mate->State().FPosition.X, lastX);
+        lastX = mate->State().FPosition.X;
+        lastLeft = form->Left();
+    }
+    EXPECT_GT(lastX, 456 + 400) << "it did not walk along the floor";
+    EXPECT_EQ(mate->State().FPosition.Y, 0);  // Respawn put it on the top edge
+    EXPECT_EQ(mate->State().FPlace, mpFalling);
+    EXPECT_GE(lastLeft, 1024) << "it started again before leaving at the right side";
+    EXPECT_EQ(SpecialRequests(), std::vector<TZActionType>{atLand});
 }
 
 struct SurfaceCase {
