@@ -32,6 +32,10 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
             options.start.externalRes = true;
         } else if (arg == "--trace") {
             options.trace = true;
+        } else if (arg.starts_with("--trace=")) {
+            options.traceFile = arg.substr(8);
+            if (options.traceFile.empty()) return std::string("--trace= needs a file name");
+            options.trace = true;
         } else if (arg == "--speed" || arg.starts_with("--speed=")) {
             std::string value;
             if (arg == "--speed") {
@@ -60,6 +64,7 @@ std::string HelpText() {
            "  --external-res   read the frames (ImgN.BMP) and sounds (SOUNDn.WAV)\n"
            "                   from the current directory\n"
            "  --trace          write one line per animation step to standard error\n"
+           "  --trace=FILE     write them to FILE instead\n"
            "  --version        show the version and exit\n"
            "  --help           show this help and exit\n"
            "\n"

@@ -14,6 +14,9 @@ struct Options {
     bool help = false;
     bool version = false;
     bool trace = false;
+    // Where the trace lines go: empty for standard error (--trace), else the
+    // file named by --trace=FILE.
+    std::string traceFile;
     StartSettings start;
 };
 

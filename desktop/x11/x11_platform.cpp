@@ -16,7 +16,7 @@
 #include <iterator>
 #include <thread>
 
-#include "desktop/x11/clock_random.h"
+#include "desktop/clock_random.h"
 #include "desktop/x11/error_window.h"
 #include "desktop/x11/sdl_sound_player.h"
 #include "desktop/x11/x11_dialog.h"
@@ -25,6 +25,7 @@
 #include "desktop/x11/x11_popup_menu.h"
 #include "desktop/x11/x11_shell.h"
 #include "desktop/x11/x11_timer.h"
+#include "desktop/x11/x11_window_probe.h"
 
 namespace desktop::x11 {
 
@@ -120,7 +121,8 @@ X11Platform::X11Platform()
     : errorWindow_(std::make_unique<ErrorWindow>()),
       shell_(std::make_unique<X11Shell>()),
       sound_(std::make_unique<SdlSoundPlayer>()),
-      random_(std::make_unique<ClockRandom>()) {
+      random_(std::make_unique<ClockRandom>()),
+      probe_(std::make_unique<X11WindowProbe>(std::getenv("DISPLAY"))) {
     g_platform = this;
     messageAtom_ = XInternAtom(fl_display, "_QUORVEL_MESSAGE", False);
     protocolsAtom_ = XInternAtom(fl_display, "WM_PROTOCOLS", False);
@@ -133,6 +135,7 @@ X11Platform::~X11Platform() {
     RemoveSignalHandlers();
     Fl::remove_system_handler(&X11Platform::OnSystemEvent);
     errorWindow_.reset();
+    probe_.reset();
     sound_.reset();
     shell_.reset();
     g_platform = nullptr;
@@ -223,6 +226,13 @@ std::unique_ptr<Dialog> X11Platform::CreateDialog(const DialogSpec& spec) {
 Shell& X11Platform::GetShell() { return *shell_; }
 RandomSource& X11Platform::Random() { return *random_; }
 SoundPlayer& X11Platform::Sound() { return *sound_; }
+WindowProbe& X11Platform::Probe() { return *probe_; }
+
+std::unique_ptr<MainForm> X11Platform::CreateMainForm(const std::string& caption,
+                                                      std::span<const std::uint32_t> icon) {
+    return std::make_unique<X11MainForm>(*this, caption,
+                                         std::vector<std::uint32_t>(icon.begin(), icon.end()));
+}
 
 std::int32_t X11Platform::ScreenWidth() const { return DisplayWidth(fl_display, fl_screen); }
 std::int32_t X11Platform::ScreenHeight() const { return DisplayHeight(fl_display, fl_screen); }

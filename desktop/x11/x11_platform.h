@@ -25,21 +25,22 @@
 #include <string>
 #include <variant>
 
-#include "desktop/application.h"
-#include "desktop/host_desktop.h"
-#include "desktop/main_form.h"
-#include "desktop/random.h"
-#include "desktop/sound.h"
+#include "desktop/platform.h"
+
+namespace desktop {
+class ClockRandom;
+class X11WindowProbe;
+}  // namespace desktop
 
 namespace desktop::x11 {
 
 class ErrorWindow;
 class X11Shell;
 class SdlSoundPlayer;
-class ClockRandom;
+
 class X11MainForm;
 
-class X11Platform : public Application, public HostDesktop {
+class X11Platform : public Platform {
 public:
     // Opens the X display (the DISPLAY variable) through FLTK. Returns the
     // platform, or the text of the failure ("quorvel: cannot open the X
@@ -63,17 +64,17 @@ public:
     std::unique_ptr<Dialog> CreateDialog(const DialogSpec& spec) override;
     Shell& GetShell() override;
 
-    RandomSource& Random();
-    SoundPlayer& Sound();
-
-    // Shows the main form and runs the application's loop until the form has
-    // closed or Quit is called. Only this loop hands queued messages to the
-    // hook. Returns true when it ended through Quit (or a signal).
-    bool Run(MainForm& mainForm);
-
-    // Ends the application's loop, and every nested loop inside it, at once
-    // and without asking any form. SIGTERM and SIGINT call it.
-    void Quit();
+    // Platform
+    RandomSource& Random() override;
+    SoundPlayer& Sound() override;
+    // Its own xcb connection to the same display; it reads the desktop at
+    // the first BeginProbes, so making it costs nothing at start.
+    WindowProbe& Probe() override;
+    std::unique_ptr<MainForm> CreateMainForm(const std::string& caption,
+                                             std::span<const std::uint32_t> icon) override;
+    bool Run(MainForm& mainForm) override;
+    // SIGTERM and SIGINT call it.
+    void Quit() override;
     bool QuitRequested() const { return quitRequested_; }
 
     // Screen size in pixels.
@@ -124,6 +125,7 @@ private:
     std::unique_ptr<X11Shell> shell_;
     std::unique_ptr<SdlSoundPlayer> sound_;
     std::unique_ptr<ClockRandom> random_;
+    std::unique_ptr<X11WindowProbe> probe_;
 };
 
 }  // namespace desktop::x11

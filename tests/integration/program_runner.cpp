@@ -175,6 +175,15 @@ std::optional<TraceLine> ParseTraceLine(const std::string& line) {
 std::unique_ptr<CowProcess> CowProcess::Start(const std::vector<std::string>& args,
                                               const std::map<std::string, std::string>& extraEnv,
                                               const std::string& workingDir) {
+    std::vector<std::string> command{QuorvelPath()};
+    command.insert(command.end(), args.begin(), args.end());
+    return StartCommand(command, extraEnv, workingDir);
+}
+
+std::unique_ptr<CowProcess> CowProcess::StartCommand(const std::vector<std::string>& command,
+                                                     const std::map<std::string, std::string>& extraEnv,
+                                                     const std::string& workingDir) {
+    if (command.empty()) throw std::runtime_error("no program to start");
     int pipe_ends[2];
     if (pipe2(pipe_ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
 
@@ -185,9 +194,8 @@ std::unique_ptr<CowProcess> CowProcess::Start(const std::vector<std::string>& ar
     posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 2);
     if (!workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
 
-    std::string program = QuorvelPath();
-    std::vector<std::string> argv_strings{program};
-    argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+    const std::string& program = command.front();
+    std::vector<std::string> argv_strings = command;
     auto env_strings = ChildEnvironment(extraEnv);
     auto argv = Pointers(argv_strings);
     auto envp = Pointers(env_strings);

@@ -47,6 +47,11 @@ public:
     static std::unique_ptr<CowProcess> Start(const std::vector<std::string>& args,
                                              const std::map<std::string, std::string>& extraEnv = {},
                                              const std::string& workingDir = "");
+    // The same for any program: command[0] is its path, the rest its
+    // arguments (the Windows program runs as "wine64 quorvel.exe ...").
+    static std::unique_ptr<CowProcess> StartCommand(const std::vector<std::string>& command,
+                                                    const std::map<std::string, std::string>& extraEnv = {},
+                                                    const std::string& workingDir = "");
     ~CowProcess();
     CowProcess(const CowProcess&) = delete;
     CowProcess& operator=(const CowProcess&) = delete;

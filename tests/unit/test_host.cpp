@@ -193,6 +193,9 @@ TEST(Options, ParseTheCommandLine) {
     EXPECT_FALSE(ok({"--no-sound"}).start.sound);
     EXPECT_TRUE(ok({"--external-res"}).start.externalRes);
     EXPECT_TRUE(ok({"--trace"}).trace);
+    EXPECT_EQ(ok({"--trace"}).traceFile, "");
+    EXPECT_TRUE(ok({"--trace=cow.log"}).trace);
+    EXPECT_EQ(ok({"--trace=cow.log"}).traceFile, "cow.log");
     EXPECT_TRUE(ok({"--help"}).help);
     EXPECT_TRUE(ok({"--version"}).version);
 
@@ -202,6 +205,7 @@ TEST(Options, ParseTheCommandLine) {
         {{"--speed", "101"}, "--speed takes a number from 1 to 100, not '101'"},
         {{"--speed=5x"}, "--speed takes a number from 1 to 100, not '5x'"},
         {{"--fast"}, "unknown option '--fast'"},
+        {{"--trace="}, "--trace= needs a file name"},
     };
     for (const auto& [args, message] : bad) EXPECT_EQ(std::get<std::string>(ParseOptions(args)), message);
 }

@@ -5,7 +5,7 @@
 
 #include "desktop/random.h"
 
-namespace desktop::x11 {
+namespace desktop {
 
 class ClockRandom : public RandomSource {
 public:
@@ -17,4 +17,4 @@ private:
     std::mt19937 engine_;
 };
 
-}  // namespace desktop::x11
+}  // namespace desktop

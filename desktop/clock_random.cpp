@@ -1,8 +1,8 @@
-#include "desktop/x11/clock_random.h"
+#include "desktop/clock_random.h"
 
 #include <chrono>
 
-namespace desktop::x11 {
+namespace desktop {
 
 ClockRandom::ClockRandom() { Randomize(); }
 
@@ -17,4 +17,4 @@ std::int32_t ClockRandom::Random(std::int32_t n) {
     return std::uniform_int_distribution<std::int32_t>(0, n - 1)(engine_);
 }
 
-}  // namespace desktop::x11
+}  // namespace desktop
