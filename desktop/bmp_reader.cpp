@@ -296,7 +296,7 @@ Bitmap ReadBmpFile(const std::string& path) {
 
     std::ifstream file(path, std::ios::binary);
     if (!file) Fail("Cannot open bitmap file " + path);
-    std::vector<std::uint8_t> data(std::size_t(size));  // at most kMaxFileBytes
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(size));  // at most kMaxFileBytes
     if (!file.read(reinterpret_cast<char*>(data.data()), std::streamsize(size)))
         Fail("Cannot read bitmap file " + path);
 
