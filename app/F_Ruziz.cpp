@@ -14,10 +14,10 @@ using zscreenmate::TZActionType;
 TForm1::TForm1(desktop::Desktop& desktop, desktop::HostDesktop& host, desktop::MainForm& form,
                const StartSettings& settings)
     : zsmMAIN(desktop, form), desktop_(desktop), host_(host), form_(form), settings_(settings) {
-    form_.SetLeft(356);
-    form_.SetTop(206);
-    form_.SetWidth(108);
-    form_.SetHeight(81);
+    form_.SetLeft(kMainFormBounds.left);
+    form_.SetTop(kMainFormBounds.top);
+    form_.SetWidth(kMainFormBounds.width);
+    form_.SetHeight(kMainFormBounds.height);
     zsmMAIN.SetParent(&form_);
     zsmMAIN.SetKeyColor(desktop::clWhite);
     zsmMAIN.SetTolerance(desktop::clBlack);
@@ -70,9 +70,14 @@ void TForm1::zsmMAINNeedAction(TZActionType ActionType, std::string& Action) {
 }
 
 std::string TForm1::SpeedHint(std::int32_t speedFactor) {
-    // Fifteen significant digits and no trailing zeros; "." as the separator.
+    // The factor is milliseconds per unit, so a smaller factor is faster:
+    // the hint shows (109 - factor) / 10, which reads 9.9 at the default 10
+    // and goes up by 0.4 with each faster command. Fifteen significant digits
+    // and no trailing zeros; "." as the separator.
+    constexpr std::int32_t kHintBase = 109;
+    constexpr double kHintDivisor = 10.0;
     char number[32];
-    std::snprintf(number, sizeof number, "%.15g", (109 - speedFactor) / 10.0);
+    std::snprintf(number, sizeof number, "%.15g", (kHintBase - speedFactor) / kHintDivisor);
     return std::string("Velocità x ") + number;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/main_form_bounds.h"
 #include "controlli/zscreenmate/ZZoveziVavi.h"
 #include "desktop/desktop.h"
 #include "desktop/host_desktop.h"
@@ -20,11 +21,14 @@ struct StartSettings {
     bool externalRes = false;
 };
 
+// The main form: the window the cow lives in, with its component zsmMAIN and
+// its popup menu popMAIN; it answers the cow's requests for actions.
 class TForm1 {
 public:
     static constexpr const char* kCaption = "Quorvel";
 
-    // Builds the form as its description says, then runs FormCreate. The
+    // Builds the form with its stored settings (bounds, colours, handlers,
+    // menu), then runs FormCreate. The
     // main form must have been created with kCaption.
     TForm1(desktop::Desktop& desktop, desktop::HostDesktop& host, desktop::MainForm& form,
            const StartSettings& settings = {});
@@ -32,20 +36,25 @@ public:
     TForm1(const TForm1&) = delete;
     TForm1& operator=(const TForm1&) = delete;
 
+    // Adds the behaviour scripts, switches sound on and drops the cow in.
     void FormCreate();
-    bool FormCloseQuery();  // returns CanClose
+    // Stops the cow, hides the form and shows the information box; returns
+    // CanClose (always true).
+    bool FormCloseQuery();
+    // A left press on the form: drags it and moves the cow with it.
     void FormMouseDown(desktop::TMouseButton Button, desktop::TShiftState Shift, std::int32_t X, std::int32_t Y);
+    // Answers the cow's request for an action of a kind.
     void zsmMAINNeedAction(zscreenmate::TZActionType ActionType, std::string& Action);
-    void miVelocitaPClick();
-    void miVelocitaMClick();
-    void miChiudiClick();
+    void miVelocitaPClick();  // menu "Aumenta velocità": faster
+    void miVelocitaMClick();  // menu "Diminuisci velocità": slower
+    void miChiudiClick();     // menu "Chiudi": closes the form
 
     // The text of the speed hint for a factor ("Velocità x 9.9").
     static std::string SpeedHint(std::int32_t speedFactor);
 
     desktop::MainForm& Form() { return form_; }
-    zscreenmate::TZZoveziVavi zsmMAIN;
-    std::unique_ptr<desktop::PopupMenu> popMAIN;
+    zscreenmate::TZZoveziVavi zsmMAIN;            // the cow
+    std::unique_ptr<desktop::PopupMenu> popMAIN;  // the right-click menu
 
 private:
     void ChangeSpeed(std::int32_t delta);

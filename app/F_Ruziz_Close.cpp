@@ -7,13 +7,13 @@ namespace quorvel {
 
 namespace {
 
-desktop::FontSpec Arial(std::int32_t height, bool bold = false, desktop::TColor color = desktop::clWindowText,
+desktop::FontLayout Arial(std::int32_t height, bool bold = false, desktop::TColor color = desktop::clWindowText,
                         bool underline = false) {
     return {"Arial", height, color, bold, underline};
 }
 
-desktop::LabelSpec LinkLabel(const char* caption, std::int32_t top, const char* hint, std::function<void()> onClick) {
-    desktop::LabelSpec link;
+desktop::LabelLayout LinkLabel(const char* caption, std::int32_t top, const char* hint, std::function<void()> onClick) {
+    desktop::LabelLayout link;
     link.caption = caption;
     link.left = 168;
     link.top = top;
@@ -27,9 +27,9 @@ desktop::LabelSpec LinkLabel(const char* caption, std::int32_t top, const char* 
     return link;
 }
 
-desktop::LabelSpec Label(const std::string& caption, std::int32_t left, std::int32_t top, std::int32_t width,
-                         std::int32_t height, desktop::FontSpec font) {
-    desktop::LabelSpec label;
+desktop::LabelLayout Label(const std::string& caption, std::int32_t left, std::int32_t top, std::int32_t width,
+                         std::int32_t height, desktop::FontLayout font) {
+    desktop::LabelLayout label;
     label.caption = caption;
     label.left = left;
     label.top = top;
@@ -42,7 +42,7 @@ desktop::LabelSpec Label(const std::string& caption, std::int32_t left, std::int
 }  // namespace
 
 TForm2::TForm2(desktop::HostDesktop& host) : host_(host) {
-    desktop::DialogSpec spec;
+    desktop::DialogLayout spec;
     spec.caption = kCaption;
     spec.clientWidth = 293;
     spec.clientHeight = 191;
@@ -55,7 +55,7 @@ TForm2::TForm2(desktop::HostDesktop& host) : host_(host) {
     dialog_->AddImage({8, 13, desktop::ReadBmp(InfoPictureDib(), /*withFileHeader=*/false)});
     dialog_->AddLabel(Label("\"Computer science\"", 168, 34, 112, 14, Arial(-11, true)));
     dialog_->AddLabel(Label("Zoriva", 168, 10, 49, 24, Arial(-20, true)));
-    desktop::LabelSpec notice = Label(kNotice, 8, 128, 279, 28, Arial(-9));
+    desktop::LabelLayout notice = Label(kNotice, 8, 128, 279, 28, Arial(-9));
     notice.centred = true;
     notice.wordWrap = true;
     dialog_->AddLabel(notice);

@@ -9,6 +9,8 @@
 
 namespace quorvel {
 
+// The information box: the program's notice, its web and mail addresses as
+// links, and an OK button.
 class TForm2 {
 public:
     static constexpr const char* kCaption = "Zezurozadez";
@@ -20,9 +22,9 @@ public:
     explicit TForm2(desktop::HostDesktop& host);
 
     void ShowModal() { dialog_->ShowModal(); }
-    void Label3Click();
-    void Label1Click();
-    void Button1Click();
+    void Label3Click();   // the web address: opens it in the browser
+    void Label1Click();   // the mail address: opens a new mail to it
+    void Button1Click();  // OK: closes the box
 
 private:
     desktop::HostDesktop& host_;

@@ -65,6 +65,7 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
             const auto speed = SpeedFrom(value);
             if (!speed) return "--speed takes a number from 1 to 100, not '" + value + "'";
             options.start.speedFactor = *speed;
+            options.cowArguments.insert(options.cowArguments.end(), {"--speed", value});
         } else if (arg == "--scale" || arg.starts_with("--scale=")) {
             std::string value;
             if (arg == "--scale") {

@@ -10,7 +10,8 @@
 
 namespace desktop {
 
-struct FontSpec {
+// How a text is drawn.
+struct FontLayout {
     std::string name = "Arial";
     std::int32_t height = -11;  // negative: character height in pixels
     TColor color = clWindowText;
@@ -18,10 +19,11 @@ struct FontSpec {
     bool underline = false;
 };
 
-struct LabelSpec {
+// A text at a place in the box, optionally clickable.
+struct LabelLayout {
     std::string caption;  // UTF-8
     std::int32_t left = 0, top = 0, width = 0, height = 0;
-    FontSpec font;
+    FontLayout font;
     bool centred = false;
     bool wordWrap = false;
     bool handCursor = false;
@@ -29,30 +31,33 @@ struct LabelSpec {
     std::function<void()> onClick;  // unset: not clickable
 };
 
-struct ImageSpec {
+// A picture at a place in the box.
+struct ImageLayout {
     std::int32_t left = 0, top = 0;
     Bitmap picture;
 };
 
-struct ButtonSpec {
+// A push button at a place in the box.
+struct ButtonLayout {
     std::string caption;
     std::int32_t left = 0, top = 0, width = 0, height = 0;
     std::function<void()> onClick;
 };
 
-struct DialogSpec {
+// The box itself: its caption, client size, background and default font.
+struct DialogLayout {
     std::string caption;  // UTF-8
     std::int32_t clientWidth = 0, clientHeight = 0;
     TColor color = clWhite;
-    FontSpec font;
+    FontLayout font;
 };
 
 class Dialog {
 public:
     virtual ~Dialog() = default;
-    virtual void AddLabel(const LabelSpec& label) = 0;
-    virtual void AddImage(const ImageSpec& image) = 0;
-    virtual void AddButton(const ButtonSpec& button) = 0;  // the first takes the focus
+    virtual void AddLabel(const LabelLayout& label) = 0;
+    virtual void AddImage(const ImageLayout& image) = 0;
+    virtual void AddButton(const ButtonLayout& button) = 0;  // the first takes the focus
     // Shows the box centred on the screen and returns when it is closed (by
     // Close, or by the close box of its caption bar).
     virtual void ShowModal() = 0;

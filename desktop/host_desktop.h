@@ -15,7 +15,7 @@ class HostDesktop {
 public:
     virtual ~HostDesktop() = default;
     virtual std::unique_ptr<PopupMenu> CreatePopupMenu() = 0;
-    virtual std::unique_ptr<Dialog> CreateDialog(const DialogSpec& spec) = 0;
+    virtual std::unique_ptr<Dialog> CreateDialog(const DialogLayout& spec) = 0;
     virtual Shell& GetShell() = 0;
 };
 

@@ -19,7 +19,7 @@ build_packages=(
   xdg-utils
 )
 test_packages=(
-  xvfb openbox xdotool x11-utils x11-apps x11-xserver-utils imagemagick
+  xvfb xserver-xephyr openbox xdotool x11-utils x11-apps x11-xserver-utils imagemagick
   clang libclang-rt-14-dev
   procps
   fontconfig

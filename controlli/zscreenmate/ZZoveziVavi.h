@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "controlli/zscreenmate/frame_cache.h"
+#include "controlli/zscreenmate/mate_place.h"
 #include "controlli/zscreenmate/string_list.h"
 #include "desktop/bitmap.h"
 #include "desktop/desktop.h"
@@ -29,18 +30,6 @@ using desktop::TShiftState;
 
 // The kind of a request to the host.
 enum TZActionType : std::uint8_t { atFall = 1, atMeet = 2, atLand = 3, atEdge = 4 };
-
-// Where the mate is.
-enum TZMatePlace : std::uint8_t {
-    mpNone = 0,
-    mpFalling = 3,
-    mpOnSurface = 4,
-    mpBlockedRight = 5,
-    mpBlockedLeft = 6,
-    mpOffLeft = 9,
-    mpOffRight = 10,
-    mpAtEdge = 13,
-};
 
 // Messages between mates.
 constexpr std::uint32_t WM_MATE_MEET_MIRRORED = 1424;

@@ -10,8 +10,8 @@ namespace zscreenmate {
 
 namespace {
 
-// Longest sound file name the player takes (the name buffer of the original
-// platform call).
+// Longest sound file name the player takes: the name is copied into a
+// 129-byte buffer, 128 bytes and the terminating zero.
 constexpr std::size_t kMaxSoundFileName = 128;
 
 // An entry that is not a folder exists under that name.

@@ -10,9 +10,9 @@ namespace {
 // Owner chains longer than this are taken as cycles and end where they are.
 constexpr int kMaxParentClimb = 64;
 
+// A title is read into a 256-byte buffer: at most 255 bytes and the
+// terminating zero.
 constexpr std::size_t kMaxTitleBytes = 255;
-
-bool IsOffScreen(TZMatePlace place) { return place >= 8 && place <= 10; }
 
 }  // namespace
 

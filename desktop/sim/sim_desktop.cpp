@@ -24,6 +24,7 @@ void SimForm::Draw(const Bitmap& frame) {
     drawn = frame;
     ++drawCount;
     calls.push_back({FormCall::Draw, 0});
+    if (onDraw) onDraw();
 }
 
 void SimForm::DragMove() {
@@ -76,14 +77,14 @@ void SimDialog::ShowModal() {
     open = false;
 }
 
-const LabelSpec* SimDialog::FindLabel(const std::string& caption) const {
-    for (const LabelSpec& label : labels)
+const LabelLayout* SimDialog::FindLabel(const std::string& caption) const {
+    for (const LabelLayout& label : labels)
         if (label.caption == caption) return &label;
     return nullptr;
 }
 
-const ButtonSpec* SimDialog::FindButton(const std::string& caption) const {
-    for (const ButtonSpec& button : buttons)
+const ButtonLayout* SimDialog::FindButton(const std::string& caption) const {
+    for (const ButtonLayout& button : buttons)
         if (button.caption == caption) return &button;
     return nullptr;
 }
@@ -281,9 +282,13 @@ bool SimDesktop::IsWindowVisible(WindowHandle window) {
 
 void SimDesktop::PlayMemory(std::span<const std::uint8_t> wave) {
     sounds.push_back({true, std::vector<std::uint8_t>(wave.begin(), wave.end()), {}});
+    if (onSound) onSound();
 }
 
-void SimDesktop::PlayFile(const std::string& path) { sounds.push_back({false, {}, path}); }
+void SimDesktop::PlayFile(const std::string& path) {
+    sounds.push_back({false, {}, path});
+    if (onSound) onSound();
+}
 
 std::int32_t SimDesktop::Random(std::int32_t n) {
     drawRanges.push_back(n);
@@ -304,7 +309,7 @@ std::unique_ptr<PopupMenu> SimDesktop::CreatePopupMenu() {
     return menu;
 }
 
-std::unique_ptr<Dialog> SimDesktop::CreateDialog(const DialogSpec& spec) {
+std::unique_ptr<Dialog> SimDesktop::CreateDialog(const DialogLayout& spec) {
     auto dialog = std::make_unique<SimDialog>(*this, spec);
     dialogs.push_back(dialog.get());
     return dialog;

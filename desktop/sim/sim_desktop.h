@@ -75,7 +75,7 @@ public:
 
     // The rectangle on the screen.
     TRect Rect() const { return {left_, top_, Far(left_, width_), Far(top_, height_)}; }
-    // Sets the geometry without recording a call (as the form description does).
+    // Sets the geometry without recording a call (as the form's stored bounds are applied).
     void Place(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height);
 
     // Where DragMove leaves the window: the user's drop point for its
@@ -88,6 +88,7 @@ public:
     std::optional<Region> shape;  // none: no shape set, the whole rectangle
     Bitmap drawn;                 // the last bitmap drawn
     int drawCount = 0;
+    std::function<void()> onDraw;  // runs after every drawing, to see the order of events
     bool borderless = false;
     bool closed = false;
     PopupMenu* popupMenu = nullptr;
@@ -147,23 +148,23 @@ private:
 
 class SimDialog : public Dialog {
 public:
-    SimDialog(SimDesktop& desktop, DialogSpec dialogSpec) : desktop_(desktop), spec(std::move(dialogSpec)) {}
+    SimDialog(SimDesktop& desktop, DialogLayout dialogSpec) : desktop_(desktop), spec(std::move(dialogSpec)) {}
     ~SimDialog() override;
-    void AddLabel(const LabelSpec& label) override { labels.push_back(label); }
-    void AddImage(const ImageSpec& image) override { images.push_back(image); }
-    void AddButton(const ButtonSpec& button) override { buttons.push_back(button); }
+    void AddLabel(const LabelLayout& label) override { labels.push_back(label); }
+    void AddImage(const ImageLayout& image) override { images.push_back(image); }
+    void AddButton(const ButtonLayout& button) override { buttons.push_back(button); }
     void ShowModal() override;
     void Close() override { open = false; }
 
     // A label or button by caption; nullptr when there is none.
-    const LabelSpec* FindLabel(const std::string& caption) const;
-    const ButtonSpec* FindButton(const std::string& caption) const;
+    const LabelLayout* FindLabel(const std::string& caption) const;
+    const ButtonLayout* FindButton(const std::string& caption) const;
 
     SimDesktop& desktop_;
-    DialogSpec spec;
-    std::vector<LabelSpec> labels;
-    std::vector<ImageSpec> images;
-    std::vector<ButtonSpec> buttons;
+    DialogLayout spec;
+    std::vector<LabelLayout> labels;
+    std::vector<ImageLayout> images;
+    std::vector<ButtonLayout> buttons;
     bool open = false;
     int shownCount = 0;
 };
@@ -233,7 +234,7 @@ public:
 
     // HostDesktop
     std::unique_ptr<PopupMenu> CreatePopupMenu() override;
-    std::unique_ptr<Dialog> CreateDialog(const DialogSpec& spec) override;
+    std::unique_ptr<Dialog> CreateDialog(const DialogLayout& spec) override;
     Shell& GetShell() override { return *this; }
     // Shell
     void Open(const std::string& address) override { opened.push_back(address); }
@@ -251,6 +252,7 @@ public:
 
     std::vector<PostedMessage> posted;  // every message posted, in order
     std::vector<PlayedSound> sounds;
+    std::function<void()> onSound;  // runs after every sound started
     std::vector<std::string> errors;  // messages shown by the default handling
     std::vector<std::string> opened;  // addresses handed to the shell
     std::vector<SimMenu*> menus;

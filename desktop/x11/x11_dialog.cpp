@@ -27,7 +27,7 @@ Fl_Color ToFlColor(TColor color) {
 }
 
 // The desktop's font names mapped onto FLTK's three built-in faces.
-Fl_Font ToFlFont(const FontSpec& font) {
+Fl_Font ToFlFont(const FontLayout& font) {
     std::string name = font.name;
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     Fl_Font face = FL_HELVETICA;  // Arial, MS Sans Serif, Tahoma and the like
@@ -40,7 +40,7 @@ Fl_Font ToFlFont(const FontSpec& font) {
 
 // A negative height is the character height in pixels; a positive one is
 // the cell height, which FLTK's sizes come close to.
-Fl_Fontsize ToFlSize(const FontSpec& font) {
+Fl_Fontsize ToFlSize(const FontLayout& font) {
     const std::int32_t pixels = font.height < 0 ? -font.height : font.height;
     return Fl_Fontsize(std::clamp(pixels, 1, 200));
 }
@@ -48,7 +48,7 @@ Fl_Fontsize ToFlSize(const FontSpec& font) {
 // A label: text in its own font, optionally underlined, optionally a link.
 class DialogLabel : public Fl_Box {
 public:
-    DialogLabel(X11Platform& platform, const LabelSpec& spec, int x, int y, int w, int h)
+    DialogLabel(X11Platform& platform, const LabelLayout& spec, int x, int y, int w, int h)
         : Fl_Box(x, y, w, h), platform_(platform), onClick_(spec.onClick), underline_(spec.font.underline),
           handCursor_(spec.handCursor) {}
 
@@ -110,7 +110,7 @@ private:
 // presses it.
 class DialogButton : public Fl_Button {
 public:
-    DialogButton(X11Platform& platform, const ButtonSpec& spec)
+    DialogButton(X11Platform& platform, const ButtonLayout& spec)
         : Fl_Button(spec.left, spec.top, spec.width, spec.height), platform_(platform), onClick_(spec.onClick) {
         callback(&DialogButton::OnPress, this);
     }
@@ -136,7 +136,7 @@ private:
     std::function<void()> onClick_;
 };
 
-X11Dialog::X11Dialog(X11Platform& platform, const DialogSpec& spec) : platform_(platform), spec_(spec) {
+X11Dialog::X11Dialog(X11Platform& platform, const DialogLayout& spec) : platform_(platform), spec_(spec) {
     Fl_Group* saved = Fl_Group::current();
     Fl_Group::current(nullptr);
     texts_.push_back(spec.caption);
@@ -154,7 +154,7 @@ X11Dialog::~X11Dialog() {
     window_.reset();  // the widgets go with their window, before their images
 }
 
-void X11Dialog::AddLabel(const LabelSpec& spec) {
+void X11Dialog::AddLabel(const LabelLayout& spec) {
     texts_.push_back(spec.caption);
     const char* text = texts_.back().c_str();
     const Fl_Font font = ToFlFont(spec.font);
@@ -184,7 +184,7 @@ void X11Dialog::AddLabel(const LabelSpec& spec) {
     window_->add(label);
 }
 
-void X11Dialog::AddImage(const ImageSpec& spec) {
+void X11Dialog::AddImage(const ImageLayout& spec) {
     const Bitmap& picture = spec.picture;
     if (picture.Empty()) return;
     std::vector<unsigned char>& rgb = imagePixels_.emplace_back();
@@ -201,7 +201,7 @@ void X11Dialog::AddImage(const ImageSpec& spec) {
     window_->add(box);
 }
 
-void X11Dialog::AddButton(const ButtonSpec& spec) {
+void X11Dialog::AddButton(const ButtonLayout& spec) {
     auto* button = new DialogButton(platform_, spec);
     texts_.push_back(FltkLabelText(spec.caption));
     button->label(texts_.back().c_str());

@@ -20,14 +20,14 @@ class DialogButton;
 
 class X11Dialog : public Dialog {
 public:
-    X11Dialog(X11Platform& platform, const DialogSpec& spec);
+    X11Dialog(X11Platform& platform, const DialogLayout& spec);
     ~X11Dialog() override;
     X11Dialog(const X11Dialog&) = delete;
     X11Dialog& operator=(const X11Dialog&) = delete;
 
-    void AddLabel(const LabelSpec& label) override;
-    void AddImage(const ImageSpec& image) override;
-    void AddButton(const ButtonSpec& button) override;
+    void AddLabel(const LabelLayout& label) override;
+    void AddImage(const ImageLayout& image) override;
+    void AddButton(const ButtonLayout& button) override;
     void ShowModal() override;
     void Close() override;
 
@@ -40,7 +40,7 @@ private:
     void TakeKeyboardFocus();
 
     X11Platform& platform_;
-    DialogSpec spec_;
+    DialogLayout spec_;
     std::unique_ptr<Fl_Window> window_;
     std::deque<std::string> texts_;  // labels and tooltips FLTK points into
     std::vector<std::unique_ptr<Fl_RGB_Image>> images_;

@@ -7,6 +7,7 @@
 #include <FL/x.H>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
@@ -379,6 +380,20 @@ void X11MainForm::FollowPointer(int rootX, int rootY) {
 int X11MainForm::EngineX() const { return platform_.Screen().Mapping().EngineLength(Fl::event_x()); }
 int X11MainForm::EngineY() const { return platform_.Screen().Mapping().EngineLength(Fl::event_y()); }
 
+// Escape during a drag: the window goes back where it was and the drag
+// ends; the button's release that follows is no click of the form.
+int X11MainForm::OnDragKey(void* event, void* self) {
+    auto* form = static_cast<X11MainForm*>(self);
+    XEvent* xevent = static_cast<XEvent*>(event);
+    if (!form->dragging_ || xevent->type != KeyPress) return 0;
+    if (XLookupKeysym(&xevent->xkey, 0) != XK_Escape) return 1;  // no other key means anything here
+    form->SetLeft(form->dragStartLeft_);
+    form->SetTop(form->dragStartTop_);
+    form->dragging_ = false;
+    form->swallowLeftRelease_ = true;
+    return 1;
+}
+
 void X11MainForm::DragMove() {
     if (!window_->shown() || dragging_) return;
     ApplyGeometry();
@@ -395,6 +410,10 @@ void X11MainForm::DragMove() {
     dragStartTop_ = top_;
     XGrabPointer(fl_display, xid, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync,
                  None, None, CurrentTime);
+    // Escape cancels the drag, as it does the system's move loop: the
+    // keyboard comes to this window while the drag lasts.
+    XGrabKeyboard(fl_display, xid, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    Fl::add_system_handler(&X11MainForm::OnDragKey, this);
     dragging_ = true;
     while (dragging_ && window_->shown() && !platform_.QuitRequested()) {
         Fl::wait(0.05);
@@ -410,6 +429,8 @@ void X11MainForm::DragMove() {
         }
     }
     dragging_ = false;
+    Fl::remove_system_handler(&X11MainForm::OnDragKey);
+    XUngrabKeyboard(fl_display, CurrentTime);
     XUngrabPointer(fl_display, CurrentTime);
     ApplyGeometry();
     XFlush(fl_display);

@@ -72,6 +72,7 @@ private:
     // Sends the latest position and size to the server, once, if changed.
     void ApplyGeometry();
     static void OnLoopCheck(void* self);
+    static int OnDragKey(void* event, void* self);
     void FollowPointer(int rootX, int rootY);
     int EngineX() const;
     int EngineY() const;
@@ -86,6 +87,8 @@ private:
     PopupMenu* menu_ = nullptr;
     MouseTarget* target_ = nullptr;
 
+    // The main form's stored size (app/main_form_bounds.h) until the host
+    // sets the bounds.
     std::int32_t left_ = 0, top_ = 0, width_ = 108, height_ = 81;
     bool geometryPending_ = false;
     // What the server was last told, so that a step that changes nothing

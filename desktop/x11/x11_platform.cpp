@@ -127,8 +127,6 @@ X11Platform::X11Platform(int scale)
       rootProbe_(std::make_unique<X11WindowProbe>(std::getenv("DISPLAY"), screen_)),
       probe_(std::make_unique<ScreenMappedProbe>(*rootProbe_, screen_)) {
     g_platform = this;
-    // The whole screen until the window probe has read the monitors.
-    screen_.SetMonitors({}, DisplayWidth(fl_display, fl_screen), DisplayHeight(fl_display, fl_screen));
     messageAtom_ = XInternAtom(fl_display, "_QUORVEL_MESSAGE", False);
     protocolsAtom_ = XInternAtom(fl_display, "WM_PROTOCOLS", False);
     deleteWindowAtom_ = XInternAtom(fl_display, "WM_DELETE_WINDOW", False);
@@ -226,7 +224,7 @@ std::unique_ptr<PopupMenu> X11Platform::CreatePopupMenu() {
     return std::make_unique<X11PopupMenu>(*this);
 }
 
-std::unique_ptr<Dialog> X11Platform::CreateDialog(const DialogSpec& spec) {
+std::unique_ptr<Dialog> X11Platform::CreateDialog(const DialogLayout& spec) {
     return std::make_unique<X11Dialog>(*this, spec);
 }
 

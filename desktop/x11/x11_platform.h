@@ -70,14 +70,15 @@ public:
 
     // HostDesktop
     std::unique_ptr<PopupMenu> CreatePopupMenu() override;
-    std::unique_ptr<Dialog> CreateDialog(const DialogSpec& spec) override;
+    std::unique_ptr<Dialog> CreateDialog(const DialogLayout& spec) override;
     Shell& GetShell() override;
 
     // Platform
     RandomSource& Random() override;
     SoundPlayer& Sound() override;
-    // Its own xcb connection to the same display; it reads the desktop at
-    // the first BeginProbes, so making it costs nothing at start.
+    // Its own xcb connection to the same display, in the engine's
+    // coordinates. Making it reads the monitors (two round trips); the
+    // windows are read at the first BeginProbes.
     WindowProbe& Probe() override;
     std::unique_ptr<MainForm> CreateMainForm(const std::string& caption,
                                              std::span<const std::uint32_t> icon) override;

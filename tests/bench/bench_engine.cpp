@@ -19,6 +19,7 @@
 
 #include "app/behaviour_tables.h"
 #include "app/resources/builtin_resources.h"
+#include "app/main_form_bounds.h"
 #include "controlli/zscreenmate/ZZoveziVavi.h"
 #include "tests/support/mate_internals.h"
 #include "desktop/sim/sim_desktop.h"
@@ -33,7 +34,8 @@ constexpr std::int32_t kFrameIds[] = {1, 2, 3, 4, 100, 101, 102, 103, 104};
 struct Cow {
     Cow() {
         zscreenmate::SharedSteps().Reset();
-        form->Place(356, 206, 108, 81);
+        form->Place(quorvel::kMainFormBounds.left, quorvel::kMainFormBounds.top, quorvel::kMainFormBounds.width,
+                     quorvel::kMainFormBounds.height);
         mate = std::make_unique<TZZoveziVavi>(view, *form);
         mate->SetKeyColor(desktop::clWhite);
         mate->SetTolerance(desktop::clBlack);

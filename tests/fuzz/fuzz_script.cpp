@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "app/behaviour_tables.h"
+#include "app/main_form_bounds.h"
 #include "controlli/zscreenmate/ZZoveziVavi.h"
 #include "tests/support/mate_internals.h"
 #include "controlli/zscreenmate/saturating.h"
@@ -124,7 +125,8 @@ public:
     Run(const TextPart& text, FuzzedDataProvider& control)
         : text_(text), control_(control), view_(desk_.View(CowResources())) {
         SharedSteps().Reset();
-        form_->Place(356, 206, 108, 81);
+        form_->Place(quorvel::kMainFormBounds.left, quorvel::kMainFormBounds.top, quorvel::kMainFormBounds.width,
+                     quorvel::kMainFormBounds.height);
         mate_ = std::make_unique<TZZoveziVavi>(view_, *form_);
         mate_->SetKeyColor(desktop::clWhite);
         mate_->SetTolerance(desktop::clBlack);

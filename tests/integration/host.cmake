@@ -4,15 +4,21 @@
 if(TARGET desktop_x11)
   find_package(X11 REQUIRED)
 
-  add_executable(test_x11_host ${CMAKE_CURRENT_LIST_DIR}/test_x11_host.cpp)
+  add_executable(test_x11_host
+    ${CMAKE_CURRENT_LIST_DIR}/test_x11_loop.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_x11_main_form.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_x11_services.cpp)
   target_link_libraries(test_x11_host PRIVATE desktop_x11 X11::X11 X11::Xext GTest::gtest GTest::gtest_main)
 
   # A manual demo for screenshots; not a test.
   add_executable(x11_host_demo ${CMAKE_CURRENT_LIST_DIR}/host_demo.cpp)
   target_link_libraries(x11_host_demo PRIVATE desktop_x11)
 
-  set(QUORVEL_WITH_X ${CMAKE_CURRENT_LIST_DIR}/with-x.sh)
-  add_test(NAME x11_host_no_wm COMMAND ${QUORVEL_WITH_X} $<TARGET_FILE:test_x11_host>)
-  add_test(NAME x11_host_openbox COMMAND ${QUORVEL_WITH_X} --wm $<TARGET_FILE:test_x11_host>)
-  set_tests_properties(x11_host_no_wm x11_host_openbox PROPERTIES LABELS x11 TIMEOUT 300 RUN_SERIAL ON)
+  quorvel_add_x11_test(x11_host test_x11_host SERIAL)
+
+  # The frames kept on the server by the mate's window (what makes a tick's
+  # drawing cheap) must still show the right pixels.
+  add_executable(test_x11_frame_image ${CMAKE_CURRENT_LIST_DIR}/test_x11_frame_image.cpp)
+  target_link_libraries(test_x11_frame_image PRIVATE desktop_x11 GTest::gtest GTest::gtest_main)
+  quorvel_add_x11_test(x11_frame_image test_x11_frame_image TIMEOUT 120)
 endif()

@@ -74,15 +74,15 @@ int main() {
 
     form.OnCloseQuery = [&] {
         form.Hide();
-        auto box = platform.CreateDialog(DialogSpec{"Zezurozadez", 293, 191, clWhite, {}});
-        LabelSpec name;
+        auto box = platform.CreateDialog(DialogLayout{"Zezurozadez", 293, 191, clWhite, {}});
+        LabelLayout name;
         name.caption = "Zoriva";
         name.left = 168;
         name.top = 10;
         name.font.height = -20;
         name.font.bold = true;
         box->AddLabel(name);
-        LabelSpec link;
+        LabelLayout link;
         link.caption = "example.org";
         link.left = 168;
         link.top = 75;
@@ -94,7 +94,7 @@ int main() {
         link.hint = "Esplora il sito...";
         link.onClick = [&] { platform.GetShell().Open("http://example.org"); };
         box->AddLabel(link);
-        LabelSpec notice;
+        LabelLayout notice;
         notice.caption = "A notice that is long enough to wrap onto a second line inside its box.";
         notice.left = 8;
         notice.top = 128;
@@ -103,9 +103,9 @@ int main() {
         notice.font.height = -9;
         notice.centred = notice.wordWrap = true;
         box->AddLabel(notice);
-        box->AddImage(ImageSpec{8, 13, TestPicture(100)});
+        box->AddImage(ImageLayout{8, 13, TestPicture(100)});
         Dialog* raw = box.get();
-        box->AddButton(ButtonSpec{"OK", 112, 160, 75, 25, [raw] { raw->Close(); }});
+        box->AddButton(ButtonLayout{"OK", 112, 160, 75, 25, [raw] { raw->Close(); }});
         box->ShowModal();
         return true;
     };

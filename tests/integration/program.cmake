@@ -19,10 +19,28 @@ if(TARGET program_runner)
     QUORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     QUORVEL_MOO_WAV="${CMAKE_BINARY_DIR}/generated/moo.wav")
 
-  set(QUORVEL_WITH_X ${CMAKE_CURRENT_LIST_DIR}/with-x.sh)
-  add_test(NAME program_no_wm COMMAND ${QUORVEL_WITH_X} $<TARGET_FILE:test_program>)
-  add_test(NAME program_openbox COMMAND ${QUORVEL_WITH_X} --wm $<TARGET_FILE:test_program>)
-  set_tests_properties(program_no_wm program_openbox PROPERTIES LABELS x11 TIMEOUT 600)
+  quorvel_add_x11_test(program test_program TIMEOUT 600)
+endif()
+
+# The X11 layer's scale and the drag's Escape on the real program.
+if(TARGET program_runner)
+  add_executable(test_scale_and_drag ${CMAKE_CURRENT_LIST_DIR}/test_scale_and_drag.cpp)
+  target_link_libraries(test_scale_and_drag PRIVATE program_runner X11::X11 X11::Xext GTest::gtest GTest::gtest_main)
+  target_compile_definitions(test_scale_and_drag PRIVATE QUORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  add_test(NAME scale_and_drag_no_wm COMMAND ${QUORVEL_WITH_X} $<TARGET_FILE:test_scale_and_drag>)
+  add_test(NAME scale_and_drag_openbox COMMAND ${QUORVEL_WITH_X} --wm $<TARGET_FILE:test_scale_and_drag>)
+  set_tests_properties(scale_and_drag_no_wm scale_and_drag_openbox PROPERTIES LABELS x11 TIMEOUT 600)
+
+  # Two monitors: Xephyr inside Xvfb (with-two-monitors.sh).
+  add_executable(test_two_monitors ${CMAKE_CURRENT_LIST_DIR}/test_two_monitors.cpp)
+  target_link_libraries(test_two_monitors PRIVATE program_runner X11::X11 X11::Xext GTest::gtest GTest::gtest_main)
+  target_compile_definitions(test_two_monitors PRIVATE QUORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  set(QUORVEL_WITH_TWO_MONITORS ${CMAKE_CURRENT_LIST_DIR}/with-two-monitors.sh)
+  add_test(NAME two_monitors_no_wm
+           COMMAND ${QUORVEL_WITH_X} ${QUORVEL_WITH_TWO_MONITORS} $<TARGET_FILE:test_two_monitors>)
+  add_test(NAME two_monitors_openbox
+           COMMAND ${QUORVEL_WITH_X} ${QUORVEL_WITH_TWO_MONITORS} --wm $<TARGET_FILE:test_two_monitors>)
+  set_tests_properties(two_monitors_no_wm two_monitors_openbox PROPERTIES LABELS x11 TIMEOUT 600)
 endif()
 
 # `cmake --install` into a temporary prefix puts the program, its .desktop

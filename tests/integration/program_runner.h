@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "controlli/zscreenmate/mate_place.h"  // the place codes of the trace
 #include "tests/integration/state_deadline.h"
 
 // One trace line: "tick=1 ms=0 step=… x=… y=…" or "message=1424 ms=… …".

@@ -12,6 +12,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -232,8 +233,8 @@ private:
 // Waits for a menu (a new override-redirect window) to appear after
 // `open`, presses `key` in it and waits for it to go. On a failure Escape
 // closes whatever menu may be open, so that it does not hold the pointer.
-inline ::testing::AssertionResult InMenu(TestDisplay& display, unsigned long cowWindow, const std::function<bool()>& open,
-                                  const std::string& key) {
+inline ::testing::AssertionResult InMenu(TestDisplay& display, unsigned long cowWindow,
+                                         const std::function<bool()>& open, const std::string& key) {
     const auto before = display.ShownPopups(cowWindow);
     if (!open()) return ::testing::AssertionFailure() << "xdotool failed";
     std::set<Window> menus;
@@ -246,13 +247,15 @@ inline ::testing::AssertionResult InMenu(TestDisplay& display, unsigned long cow
             },
             kStateDeadline)) {
         Xdotool("key Escape");
-        return ::testing::AssertionFailure() << "no menu appeared";
+        return ::testing::AssertionFailure() << "waited " << kStateDeadline.count()
+                                             << " s for a menu (a new override-redirect window) to show";
     }
     if (!Xdotool("key " + key)) return ::testing::AssertionFailure() << "xdotool key failed";
     if (!Eventually([&] { return std::none_of(menus.begin(), menus.end(), [&](Window w) { return display.Viewable(w); }); },
                     kStateDeadline)) {
         Xdotool("key Escape");
-        return ::testing::AssertionFailure() << "the menu stayed open after key " << key;
+        return ::testing::AssertionFailure() << "waited " << kStateDeadline.count() << " s for the menu to go after key "
+                                             << key;
     }
     return ::testing::AssertionSuccess();
 }
@@ -261,7 +264,7 @@ inline ::testing::AssertionResult InMenu(TestDisplay& display, unsigned long cow
 // chooses an item by its access key. The pointer leaves the cow first: a
 // tooltip of the cow under the pointer would take the click.
 inline ::testing::AssertionResult ChooseMenuItem(TestDisplay& display, unsigned long cowWindow,
-                                          const std::function<Point()>& where, const std::string& key) {
+                                                 const std::function<Point()>& where, const std::string& key) {
     Xdotool("mousemove --sync 0 " + std::to_string(kScreenHeight / 2));
     return InMenu(display, cowWindow, [&] { return Click(where(), 3); }, key);
 }

@@ -4,7 +4,6 @@
 # sanitizers inflate the memory it measures).
 if(TARGET program_runner AND TARGET quorvel_send)
   find_package(X11 REQUIRED)
-  set(QUORVEL_WITH_X ${CMAKE_CURRENT_LIST_DIR}/with-x.sh)
 
   add_executable(test_meeting ${CMAKE_CURRENT_LIST_DIR}/test_meeting.cpp)
   target_link_libraries(test_meeting PRIVATE program_runner GTest::gtest GTest::gtest_main)

@@ -194,7 +194,7 @@ TEST_P(BadFiles, ReportedClearlyAndTheProgramStaysResponsive) {
 
     // A drag still moves the cow's window.
     const unsigned long window = cow->FindWindow(kStateDeadline);
-    ASSERT_NE(window, 0u);
+    ASSERT_NE(window, 0u) << "waited for the cow's window";
     auto start = RootGeometry(window);
     auto grip = OpaquePoint(window);
     ASSERT_TRUE(start && grip) << "no visible cow to grip";

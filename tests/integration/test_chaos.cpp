@@ -131,7 +131,7 @@ private:
 TEST(Chaos, CowSurvivesWindowsChurningAroundItAndRandomClientMessages) {
     auto cow = CowProcess::Start({"--trace", "--no-sound", "--speed", "1"});
     const unsigned long window = cow->FindWindow(kStateDeadline);
-    ASSERT_NE(window, 0u) << cow->Stderr();
+    ASSERT_NE(window, 0u) << "waited for the cow's window; the cow wrote:\n" << cow->Stderr();
     ASSERT_TRUE(cow->LastTick(kStateDeadline)) << cow->Stderr();
 
     Display* display = OpenDisplayPatiently();

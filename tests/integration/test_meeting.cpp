@@ -28,7 +28,8 @@ constexpr int kMeetOnlyFrame = 101;
 
 bool OnGround(const TraceLine& tick) {
     const auto place = tick.Int("place");
-    return place == 4 || place == 5 || place == 6 || place == 13;
+    using namespace zscreenmate;
+    return place == mpOnSurface || place == mpBlockedRight || place == mpBlockedLeft || place == mpAtEdge;
 }
 
 bool IsMeetTick(const TraceLine& line, int speed) {
@@ -128,7 +129,7 @@ TEST(Meeting, TwoCowsWalkingTowardsEachOtherMeetAndWalkBack) {
 
     const std::vector<std::string> args = {"--trace", "--no-sound", "--speed", std::to_string(kSpeed)};
     auto first = CowProcess::Start(args);
-    ASSERT_TRUE(first->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == 4; }, kStateDeadline))
+    ASSERT_TRUE(first->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface; }, kStateDeadline))
         << first->Stderr();
     // Started apart in time, the second cow draws another place and actions.
     auto second = CowProcess::Start(args);
@@ -189,10 +190,10 @@ TEST(Meeting, MessagesFromAnotherProcessStartTheMeetingOnlyWhenTheyMatchTheMirro
     fixture.Create("field 150 400 724 200");
     auto cow = CowProcess::Start({"--trace", "--no-sound", "--speed", std::to_string(kSpeed)});
     const unsigned long window = cow->FindWindow(kStateDeadline);
-    ASSERT_NE(window, 0u) << cow->Stderr();
+    ASSERT_NE(window, 0u) << "waited for the cow's window; the cow wrote:\n" << cow->Stderr();
     // Landed and past the landing: an action of the general list runs.
     ASSERT_TRUE(cow->WaitFor(
-        [](const TraceLine& l) { return l.IsTick() && l.Int("place") == 4 && (l.Int("frame") == 3 || l.Int("frame") == 4 || l.Int("frame") >= 100); },
+        [](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface && (l.Int("frame") == 3 || l.Int("frame") == 4 || l.Int("frame") >= 100); },
         kStateDeadline))
         << cow->Stderr();
 
@@ -241,7 +242,7 @@ TEST(Meeting, MessagesFromAnotherProcessStartTheMeetingOnlyWhenTheyMatchTheMirro
             const bool meetShown = IsMeetTick(after[0], kSpeed) || IsMeetTick(after[1], kSpeed) ||
                                    IsMeetTick(after[2], kSpeed);
             bool atEdge = false;
-            for (const auto& t : after) atEdge = atEdge || t.Int("place") == 13;
+            for (const auto& t : after) atEdge = atEdge || t.Int("place") == zscreenmate::mpAtEdge;
             if (atEdge) continue;  // the edge's turn is the same action; no conclusion
             if (IsMatchingMeetMessage(*line)) {
                 sawMatching = true;

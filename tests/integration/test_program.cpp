@@ -28,7 +28,7 @@ std::unique_ptr<CowProcess> StartCow(std::vector<std::string> args, const std::m
 }
 
 bool IsTick(const TraceLine& line) { return line.IsTick(); }
-bool AtBottom(const TraceLine& line) { return line.IsTick() && line.Int("place") == 4 && line.Int("y") == kBottomY; }
+bool AtBottom(const TraceLine& line) { return line.IsTick() && line.Int("place") == zscreenmate::mpOnSurface && line.Int("y") == kBottomY; }
 
 // The next tick after everything read so far that satisfies `pred`.
 std::optional<TraceLine> NextTick(CowProcess& cow, const Pred& pred, std::chrono::milliseconds timeout) {
@@ -75,16 +75,23 @@ void WaitAtBottom(CowProcess& cow, std::optional<TraceLine>& bottom, unsigned lo
     bottom = cow.WaitFor(AtBottom, kStateDeadline);
     ASSERT_TRUE(bottom) << cow.Stderr();
     window = cow.FindWindow(kStateDeadline);
-    ASSERT_NE(window, 0u);
+    ASSERT_NE(window, 0u) << "waited for the cow's window";
 }
 
 // Drags with the left button from `from` by (dx, dy), waiting for the cow's
 // window to follow before releasing.
 ::testing::AssertionResult DragCow(unsigned long cowWindow, Point from, int dx, int dy) {
-    auto start = RootGeometry(cowWindow);
-    if (!start) return ::testing::AssertionFailure() << "no cow window";
     if (!Xdotool("mousemove --sync " + std::to_string(from.first) + " " + std::to_string(from.second) + " mousedown 1"))
         return ::testing::AssertionFailure() << "xdotool failed";
+    // The press stops the cow's clock. Before the cow has taken it, a step
+    // may still change the frame and with it the window's place, so the
+    // window's start is read once the cow has answered a sync request.
+    if (!SyncWith(cowWindow)) {
+        Xdotool("mouseup 1");
+        return ::testing::AssertionFailure() << "waited for the cow to answer a sync request after the press";
+    }
+    auto start = RootGeometry(cowWindow);
+    if (!start) return ::testing::AssertionFailure() << "no cow window";
     for (int part = 1; part <= 4; ++part)
         Xdotool("mousemove --sync " + std::to_string(from.first + dx * part / 4) + " " +
                 std::to_string(from.second + dy * part / 4));
@@ -95,7 +102,9 @@ void WaitAtBottom(CowProcess& cow, std::optional<TraceLine>& bottom, unsigned lo
         },
         kStateDeadline);
     Xdotool("mouseup 1");
-    if (!followed) return ::testing::AssertionFailure() << "the window did not follow the pointer";
+    if (!followed)
+        return ::testing::AssertionFailure() << "waited " << kStateDeadline.count() << " s for the window to follow the pointer by ("
+                                             << dx << ", " << dy << ")";
     return ::testing::AssertionSuccess();
 }
 
@@ -115,7 +124,7 @@ TEST(ProgramStart, FallsFromTopEdgeInMiddleHalfWithFallScript) {
     for (std::size_t i = 1; i < 12; ++i) {
         const auto& tick = ticks[i];
         SCOPED_TRACE("tick " + std::to_string(tick.Int("tick")));
-        EXPECT_EQ(tick.Int("place"), 3);
+        EXPECT_EQ(tick.Int("place"), zscreenmate::mpFalling);
         EXPECT_EQ(tick.Int("x"), first.Int("x"));
         // "3|12||2,4|12||2|1": frames 3 and 4 in turn, 12 delay units each,
         // DY 2 times (loop-backs div 2 + 1) as the fall speeds up.
@@ -127,7 +136,7 @@ TEST(ProgramStart, FallsFromTopEdgeInMiddleHalfWithFallScript) {
     // The window stands where the trace says: the anchor pixel of the frame on
     // show lies on the anchor point.
     unsigned long window = cow->FindWindow(kStateDeadline);
-    ASSERT_NE(window, 0u);
+    ASSERT_NE(window, 0u) << "waited for the cow's window";
     TestDisplay display;
     bool placed = Eventually(
         [&] {
@@ -170,13 +179,13 @@ TEST(ProgramMovement, LandsOnWindowWalksTurnsAndFallsWhenItCloses) {
     ASSERT_TRUE(shelfRect);
     const int top = shelfRect->y;
 
-    auto landed = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == 4; }, kStateDeadline);
+    auto landed = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface; }, kStateDeadline);
     ASSERT_TRUE(landed);
     EXPECT_EQ(landed->Int("y"), top);
     EXPECT_EQ(landed->Int("x"), x0);
 
     // Walks to an end of the window and turns there.
-    auto edge = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == 13; }, kStateDeadline);
+    auto edge = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpAtEdge; }, kStateDeadline);
     ASSERT_TRUE(edge) << "never reached the end of the window";
     auto turned = cow->WaitFor(
         [&](const TraceLine& l) {
@@ -188,7 +197,7 @@ TEST(ProgramMovement, LandsOnWindowWalksTurnsAndFallsWhenItCloses) {
     for (const auto& tick : TicksOf(cow->Lines()))
         if (tick.Int("tick") >= edge->Int("tick") && tick.Int("tick") < turned->Int("tick")) {
             EXPECT_EQ(tick.Int("x"), edge->Int("x")) << "tick " << tick.Int("tick");
-            EXPECT_EQ(tick.Int("place"), 13) << "tick " << tick.Int("tick");
+            EXPECT_EQ(tick.Int("place"), zscreenmate::mpAtEdge) << "tick " << tick.Int("tick");
         }
     EXPECT_NE(edge->Int("x"), x0) << "reached an end without walking";
 
@@ -202,7 +211,7 @@ TEST(ProgramMovement, LandsOnWindowWalksTurnsAndFallsWhenItCloses) {
         }
 
     ASSERT_EQ(fixture.Send("destroy shelf"), "ok");
-    auto falling = cow->WaitForFrom(beforeClose, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == 3; }, kStateDeadline);
+    auto falling = cow->WaitForFrom(beforeClose, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpFalling; }, kStateDeadline);
     ASSERT_TRUE(falling) << "the cow did not fall when its window closed";
     auto bottom = cow->WaitForFrom(beforeClose, AtBottom, kStateDeadline);
     ASSERT_TRUE(bottom);
@@ -233,8 +242,8 @@ TEST(ProgramMovement, DragDropsCowWhereReleasedAndItWalksOffScreenToStartAgain) 
     ASSERT_TRUE(resumed);
     EXPECT_EQ(resumed->Int("x"), 960);
     EXPECT_GE(resumed->Int("y"), 300);
-    EXPECT_EQ(resumed->Int("place"), 3);
-    auto onLedge = cow->WaitForFrom(afterDrop, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == 4; }, kStateDeadline);
+    EXPECT_EQ(resumed->Int("place"), zscreenmate::mpFalling);
+    auto onLedge = cow->WaitForFrom(afterDrop, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface; }, kStateDeadline);
     ASSERT_TRUE(onLedge);
     EXPECT_EQ(onLedge->Int("y"), ledge->y);
 
@@ -243,7 +252,7 @@ TEST(ProgramMovement, DragDropsCowWhereReleasedAndItWalksOffScreenToStartAgain) 
         [&](const TraceLine& l) { return l.IsTick() && l.Int("tick") > onLedge->Int("tick") && l.Int("y") <= 2; },
         kStateDeadline);
     ASSERT_TRUE(respawned) << "the cow never left the screen";
-    EXPECT_EQ(respawned->Int("place"), 3);
+    EXPECT_EQ(respawned->Int("place"), zscreenmate::mpFalling);
     EXPECT_GE(respawned->Int("x"), kScreenWidth / 4);
     EXPECT_LT(respawned->Int("x"), kScreenWidth / 4 + kScreenWidth / 2);
     const auto ticks = TicksOf(cow->Lines());
@@ -279,7 +288,7 @@ TEST(ProgramDrag, RightOrMiddlePressMovesNothingWhileLeftDrags) {
         // it was.
         ASSERT_TRUE(SyncWith(window)) << "waited for the cow to answer a sync request";
         const std::size_t from = cow->LineCount();
-        auto later = cow->WaitForFrom(from, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == 4; }, kStateDeadline);
+        auto later = cow->WaitForFrom(from, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface; }, kStateDeadline);
         ASSERT_TRUE(later);
         EXPECT_EQ(later->Int("x"), bottom->Int("x"));
         EXPECT_EQ(later->Int("y"), kBottomY);
@@ -298,7 +307,7 @@ TEST(ProgramShape, WindowIsCutToFrameAndClicksOnClearPixelsReachTheWindowBehind)
     auto cow = StartCow({"--no-sound", "--speed", "10"});
     ASSERT_TRUE(cow->WaitFor(AtBottom, kStateDeadline)) << cow->Stderr();
     const unsigned long window = cow->FindWindow(kStateDeadline);
-    ASSERT_NE(window, 0u);
+    ASSERT_NE(window, 0u) << "waited for the cow's window";
 
     // The shape read while no tick comes in between matches the frame on show.
     bool compared = false;
@@ -366,7 +375,7 @@ TEST_P(ProgramSpeedMenu, FasterAndSlowerStepByFourWithinTwoAndNinetyEight) {
     ASSERT_TRUE(first) << cow->Stderr();
     EXPECT_EQ(first->Int("speed"), param.start);
     const unsigned long window = cow->FindWindow(kStateDeadline);
-    ASSERT_NE(window, 0u);
+    ASSERT_NE(window, 0u) << "waited for the cow's window";
     for (const auto& [key, factor] : param.commands) {
         SCOPED_TRACE(key + " -> " + std::to_string(factor));
         // A fast cow is waited for at the bottom, where it stays in place; a
@@ -451,7 +460,7 @@ TEST(ProgramClose, WindowDestroyedByAnotherProgramEndsCleanly) {
     auto cow = StartCow({"--no-sound", "--speed", "2"});
     ASSERT_TRUE(cow->WaitFor([](const TraceLine& l) { return l.Has("tick"); }, kStateDeadline)) << cow->Stderr();
     const unsigned long window = cow->FindWindow(kStateDeadline);
-    ASSERT_NE(window, 0u);
+    ASSERT_NE(window, 0u) << "waited for the cow's window";
     XDestroyWindow(display.get(), window);
     XFlush(display.get());
     auto status = cow->WaitExit(kStateDeadline);
@@ -467,7 +476,7 @@ TEST(ProgramSignals, TermAndIntEndAtOnceWithStatusZeroAndNoBox) {
         SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
         auto cow = StartCow({"--no-sound", "--speed", "5"});
         ASSERT_TRUE(cow->WaitFor(IsTick, kStateDeadline)) << cow->Stderr();
-        ASSERT_NE(cow->FindWindow(kStateDeadline), 0u);
+        ASSERT_NE(cow->FindWindow(kStateDeadline), 0u) << "waited for the cow's window";
         cow->Signal(sig);
         // With the information box the program would wait for a click.
         auto status = cow->WaitExit(kStateDeadline);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/behaviour_tables.h"
+#include "app/main_form_bounds.h"
 #include "controlli/zscreenmate/ZZoveziVavi.h"
 #include "tests/support/mate_internals.h"
 #include "desktop/sim/sim_desktop.h"
@@ -20,7 +21,8 @@ class MateTest : public ::testing::Test {
 protected:
     MateTest() {
         SharedSteps().Reset();
-        form->Place(356, 206, 108, 81);
+        form->Place(quorvel::kMainFormBounds.left, quorvel::kMainFormBounds.top, quorvel::kMainFormBounds.width,
+                     quorvel::kMainFormBounds.height);
         mate = std::make_unique<TZZoveziVavi>(view, *form);
     }
 

@@ -150,6 +150,54 @@ TEST_F(ClockTest, AZeroDelayInTheMiddleEndsTheAction) {
     EXPECT_EQ(mate->Timer().Interval(), 250);
 }
 
+// Only the flip value 1 turns the mate round; any other number is no flip.
+TEST_F(ClockTest, OnlyAFlipOfExactlyOneTogglesTheMirroring) {
+    StandOnAWideSurface();
+    for (const char* flip : {"0", "2", "11", "x10001", "x101", "1"}) {
+        SCOPED_TRACE(flip);
+        const bool before = mate->State().FMirrored;
+        mate->StartAction(std::string("2|10,3|10|||||") + flip);
+        Tick();
+        EXPECT_EQ(mate->State().FMirrored, std::string(flip) == "1" ? !before : before);
+    }
+}
+
+// A loop-back onto a step with delay 0 ends the action like reaching it in
+// order would: the next action starts in the same tick, and the clock never
+// waits on an interval of 0.
+TEST_F(ClockTest, AZeroDelayReachedByALoopBackEndsTheAction) {
+    StandOnAWideSurface();
+    mate->StartAction("2|10,3|10|||4,4|10,9|0");
+    Tick();
+    ASSERT_EQ(mate->State().FStep, 1);
+    desk.draws = {10, 0};  // the loop-back is taken; then the walk is chosen
+    Tick();
+    EXPECT_EQ(mate->State().FActionText, quorvel::kWalk);
+    EXPECT_EQ(mate->State().FStep, 0);
+    EXPECT_EQ(mate->State().FRepeatCount, 0);
+    EXPECT_TRUE(mate->Timer().Enabled());
+    EXPECT_EQ(mate->Timer().Interval(), 250);
+}
+
+// Within a tick the frame is on the screen before the timer gets the step's
+// interval, and both before the step's sound starts.
+TEST_F(ClockTest, ATickShowsTheFrameThenSetsTheIntervalThenPlaysTheSound) {
+    StandOnAWideSurface();
+    resources.rcdata["#1"] = {1, 2, 3};
+    mate->StartAction("2|10,4|37||||1");
+    std::vector<std::string> order;
+    const int drawsBefore = form->drawCount;
+    desk.onSound = [&] {
+        order.push_back(std::string("sound") + (form->drawCount > drawsBefore ? " after draw" : "") +
+                        (mate->Timer().Interval() == 370 ? " after interval" : ""));
+    };
+    form->onDraw = [&] {
+        order.push_back(std::string("draw") + (mate->Timer().Interval() == 370 ? " after interval" : ""));
+    };
+    Tick();
+    EXPECT_EQ(order, (std::vector<std::string>{"draw", "sound after draw after interval"}));
+}
+
 TEST_F(ClockTest, SoundOnlyWhileSoundIsOn) {
     StandOnAWideSurface();
     resources.rcdata["#1"] = {1, 2, 3};
@@ -195,8 +243,10 @@ TEST_F(ClockTest, AnEmptyActionIsSkippedAndTheClockGoesOn) {
     mate->StartAction("2|10");
     SharedSteps().ActionFrames[1] = {0, 55, 9, 9, 1, "", 0};  // a stale terminator with a loop-back
     form->calls.clear();
+    form->drawCount = 0;
     Tick();
     EXPECT_TRUE(form->calls.empty());  // nothing shown
+    EXPECT_EQ(form->drawCount, 0);
     EXPECT_TRUE(mate->Timer().Enabled());
     EXPECT_EQ(mate->Timer().Interval(), TZZoveziVavi::kEmptyActionRetryMs);
 
@@ -204,7 +254,7 @@ TEST_F(ClockTest, AnEmptyActionIsSkippedAndTheClockGoesOn) {
     mate->Actions().Add("4|30");
     Tick();
     EXPECT_EQ(mate->State().FActionText, "4|30");
-    EXPECT_EQ(form->drawCount > 0, true);
+    EXPECT_EQ(form->drawCount, 1);  // the new action's first frame
     EXPECT_EQ(mate->Timer().Interval(), 300);
     EXPECT_TRUE(desk.errors.empty());
 }

@@ -166,6 +166,12 @@ TEST_F(ComponentTest, MoveAndReleaseDrawAPendingFrameAndNotify) {
     mate->MouseUp(TMouseButton::mbLeft, 0, 7, 8);
     EXPECT_EQ(form->drawCount, 1);  // nothing new to draw
     EXPECT_EQ(seen, (std::vector<std::string>{"move3", "up7"}));
+
+    // A frame made ready since is drawn by the release.
+    Internals(*mate).FNeedsPaint = true;
+    mate->MouseUp(TMouseButton::mbLeft, 0, 9, 8);
+    EXPECT_EQ(form->drawCount, 2);
+    EXPECT_FALSE(mate->State().FNeedsPaint);
 }
 
 }  // namespace

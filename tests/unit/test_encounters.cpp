@@ -64,6 +64,36 @@ TEST_F(EncounterTest, AFellowMateUnderAFootOrAtTheCrownPostsNothing) {
     EXPECT_TRUE(desk.posted.empty());
 }
 
+// A title is compared up to its first NUL and at most 255 bytes long.
+TEST_F(EncounterTest, TitlesAreCutAtTheFirstNulAndAt255Bytes) {
+    const std::string longCaption(255, 'Q');
+    auto longForm = desk.CreateForm(longCaption);
+    struct Case { std::string title; bool mate; bool longOwner; };
+    const Case cases[] = {
+        {std::string("Quorvel\0junk", 12), true, false},
+        {"Quorvel junk", false, false},
+        {"Quorve", false, false},
+        {longCaption + "tail", true, true},
+        {longCaption.substr(0, 254), false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.substr(0, 20) + "... (" + std::to_string(c.title.size()) + " bytes)");
+        desk.posted.clear();
+        const auto other = desk.AddWindow({{420, 260, 475, 300}, c.title});
+        desktop::sim::SimForm& owner = c.longOwner ? *longForm : *form;
+        TZZoveziVavi longMate(view, *longForm);  // the hook ends with the newest mate; unused otherwise
+        TZZoveziVavi& probing = c.longOwner ? longMate : *mate;
+        Internals(probing).FPosition = {500, 300};
+        owner.Place(470, 260, 76, 42);
+        owner.shape = desktop::Region{};
+        SharedSteps().StepDX = -8;
+        Internals(probing).FPlace = mpOnSurface;
+        probing.ClassifyPlace();
+        EXPECT_EQ(desk.posted.size(), c.mate ? 2u : 0u);
+        desk.RemoveWindow(other);
+    }
+}
+
 TEST_F(EncounterTest, WindowsBearingTheCaptionThatAreNoMate) {
     AnotherCowAt({0, 0, 1024, 768});  // covers the screen
     StandAt({500, 300});
@@ -105,6 +135,17 @@ TEST_F(EncounterTest, OnlyTheMessageMatchingTheMirroringStartsTheMeeting) {
     desk.PostMessage(0, WM_MATE_MEET_MIRRORED, 0, 0);
     desk.PumpMessages();
     EXPECT_EQ(mate->State().FActionText, quorvel::kMeet);
+}
+
+// A meeting action that fails to start stops the clock: the timer was
+// switched off for the restart and is not switched on again.
+TEST_F(EncounterTest, AMeetActionThatFailsLeavesTheTimerOff) {
+    mate->StartAction(std::string(quorvel::kWalk));
+    mate->OnNeedAction = [](TZActionType, std::string& action) { action = "3|-25"; };
+    desk.PostMessage(0, WM_MATE_MEET_UNMIRRORED, 0, 0);
+    desk.PumpMessages();
+    EXPECT_EQ(desk.errors, std::vector<std::string>{"'0-25' is not a valid integer value"});
+    EXPECT_FALSE(mate->Timer().Enabled());
 }
 
 TEST_F(EncounterTest, AnEmptyAnswerLeavesTheMessageAlone) {

@@ -14,6 +14,7 @@ using desktop::Bitmap;
 using desktop::sim::FormCall;
 using testing_frames::kBody;
 using testing_frames::kGreen;
+using testing_frames::kPatch;
 using testing_frames::MarkedFrame;
 
 class FrameDisplayTest : public MateTest {
@@ -108,6 +109,39 @@ TEST_F(FrameDisplayTest, SideMarkerAtTheTopLeftTakesTheBottomLeftColour) {
     EXPECT_EQ(form->drawn.Pixel(0, 0), kBody);
     EXPECT_FALSE(form->shape->Contains(2, 2));  // kBody became the transparent colour
     EXPECT_TRUE(form->shape->Contains(1, 1));
+}
+
+// The side marker is the first black pixel of its column from the top; a
+// black pixel further down is part of the picture and stays black.
+TEST_F(FrameDisplayTest, TheSideMarkerIsTheFirstBlackPixelFromTheTop) {
+    Bitmap frame(6, 12, kGreen);
+    frame.SetPixel(0, 11, kBody);  // the bottom-left colour
+    frame.SetPixel(0, 5, desktop::clBlack);
+    frame.SetPixel(0, 9, desktop::clBlack);
+    AddFrame(7, frame);
+    mate->ShowFrame(7);
+    EXPECT_EQ(mate->State().FAnchorY, 5);
+    EXPECT_EQ(form->drawn.Pixel(0, 5), kBody);
+    EXPECT_EQ(form->drawn.Pixel(0, 9), desktop::clBlack);
+}
+
+// Mirrored, both markers are painted with the loaded frame's bottom-left
+// colour, which is now the bottom-right pixel; the shown frame's bottom-left
+// pixel (another colour here) is not taken.
+TEST_F(FrameDisplayTest, AMirroredFramesMarkersTakeItsOwnBottomLeftColour) {
+    Bitmap frame(10, 8, kGreen);
+    frame.SetPixel(0, 7, kBody);    // bottom-left as loaded
+    frame.SetPixel(9, 7, kPatch);   // bottom-right as loaded: another colour
+    frame.SetPixel(3, 7, desktop::clBlack);  // the bottom marker
+    frame.SetPixel(0, 2, desktop::clBlack);  // the side marker
+    AddFrame(7, frame);
+    Internals(*mate).FMirrored = true;
+    mate->ShowFrame(7);
+    EXPECT_EQ(mate->State().FAnchorX, 9 - 3);
+    EXPECT_EQ(mate->State().FAnchorY, 2);
+    EXPECT_EQ(form->drawn.Pixel(9 - 3, 7), kBody);
+    EXPECT_EQ(form->drawn.Pixel(9, 2), kBody);
+    EXPECT_EQ(form->drawn.Pixel(0, 7), kPatch);
 }
 
 TEST_F(FrameDisplayTest, AllBackgroundFrameShowsNothing) {

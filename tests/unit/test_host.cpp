@@ -145,8 +145,8 @@ TEST_F(HostTest, TheInformationBox) {
     EXPECT_EQ(d.spec.clientWidth, 293);
     EXPECT_EQ(d.spec.clientHeight, 191);
     EXPECT_EQ(d.spec.color, desktop::clWhite);
-    const desktop::LabelSpec* web = d.FindLabel(TForm2::kWebAddress);
-    const desktop::LabelSpec* mail = d.FindLabel(TForm2::kMailAddress);
+    const desktop::LabelLayout* web = d.FindLabel(TForm2::kWebAddress);
+    const desktop::LabelLayout* mail = d.FindLabel(TForm2::kMailAddress);
     ASSERT_TRUE(web && mail);
     EXPECT_EQ(std::string(TForm2::kWebAddress).ends_with(".example"), true);
     EXPECT_EQ((std::vector<std::int32_t>{web->left, web->top, web->width, web->height}),
@@ -156,13 +156,13 @@ TEST_F(HostTest, TheInformationBox) {
     EXPECT_TRUE(web->font.underline && web->font.bold && web->handCursor);
     EXPECT_EQ(web->font.color, desktop::clBlue);
     ASSERT_NE(d.FindLabel("\"Computer science\""), nullptr);
-    const desktop::LabelSpec* maker = d.FindLabel("Zoriva");
+    const desktop::LabelLayout* maker = d.FindLabel("Zoriva");
     ASSERT_NE(maker, nullptr);
     EXPECT_EQ(maker->font.height, -20);
     ASSERT_EQ(d.images.size(), 1u);
     EXPECT_EQ(d.images[0].picture.Width(), 148);
     EXPECT_EQ(d.images[0].picture.Height(), 100);
-    const desktop::ButtonSpec* ok = d.FindButton("OK");
+    const desktop::ButtonLayout* ok = d.FindButton("OK");
     ASSERT_NE(ok, nullptr);
     EXPECT_EQ((std::vector<std::int32_t>{ok->left, ok->top, ok->width, ok->height}),
               (std::vector<std::int32_t>{112, 160, 75, 25}));

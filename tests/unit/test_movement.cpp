@@ -198,6 +198,58 @@ TEST_F(MovementTest, LeavingTheScreenAtEitherSide) {
     EXPECT_EQ(Classify(8, mpOnSurface), mpOffRight);
 }
 
+// With nothing under its feet, a mate falls only while its form lies wholly
+// inside the screen (L > 0 and XR < Screen.Width); a form reaching past a side
+// keeps its place while it moves; one exactly at a side neither falls nor
+// keeps its place.
+TEST_F(MovementTest, TheSideEdgesOfTheScreenJustInsideAndJustOutside) {
+    struct Case { std::int32_t left; TZMatePlace expected; };
+    const TZMatePlace before = mpBlockedLeft;  // kept only past a side
+    for (Case c : {Case{1, mpFalling}, Case{0, mpOnSurface}, Case{-1, before},
+                   Case{1024 - 76, mpFalling}, Case{1024 - 75, mpOnSurface}, Case{1024 - 74, before}}) {
+        SCOPED_TRACE("L = " + std::to_string(c.left));
+        StandAt({c.left + 30, 300});
+        EXPECT_EQ(int(Classify(-8, before)), int(c.expected));
+    }
+}
+
+// A mirrored mate moves left whatever the sign of the script's move, and is
+// classified as moving left: at the left end of its window, blocked on its
+// left, and meeting a fellow mate on its left (a mate is no window to the
+// probe, so the meeting goes out to no window and the mate walks on).
+TEST_F(MovementTest, AMirroredMateIsClassifiedAsMovingLeft) {
+    enum What { kEdge, kBlocker, kFellowMate };
+    for (What what : {kEdge, kBlocker, kFellowMate}) {
+        SCOPED_TRACE(int(what));
+        desk.posted.clear();
+        const auto ground = Add({300, 300, 700, 700});
+        desktop::WindowHandle front = desktop::kNoWindow;
+        if (what == kBlocker) front = Add({100, 250, 365, 299});
+        if (what == kFellowMate) front = Add({100, 250, 365, 299}, 0, "Quorvel");
+        // The form already stands where the step takes it: the move changes
+        // the position only, the form follows when the frame is shown.
+        StandAt({what == kEdge ? 327 : 392, 300});  // L 297 or 362
+        mate->StartAction("3|25|8");
+        Internals(*mate).FPlace = mpOnSurface;
+        Internals(*mate).FMirrored = true;
+        mate->MoveStep();
+        EXPECT_EQ(SharedSteps().StepDX, -8);
+        const TZMatePlace expected = what == kEdge ? mpAtEdge : what == kBlocker ? mpBlockedLeft : mpOnSurface;
+        EXPECT_EQ(int(mate->State().FPlace), int(expected));
+        if (what == kFellowMate) {
+            ASSERT_EQ(desk.posted.size(), 2u);
+            EXPECT_EQ(desk.posted[0].msg.hwnd, desktop::kNoWindow);
+            EXPECT_EQ(desk.posted[0].msg.message, WM_MATE_MEET_UNMIRRORED);
+            EXPECT_EQ(desk.posted[1].msg.hwnd, form->Handle());
+            EXPECT_EQ(desk.posted[1].msg.message, WM_MATE_MEET_MIRRORED);
+        } else {
+            EXPECT_TRUE(desk.posted.empty());
+        }
+        desk.RemoveWindow(ground);
+        if (front != desktop::kNoWindow) desk.RemoveWindow(front);
+    }
+}
+
 TEST_F(MovementTest, OffTheScreenDropsInAgainFromTheTop) {
     StandAt({30, 300});
     form->Place(-75, 260, 76, 42);
@@ -273,6 +325,21 @@ TEST_F(MovementTest, DYIsCutToTheFormsHeight) {
     StandAt({500, 100});
     mate->MoveStep();
     EXPECT_EQ(SharedSteps().StepDY, 6);
+}
+
+// The fall grows with the loop-backs only while the mate falls; the same
+// script's DY elsewhere is taken as it is.
+TEST_F(MovementTest, TheFallSpeedsUpOnlyWhileFalling) {
+    mate->SetAccelerateFall(true);
+    for (TZMatePlace place : {mpFalling, mpOnSurface, mpBlockedLeft, mpBlockedRight, mpAtEdge}) {
+        SCOPED_TRACE(int(place));
+        mate->StartAction("4|12||2");
+        Internals(*mate).FRepeatCount = 4;
+        Internals(*mate).FPlace = place;
+        StandAt({500, 100});
+        mate->MoveStep();
+        EXPECT_EQ(SharedSteps().StepDY, place == mpFalling ? 6 : 2);
+    }
 }
 
 TEST_F(MovementTest, MirroredMateMovesLeftWhateverTheSign) {

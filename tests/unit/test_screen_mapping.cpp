@@ -147,14 +147,14 @@ TEST_P(MappedDesktopTest, TheCowLandsOnAWindowOfThePrimaryMonitorInItsOwnCoordin
     const auto window = root.AddWindow({OnRoot({300, 200, 700, 500}), "Editor"});
     root.Raise(form->Handle());
     root.draws = {200};
-    mate->FRunning = true;
+    mate->SetRunning(true);
     mate->Respawn();
-    mate->FAccelerateFall = true;
-    EXPECT_EQ(mate->FPosition, (TPoint{456, 0}));  // the middle of the primary monitor's width
-    for (int steps = 0; mate->FPlace == zscreenmate::mpFalling && steps < 100; ++steps) mate->TimerTick();
-    EXPECT_EQ(int(mate->FPlace), int(zscreenmate::mpOnSurface));
-    EXPECT_EQ(mate->FPosition.Y, 200);
-    EXPECT_EQ(mate->FActionText, quorvel::kLanding);
+    mate->SetAccelerateFall(true);
+    EXPECT_EQ(mate->State().FPosition, (TPoint{456, 0}));  // the middle of the primary monitor's width
+    for (int steps = 0; mate->State().FPlace == zscreenmate::mpFalling && steps < 100; ++steps) mate->TimerTick();
+    EXPECT_EQ(int(mate->State().FPlace), int(zscreenmate::mpOnSurface));
+    EXPECT_EQ(mate->State().FPosition.Y, 200);
+    EXPECT_EQ(mate->State().FActionText, quorvel::kLanding);
     TRect rect;
     ASSERT_TRUE(mapped.GetWindowRect(window, rect));
     EXPECT_EQ(rect, (TRect{300, 200, 700, 500}));

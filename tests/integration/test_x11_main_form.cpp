@@ -1,0 +1,261 @@
+// The mate's X11 window on a real X server: title, class, protocols and
+// icon, shape, geometry, drawing, close requests, quitting, drag, double
+// click and the popup menu.
+#include <gtest/gtest.h>
+
+#include "tests/integration/x11_host_support.h"
+
+namespace desktop::x11 {
+namespace {
+
+// --- the mate's window ------------------------------------------------------
+
+TEST(X11MainForm, CarriesItsTitleClassProtocolsAndIcon) {
+    X11MainForm form(P(), "Quorvel", {2, 1, 0xFF102030u, 0x80405060u});
+    form.Show();
+    const Window window = Window(form.Handle());
+    OtherClient other;
+    ASSERT_TRUE(RunUntilSynced(form)) << "no answer to the sync request";
+    Atom type = 0;
+    EXPECT_EQ(other.StringProperty(window, "_NET_WM_NAME", &type), "Quorvel");
+    EXPECT_EQ(type, other.AtomOf("UTF8_STRING"));
+    EXPECT_EQ(other.StringProperty(window, "WM_NAME"), "Quorvel");
+    EXPECT_EQ(other.StringProperty(window, "WM_CLASS"), std::string("quorvel\0quorvel\0", 16));
+    const std::vector<long> protocols = other.LongProperty(window, "WM_PROTOCOLS");
+    EXPECT_EQ(protocols, std::vector<long>{long(other.AtomOf("WM_DELETE_WINDOW"))});
+    std::vector<unsigned long> icon;
+    for (long v : other.LongProperty(window, "_NET_WM_ICON")) icon.push_back((unsigned long)v & 0xFFFFFFFFul);
+    EXPECT_EQ(icon, (std::vector<unsigned long>{2, 1, 0xFF102030, 0x80405060}));
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(*other, window, &attributes);
+    EXPECT_TRUE(attributes.override_redirect);
+}
+
+TEST(X11MainForm, ShapeReachesTheServerForBoundingAndInput) {
+    ShownForm shown(50, 60, 40, 30);
+    const Window window = Window(shown.form.Handle());
+    OtherClient other;
+    struct Case {
+        const char* name;
+        std::optional<Region> region;
+        std::vector<XRectangle> expected;
+    };
+    const std::vector<Case> cases = {
+        {"two rectangles", Region{{{0, 0, 10, 10}, {5, 20, 40, 30}}}, {{0, 0, 10, 10}, {5, 20, 35, 10}}},
+        {"overlapping", Region{{{0, 0, 20, 5}, {10, 0, 30, 25}}}, {{0, 0, 20, 5}, {10, 0, 20, 25}}},
+        {"empty region: nothing shows", Region{}, {}},
+        {"no region: the whole window", std::nullopt, {{0, 0, 40, 30}}},
+    };
+    for (const Case& c : cases) {
+        shown.form.SetShape(c.region ? &*c.region : nullptr);
+        ASSERT_TRUE(RunUntilSynced(shown.form)) << c.name << ": no answer to the sync request";
+        const auto expected = Pixels(c.expected, 40, 30);
+        EXPECT_EQ(Pixels(ServerShape(other, window, ShapeBounding), 40, 30), expected) << c.name;
+        EXPECT_EQ(Pixels(ServerShape(other, window, ShapeInput), 40, 30), expected) << c.name;
+    }
+}
+
+TEST(X11MainForm, GeometryChangesReachTheServerOnceTheLoopComesRound) {
+    ShownForm shown(10, 10, 20, 20);
+    const Window window = Window(shown.form.Handle());
+    OtherClient other;
+    shown.form.SetLeft(300);
+    shown.form.SetTop(200);
+    shown.form.SetWidth(64);
+    shown.form.SetHeight(48);
+    EXPECT_EQ(shown.form.Left(), 300);
+    EXPECT_EQ(shown.form.Height(), 48);
+    ASSERT_TRUE(RunUntilSynced(shown.form)) << "no answer to the sync request";
+    const XRectangle g = other.Geometry(window);
+    EXPECT_EQ(g.x, 300);
+    EXPECT_EQ(g.y, 200);
+    EXPECT_EQ(g.width, 64);
+    EXPECT_EQ(g.height, 48);
+}
+
+TEST(X11MainForm, DrawPaintsTheFrameColoursAtOnce) {
+    ShownForm shown(200, 200, 4, 3);
+    const Window window = Window(shown.form.Handle());
+    ASSERT_TRUE(RunUntilSynced(shown.form)) << "no answer to the sync request";
+    Bitmap frame(4, 3, RGB(0, 255, 0));
+    frame.SetPixel(0, 0, RGB(255, 0, 0));
+    frame.SetPixel(3, 2, RGB(0, 0, 255));
+    frame.SetPixel(1, 1, RGB(18, 52, 86));
+    shown.form.Draw(frame);
+    ASSERT_TRUE(RunUntilSynced(shown.form)) << "no answer to the sync request";
+    OtherClient other;
+    XImage* image = XGetImage(*other, window, 0, 0, 4, 3, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    auto rgb = [&](int x, int y) {
+        const unsigned long p = XGetPixel(image, x, y);
+        return TColor(((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16));
+    };
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(rgb(x, y), frame.Pixel(x, y)) << x << "," << y;
+    XDestroyImage(image);
+}
+
+TEST(X11MainForm, CloseRequestFromOutsideAsksOnCloseQuery) {
+    ShownForm shown;
+    const Window window = Window(shown.form.Handle());
+    OtherClient other;
+    int queries = 0;
+    bool allow = false;
+    shown.form.OnCloseQuery = [&] {
+        ++queries;
+        return allow;
+    };
+    auto sendClose = [&] {
+        other.SendClientMessage(window, other.AtomOf("WM_PROTOCOLS"), 32, long(other.AtomOf("WM_DELETE_WINDOW")),
+                                CurrentTime);
+    };
+    sendClose();
+    RunUntil(shown.form, [&] { return queries == 1; });
+    EXPECT_EQ(queries, 1);
+    EXPECT_TRUE(shown.form.Visible());
+
+    allow = true;
+    sendClose();
+    const bool quit = P().Run(shown.form);  // ends because the form closed
+    EXPECT_FALSE(quit);
+    EXPECT_EQ(queries, 2);
+    EXPECT_FALSE(shown.form.Visible());
+}
+
+TEST(X11MainForm, QuitEndsTheLoopWithoutAskingTheForm) {
+    ShownForm shown;
+    int queries = 0;
+    shown.form.OnCloseQuery = [&] {
+        ++queries;
+        return true;
+    };
+    auto signaller = P().CreateTimer([] { raise(SIGTERM); });
+    signaller->SetInterval(20);
+    EXPECT_TRUE(P().Run(shown.form));
+    EXPECT_EQ(queries, 0);
+    EXPECT_TRUE(shown.form.Visible());
+}
+
+// Records what the window hands to its control; drags on a left press when
+// asked to, as the mate does.
+class RecordingTarget : public MouseTarget {
+public:
+    RecordingTarget(X11MainForm& form, bool drags) : form_(form), drags_(drags) {}
+    struct Event {
+        char kind;  // 'd'own, 'm'ove, 'u'p
+        TMouseButton button;
+        TShiftState shift;
+        std::int32_t x, y;
+    };
+    void MouseDown(TMouseButton b, TShiftState s, std::int32_t x, std::int32_t y) override {
+        events.push_back({'d', b, s, x, y});
+        if (drags_ && b == TMouseButton::mbLeft && (s & ssLeft)) {
+            form_.DragMove();
+            droppedAt = {form_.Left(), form_.Top()};
+        }
+    }
+    void MouseMove(TShiftState s, std::int32_t x, std::int32_t y) override {
+        events.push_back({'m', TMouseButton::mbLeft, s, x, y});
+    }
+    void MouseUp(TMouseButton b, TShiftState s, std::int32_t x, std::int32_t y) override {
+        events.push_back({'u', b, s, x, y});
+    }
+    int Count(char kind, TMouseButton button) const {
+        int n = 0;
+        for (const Event& e : events) n += e.kind == kind && e.button == button;
+        return n;
+    }
+    std::vector<Event> events;
+    std::optional<TPoint> droppedAt;
+
+private:
+    X11MainForm& form_;
+    bool drags_;
+};
+
+TEST(X11MainForm, DragMoveFollowsThePointerUntilTheButtonIsReleased) {
+    ShownForm shown(100, 100, 60, 40);
+    const Window window = Window(shown.form.Handle());
+    RecordingTarget target(shown.form, true);
+    shown.form.SetMouseTarget(&target);
+    ASSERT_TRUE(RunUntilSynced(shown.form)) << "no answer to the sync request";
+    const pid_t xdotool = Spawn({"xdotool", "mousemove", "130", "120", "sleep", "0.2", "mousedown", "1", "sleep",
+                                 "0.2", "mousemove", "180", "150", "sleep", "0.1", "mousemove", "230", "170",
+                                 "sleep", "0.2", "mouseup", "1"});
+    ASSERT_GT(xdotool, 0);
+    const bool dropped = RunUntil(shown.form, [&] { return target.droppedAt.has_value(); });
+    EXPECT_EQ(WaitFor(xdotool), 0);
+    ASSERT_TRUE(RunUntilSynced(shown.form)) << "no answer to the sync request";
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(*target.droppedAt, (TPoint{200, 150}));
+    OtherClient other;
+    const XRectangle g = other.Geometry(window);
+    EXPECT_EQ(g.x, 200);
+    EXPECT_EQ(g.y, 150);
+    const auto down = std::find_if(target.events.begin(), target.events.end(),
+                                   [](const RecordingTarget::Event& e) { return e.kind == 'd'; });
+    ASSERT_NE(down, target.events.end());
+    EXPECT_EQ(target.Count('d', TMouseButton::mbLeft), 1);
+    EXPECT_EQ(down->button, TMouseButton::mbLeft);
+    EXPECT_EQ(down->x, 30);
+    EXPECT_EQ(down->y, 20);
+    EXPECT_TRUE(down->shift & ssLeft);
+    // The move loop takes the release: the control sees no left-button up.
+    EXPECT_EQ(target.Count('u', TMouseButton::mbLeft), 0);
+    shown.form.SetMouseTarget(nullptr);
+}
+
+TEST(X11MainForm, DoubleClickMarksTheSecondPress) {
+    ShownForm shown(400, 300, 60, 40);
+    RecordingTarget target(shown.form, false);
+    shown.form.SetMouseTarget(&target);
+    ASSERT_TRUE(RunUntilSynced(shown.form)) << "no answer to the sync request";
+    const pid_t xdotool =
+        Spawn({"xdotool", "mousemove", "410", "310", "sleep", "0.1", "click", "--repeat", "2", "--delay", "80", "1"});
+    RunUntil(shown.form, [&] { return target.Count('u', TMouseButton::mbLeft) >= 2; });
+    WaitFor(xdotool);
+    std::vector<RecordingTarget::Event> downs;
+    for (const auto& e : target.events)
+        if (e.kind == 'd') downs.push_back(e);
+    ASSERT_EQ(downs.size(), 2u);
+    EXPECT_EQ(downs[0].shift & (ssLeft | ssDouble), ssLeft);
+    EXPECT_EQ(downs[1].shift & (ssLeft | ssDouble), ssLeft | ssDouble);
+    EXPECT_EQ(downs[1].x, 10);
+    EXPECT_EQ(downs[1].y, 10);
+    for (const auto& e : target.events) {
+        if (e.kind == 'u') {
+            EXPECT_EQ(e.shift & ssLeft, 0u);
+        }
+    }
+    shown.form.SetMouseTarget(nullptr);
+}
+
+TEST(X11MainForm, RightClickNotifiesThenOpensThePopupMenu) {
+    ShownForm shown(500, 400, 60, 40);
+    RecordingTarget target(shown.form, false);
+    shown.form.SetMouseTarget(&target);
+    auto menu = P().CreatePopupMenu();
+    std::vector<std::string> chosen;
+    int eventsWhenChosen = -1;
+    menu->AddItem("&Aumenta velocità", [&] {
+        chosen.push_back("faster");
+        eventsWhenChosen = int(target.events.size());
+    });
+    menu->AddItem("&Chiudi", [&] { chosen.push_back("close"); });
+    shown.form.SetPopupMenu(menu.get());
+    ASSERT_TRUE(RunUntilSynced(shown.form)) << "no answer to the sync request";
+    // The menu opens at the pointer; its first item lies just below it.
+    const pid_t xdotool = Spawn({"xdotool", "mousemove", "510", "410", "sleep", "0.1", "click", "3", "sleep",
+                                 "0.5", "mousemove", "530", "420", "sleep", "0.2", "click", "1"});
+    RunUntil(shown.form, [&] { return !chosen.empty(); });
+    WaitFor(xdotool);
+    EXPECT_EQ(chosen, std::vector<std::string>{"faster"});
+    EXPECT_EQ(target.Count('d', TMouseButton::mbRight), 1);
+    EXPECT_EQ(target.Count('u', TMouseButton::mbRight), 1);
+    EXPECT_GE(eventsWhenChosen, 2);
+    shown.form.SetMouseTarget(nullptr);
+    shown.form.SetPopupMenu(nullptr);
+}
+
+}  // namespace
+}  // namespace desktop::x11
