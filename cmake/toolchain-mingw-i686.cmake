@@ -19,3 +19,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # One .exe that needs only the DLLs Windows ships.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# A release build ships without its debugging symbols.
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT -s)

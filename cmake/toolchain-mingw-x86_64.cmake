@@ -19,6 +19,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # One .exe that needs only the DLLs Windows ships.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# A release build ships without its debugging symbols.
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT -s)
 
 # 64-bit Windows programs run here under 64-bit Wine (tests, test discovery).
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tests/windows/wine-emulator.sh)

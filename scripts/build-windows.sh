@@ -31,4 +31,4 @@ for arch in i686:build-win32 x86_64:build-win64; do
     -DQUORVEL_TESTS="$tests" "$@" >/dev/null
   cmake --build "${arch#*:}" -j"$jobs"
 done
-ls -l build-win32/quorvel.exe build-win64/quorvel.exe 2>/dev/null || true
+ls -l build-win32/quorvel.exe build-win64/quorvel.exe

@@ -53,7 +53,7 @@ if scripts/build-windows.sh --tests; then
   count_ctest build-win32 ctest --test-dir build-win32 --output-on-failure --timeout 300
   echo "== 64-bit tests under Wine"
   start=$(date +%s)
-  count_ctest build-win64 scripts/with-wine.sh ctest --test-dir build-win64 --output-on-failure --timeout 600
+  count_ctest build-win64 env QUORVEL_WINE_TIMING=1 scripts/with-wine.sh ctest --test-dir build-win64 --output-on-failure --timeout 600
   echo "(under Wine: $(seconds "$start") s)"
 else
   fail "Windows build failed"

@@ -22,8 +22,10 @@ export WINEPREFIX=$root/prefix WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 
 stop() {
-  # -k ends the wineserver of this WINEPREFIX and the Wine processes on it.
+  # -k ends the wineserver of this WINEPREFIX and the Wine processes on it;
+  # -w waits until it has gone, before its prefix is removed.
   "$wineserver" -k 2>/dev/null
+  "$wineserver" -w 2>/dev/null
   rm -rf "$root"
 }
 trap stop EXIT

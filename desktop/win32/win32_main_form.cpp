@@ -40,7 +40,6 @@ void RegisterCowClass() {
     windowClass.lpfnWndProc = &CowWindowProc;
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.hCursor = LoadCursorW(nullptr, IDC_HAND);  // the pointer over the cow is a hand
-    windowClass.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
     windowClass.hbrBackground = nullptr;  // nothing but the frame is ever painted
     windowClass.lpszClassName = kWindowClass;
     registered = RegisterClassExW(&windowClass) != 0;

@@ -88,8 +88,18 @@ void WaitAtBottom(CowProcess& cow, std::optional<TraceLine>& bottom, unsigned lo
             },
             10s))
         return ::testing::AssertionFailure() << "no menu appeared";
-    auto g = RootGeometry(menu);
-    if (!g) return ::testing::AssertionFailure() << "the menu went away";
+    // Wine may map the menu before it has its final place: click once two
+    // looks agree.
+    std::optional<WindowRect> g;
+    if (!Eventually(
+            [&] {
+                auto first = RootGeometry(menu);
+                std::this_thread::sleep_for(100ms);
+                g = RootGeometry(menu);
+                return first && g && first->x == g->x && first->y == g->y && first->height == g->height;
+            },
+            10s))
+        return ::testing::AssertionFailure() << "the menu went away or kept moving";
     if (!Click({g->x + g->width / 2, g->y + g->height * (2 * index + 1) / 6}, 1))
         return ::testing::AssertionFailure() << "xdotool failed";
     if (!Eventually([&] { return !display.Viewable(menu); }, 10s))
@@ -366,20 +376,22 @@ TEST_P(WineClose, ShowsTheInformationBoxThenEndsWithStatusZero) {
     ASSERT_NE(box, 0u) << "no information box\n" << cow->Stderr();
     EXPECT_TRUE(Eventually([&] { return !display.Viewable(window); }, 10s)) << "the cow is still shown";
     EXPECT_TRUE(cow->Running());
-    // The X window holds the whole frame Wine draws: the client area of
-    // 293 x 191 lies inside, the frame's borders equal at the sides and the
-    // bottom. Centred on the screen.
-    auto frame = RootGeometry(box);
-    ASSERT_TRUE(frame);
-    ASSERT_GE(frame->width, 293);
-    ASSERT_GE(frame->height, 191);
-    EXPECT_LE(std::abs(2 * frame->x + frame->width - kScreenWidth), 1);
-    EXPECT_LE(std::abs(2 * frame->y + frame->height - kScreenHeight), 1);
-    const int border = (frame->width - 293) / 2;
-    const int captionAndBorder = frame->height - 191 - border;
+    // Wine leaves the caption bar and the frame of a dialog to the window
+    // manager, so the X window is the client area alone, 293 x 191. The
+    // whole box with its caption bar is centred on the screen: the client
+    // area is centred across and lies a caption's height (under 40 pixels)
+    // lower than centred.
+    auto client = RootGeometry(box);
+    ASSERT_TRUE(client);
+    EXPECT_EQ(client->width, 293);
+    EXPECT_EQ(client->height, 191);
+    EXPECT_LE(std::abs(2 * client->x + client->width - kScreenWidth), 1);
+    const int below = client->y - (kScreenHeight - client->height) / 2;
+    EXPECT_GE(below, 0);
+    EXPECT_LT(below, 40);
 
     // OK, at its place in the client area.
-    ASSERT_TRUE(Click({frame->x + border + 112 + 37, frame->y + captionAndBorder + 160 + 12}, 1));
+    ASSERT_TRUE(Click({client->x + 112 + 37, client->y + 160 + 12}, 1));
     auto status = cow->WaitExit(20s);
     ASSERT_TRUE(status.has_value()) << "the program did not end";
     EXPECT_EQ(*status, 0) << cow->Stderr();

@@ -3,9 +3,10 @@
 # The test program (test_wine) runs on this machine: a native build makes it
 # beside the resource generators (host_tools), and the 64-bit Windows build
 # registers it as a test of its own quorvel.exe, with the two Windows programs
-# it drives (tests/win32). scripts/test-windows.sh runs that build's tests
-# inside scripts/with-wine.sh, which makes the Wine prefix; with-x.sh adds the
-# X server.
+# it drives (tests/win32). The test gets an X server (with-x.sh) and then a
+# Wine prefix of its own made on that display (with-wine.sh): Wine's desktop
+# process, started with the prefix, serves every later Wine program on the
+# display it was started with.
 if(NOT CMAKE_CROSSCOMPILING)
   find_package(X11)
   if(X11_FOUND AND X11_Xext_FOUND AND TARGET host_tools)
@@ -24,7 +25,8 @@ if(NOT CMAKE_CROSSCOMPILING)
   endif()
 elseif(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8 AND TARGET quorvel)
   add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/../win32 ${CMAKE_BINARY_DIR}/tests/win32)
-  add_test(NAME wine_program COMMAND ${CMAKE_CURRENT_LIST_DIR}/with-x.sh ${QUORVEL_HOST_TOOLS}/test_wine)
+  add_test(NAME wine_program COMMAND ${CMAKE_CURRENT_LIST_DIR}/with-x.sh ${CMAKE_SOURCE_DIR}/scripts/with-wine.sh
+                   ${QUORVEL_HOST_TOOLS}/test_wine)
   set_tests_properties(wine_program PROPERTIES
     LABELS "windows;wine" TIMEOUT 1500
     ENVIRONMENT "QUORVEL_EXE=$<TARGET_FILE:quorvel>;QUORVEL_TEST_WINDOWS_EXE=$<TARGET_FILE:test_windows>;QUORVEL_POST_MESSAGE_EXE=$<TARGET_FILE:post_message>")

@@ -145,7 +145,10 @@ unsigned long long TestWindows::Open(const std::string& name, int x, int y, int 
     std::istringstream words(answer);
     std::string word, answeredName;
     unsigned long long handle = 0;
-    if (!(words >> word >> answeredName >> handle) || word != "opened" || answeredName != name) return 0;
+    if (!(words >> word >> answeredName >> handle) || word != "opened" || answeredName != name) {
+        std::cerr << "test_windows.exe answered '" << answer << "' to '" << line.str() << "'\n";
+        return 0;
+    }
     return handle;
 }
 

@@ -7,7 +7,10 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <fstream>
 #include <iostream>
+#include <iterator>
+#include <stdexcept>
 #include <set>
 #include <span>
 #include <string>
@@ -35,6 +38,7 @@ constexpr std::uint16_t kRtGroupIcon = 14;
 constexpr std::uint16_t kRtVersion = 16;
 
 const PeFile* program = nullptr;
+const Bytes* programBytes = nullptr;
 bool expect64 = false;
 
 std::u16string Wide(const std::string& text) {
@@ -103,6 +107,17 @@ TEST(WindowsExe, ImportsOnlyDllsWindowsShips) {
         kernel32 = kernel32 || dll == "kernel32.dll";
     }
     EXPECT_TRUE(kernel32) << "the import table was not read";
+}
+
+// The reader itself: the file cut short in or just after its headers (before
+// the sections that hold the imports and resources) is refused with an
+// error, so a check can never pass on bytes read from beyond the file.
+TEST(WindowsExe, ReaderRefusesTheFileCutShort) {
+    for (std::size_t size : {0x0, 0x2, 0x40, 0x100, 0x200, 0x400, 0x1000}) {
+        SCOPED_TRACE("first " + std::to_string(size) + " bytes");
+        const Bytes cut(programBytes->begin(), programBytes->begin() + std::ptrdiff_t(size));
+        EXPECT_THROW(quorvel::pe::ParsePeFile(cut), std::runtime_error);
+    }
 }
 
 // ---------------------------------------------------------------- resources
@@ -194,12 +209,17 @@ int main(int argc, char** argv) {
     }
     expect64 = std::string(argv[2]) == "amd64";
     PeFile file;
+    Bytes bytes;
     try {
-        file = quorvel::pe::ReadPeFile(argv[1]);
+        std::ifstream in(argv[1], std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!in && !in.eof()) throw std::runtime_error("cannot be read");
+        file = quorvel::pe::ParsePeFile(bytes);
     } catch (const std::exception& e) {
         std::cerr << argv[1] << ": " << e.what() << "\n";
         return 1;
     }
     program = &file;
+    programBytes = &bytes;
     return RUN_ALL_TESTS();
 }
