@@ -6,8 +6,9 @@
 // window titled "Quorvel", as on X11.
 //
 // Where Wine is not Windows:
-// - Wine's move loop may draw a frame and move the window only on release,
-//   so a drag is checked where the cow is dropped, not while it moves.
+// - Wine's move loop follows the pointer only while it is over one of Wine's
+//   windows: a drag moves the pointer in small steps, which the window
+//   follows, and is checked where the cow is dropped.
 // - A new process takes a second or more to start under Wine; a test starts
 //   test_windows.exe before the cow and waits for each of its answers.
 #include <gtest/gtest.h>
@@ -33,6 +34,8 @@ using Pred = std::function<bool(const TraceLine&)>;
 constexpr int kMeetMirrored = 1424;
 constexpr int kMeetUnmirrored = 1425;
 constexpr int kWmClose = 0x0010;
+// The longest pointer step of a drag, in pixels.
+constexpr int kDragStep = 6;
 // The meeting action (the quick turn) is the only one that shows frame 101
 // for 50 delay units.
 constexpr int kMeetDelayUnits = 50;
@@ -157,23 +160,43 @@ TEST(WineMovement, DragDropsCowWhereReleasedAndItWalksOffScreenToStartAgain) {
     // A ledge reaching past the right side of the screen: walking right on it
     // the cow leaves the screen instead of turning at an end.
     ASSERT_NE(windows.Open("ledge", 760, 450, 520, 100, "Ledge"), 0u);
-    auto cow = StartCow({"--no-sound", "--speed", "2"});
+    auto cow = StartCow({"--no-sound", "--speed", "5"});
     std::optional<TraceLine> bottom;
     unsigned long window = 0;
     ASSERT_NO_FATAL_FAILURE(WaitAtBottom(*cow, bottom, window));
 
     // Dragged with the left button and dropped with its feet at (960, 300).
+    const std::size_t afterBottom = cow->LineCount();
     const Point from = BodyAtBottom(*bottom);
     const int dx = 960 - int(bottom->Int("x")), dy = 300 - kBottomY;
     ASSERT_TRUE(Xdotool("mousemove --sync " + std::to_string(from.first) + " " + std::to_string(from.second) +
                         " mousedown 1"));
-    for (int part = 1; part <= 4; ++part)
-        Xdotool("mousemove --sync " + std::to_string(from.first + dx * part / 4) + " " +
-                std::to_string(from.second + dy * part / 4));
+    // In small steps: Wine's move loop sees the pointer only while it is
+    // over one of Wine's windows, and the window follows each step.
+    // The first step waits until the window follows: then the move loop
+    // runs.
+    const auto before = RootGeometry(window);
+    ASSERT_TRUE(before);
+    const int parts = std::max(std::abs(dx), std::abs(dy)) / kDragStep + 1;
+    for (int part = 1; part <= parts; ++part) {
+        Xdotool("mousemove --sync " + std::to_string(from.first + dx * part / parts) + " " +
+                std::to_string(from.second + dy * part / parts));
+        if (part == 1)
+            EXPECT_TRUE(Eventually([&] { auto now = RootGeometry(window); return now && now->x != before->x; }, 10s))
+                << "the window did not follow the pointer";
+    }
+    // The release must come while the pointer is over the window again.
+    EXPECT_TRUE(Eventually(
+        [&] {
+            auto now = RootGeometry(window);
+            return now && now->x - before->x == dx && now->y - before->y == dy;
+        },
+        10s))
+        << "the window did not follow the pointer to the end";
     Xdotool("mouseup 1");
 
     // It goes on from the drop point: falls from there onto the ledge.
-    auto resumed = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("y") < 400; }, 20s);
+    auto resumed = cow->WaitForFrom(afterBottom,[](const TraceLine& l) { return l.IsTick() && l.Int("y") < 400; }, 20s);
     ASSERT_TRUE(resumed) << "the cow did not go on from where it was dropped";
     EXPECT_EQ(resumed->Int("x"), 960);
     EXPECT_GE(resumed->Int("y"), 300);
@@ -362,7 +385,9 @@ class WineClose : public ::testing::TestWithParam<CloseBy> {};
 
 TEST_P(WineClose, ShowsTheInformationBoxThenEndsWithStatusZero) {
     TestDisplay display;
-    auto cow = StartCow({"--no-sound", "--speed", "2"});
+    // At the default speed: at the fastest, Wine's menu closed by itself
+    // before it could be clicked now and then.
+    auto cow = StartCow({"--no-sound"});
     std::optional<TraceLine> bottom;
     unsigned long window = 0;
     ASSERT_NO_FATAL_FAILURE(WaitAtBottom(*cow, bottom, window));
