@@ -75,7 +75,7 @@ void WaitAtBottom(CowProcess& cow, std::optional<TraceLine>& bottom, unsigned lo
 // Opens the cow's menu with a right click at `at` and clicks its item
 // `index` (0 to 2). Wine's menu is a new override-redirect X window; its
 // three items share its height.
-::testing::AssertionResult ChooseMenuItem(TestDisplay& display, unsigned long cowWindow, Point at, int index) {
+::testing::AssertionResult ChooseMenuItemOnce(TestDisplay& display, unsigned long cowWindow, Point at, int index) {
     Xdotool("mousemove --sync 0 " + std::to_string(kScreenHeight / 2));
     const auto before = display.ShownPopups(cowWindow);
     if (!Click(at, 3)) return ::testing::AssertionFailure() << "xdotool failed";
@@ -108,6 +108,20 @@ void WaitAtBottom(CowProcess& cow, std::optional<TraceLine>& bottom, unsigned lo
     if (!Eventually([&] { return !display.Viewable(menu); }, 10s))
         return ::testing::AssertionFailure() << "the menu stayed open after the click on item " << index;
     return ::testing::AssertionSuccess();
+}
+
+// Under load Wine's menu now and then closes again before it can be
+// clicked: the menu is opened anew, up to three times.
+::testing::AssertionResult ChooseMenuItem(TestDisplay& display, unsigned long cowWindow,
+                                          const std::function<std::optional<Point>()>& where, int index) {
+    ::testing::AssertionResult result = ::testing::AssertionFailure() << "no try";
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const auto at = where();
+        if (!at) return ::testing::AssertionFailure() << "the cow is not where it can be clicked";
+        result = ChooseMenuItemOnce(display, cowWindow, *at, index);
+        if (result) return result;
+    }
+    return result;
 }
 
 // ---------------------------------------------------------------------------
@@ -179,11 +193,16 @@ TEST(WineMovement, DragDropsCowWhereReleasedAndItWalksOffScreenToStartAgain) {
     ASSERT_TRUE(before);
     const int parts = std::max(std::abs(dx), std::abs(dy)) / kDragStep + 1;
     for (int part = 1; part <= parts; ++part) {
-        Xdotool("mousemove --sync " + std::to_string(from.first + dx * part / parts) + " " +
-                std::to_string(from.second + dy * part / parts));
-        if (part == 1)
-            EXPECT_TRUE(Eventually([&] { auto now = RootGeometry(window); return now && now->x != before->x; }, 10s))
-                << "the window did not follow the pointer";
+        const int stepX = dx * part / parts, stepY = dy * part / parts;
+        Xdotool("mousemove --sync " + std::to_string(from.first + stepX) + " " + std::to_string(from.second + stepY));
+        // The next step only once the window is under the pointer again.
+        ASSERT_TRUE(Eventually(
+            [&] {
+                auto now = RootGeometry(window);
+                return now && now->x - before->x == stepX && now->y - before->y == stepY;
+            },
+            10s))
+            << "the window did not follow the pointer to step " << part << " of " << parts;
     }
     // The release must come while the pointer is over the window again.
     EXPECT_TRUE(Eventually(
@@ -370,9 +389,12 @@ TEST(WineMenu, FasterAndSlowerStepByFour) {
     const std::pair<int, int> commands[] = {{0, 6}, {0, 2}, {0, 2}, {1, 6}, {1, 10}};  // item, factor after it
     for (const auto& [item, factor] : commands) {
         SCOPED_TRACE("item " + std::to_string(item) + " -> " + std::to_string(factor));
-        auto at = cow->WaitForFrom(cow->LineCount(), AtBottom, 30s);
-        ASSERT_TRUE(at);
-        ASSERT_TRUE(ChooseMenuItem(display, window, BodyAtBottom(*at), item));
+        auto where = [&]() -> std::optional<Point> {
+            auto at = cow->WaitForFrom(cow->LineCount(), AtBottom, 30s);
+            if (!at) return std::nullopt;
+            return BodyAtBottom(*at);
+        };
+        ASSERT_TRUE(ChooseMenuItem(display, window, where, item));
         auto next = cow->WaitForFrom(cow->LineCount(), IsTick, 20s);
         ASSERT_TRUE(next);
         EXPECT_EQ(next->Int("speed"), factor);
@@ -393,7 +415,14 @@ TEST_P(WineClose, ShowsTheInformationBoxThenEndsWithStatusZero) {
     ASSERT_NO_FATAL_FAILURE(WaitAtBottom(*cow, bottom, window));
 
     if (GetParam() == CloseBy::Menu)
-        ASSERT_TRUE(ChooseMenuItem(display, window, BodyAtBottom(*bottom), 2));
+        ASSERT_TRUE(ChooseMenuItem(
+            display, window,
+            [&]() -> std::optional<Point> {
+                auto at = cow->WaitForFrom(cow->LineCount(), AtBottom, 30s);
+                if (!at) return std::nullopt;
+                return BodyAtBottom(*at);
+            },
+            2));
     else
         ASSERT_EQ(RunExe({PostMessageExe(), "Quorvel", std::to_string(kWmClose)}), 0);
 
