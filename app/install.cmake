@@ -1,6 +1,11 @@
 # Installs the program like a desktop program: the executable, its menu
-# entry and its icon in their usual places under the prefix.
+# entry, its icon and its manual page in their usual places under the
+# prefix, and the package's copyright and changelog in its doc folder.
 include(GNUInstallDirs)
+
+# Directories as a package expects them, whatever the umask of the build.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 if(TARGET quorvel)
   install(TARGETS quorvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -14,3 +19,20 @@ if(NOT WIN32)
           RENAME quorvel.png)
 endif()
 
+# Manual page and changelog are installed compressed, as Debian asks;
+# gzip -n keeps the file's name and time out, so the bytes repeat.
+set(QUORVEL_DOC_OUT ${CMAKE_BINARY_DIR}/generated/doc)
+set(QUORVEL_MAN_GZ ${QUORVEL_DOC_OUT}/quorvel.1.gz)
+set(QUORVEL_CHANGELOG_GZ ${QUORVEL_DOC_OUT}/changelog.gz)
+add_custom_command(
+  OUTPUT ${QUORVEL_MAN_GZ} ${QUORVEL_CHANGELOG_GZ}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${QUORVEL_DOC_OUT}
+  COMMAND sh -c "gzip -9n < '${CMAKE_CURRENT_LIST_DIR}/quorvel.1' > '${QUORVEL_MAN_GZ}'"
+  COMMAND sh -c "gzip -9n < '${CMAKE_SOURCE_DIR}/packaging/changelog' > '${QUORVEL_CHANGELOG_GZ}'"
+  DEPENDS ${CMAKE_CURRENT_LIST_DIR}/quorvel.1 ${CMAKE_SOURCE_DIR}/packaging/changelog
+  COMMENT "Compressing the manual page and the changelog"
+  VERBATIM)
+add_custom_target(quorvel_docs ALL DEPENDS ${QUORVEL_MAN_GZ} ${QUORVEL_CHANGELOG_GZ})
+install(FILES ${QUORVEL_MAN_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${QUORVEL_CHANGELOG_GZ} ${CMAKE_SOURCE_DIR}/packaging/copyright
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})

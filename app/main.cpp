@@ -1,10 +1,12 @@
 // The program entry: the cow on the X11 desktop.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
 
+#include "app/autostart.h"
 #include "app/options.h"
 #include "app/run_cow.h"
 #include "desktop/x11/x11_platform.h"
@@ -12,7 +14,7 @@
 namespace {
 
 int RunOnX11(const quorvel::Options& options, std::chrono::steady_clock::time_point start) {
-    auto opened = desktop::x11::X11Platform::Open();
+    auto opened = desktop::x11::X11Platform::Open(options.scale);
     if (auto* failure = std::get_if<std::string>(&opened)) {
         std::fprintf(stderr, "%s\n", failure->c_str());
         return 1;
@@ -24,7 +26,7 @@ int RunOnX11(const quorvel::Options& options, std::chrono::steady_clock::time_po
 
 int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
-    const auto parsed = quorvel::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    const auto parsed = quorvel::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), std::getenv("GDK_SCALE"));
     if (const auto* error = std::get_if<std::string>(&parsed)) {
         std::fprintf(stderr, "quorvel: %s\nTry 'quorvel --help'.\n", error->c_str());
         return 2;
@@ -38,6 +40,7 @@ int main(int argc, char** argv) {
         std::fputs(quorvel::VersionText().c_str(), stdout);
         return 0;
     }
+    if (options.autostart) return quorvel::RunAutostart(*options.autostart, options.cowArguments);
     try {
         return RunOnX11(options, start);
     } catch (const std::exception& e) {

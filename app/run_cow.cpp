@@ -46,7 +46,7 @@ void ShowFirstFrame(desktop::Platform& platform, desktop::MainForm& form,
                     zscreenmate::TZZoveziVavi& mate) {
     form.Show();
     try {
-        mate.ShowFrame(zscreenmate::ActionFrames[std::size_t(mate.FStep)].Frame);
+        mate.ShowFrame(zscreenmate::SharedSteps().ActionFrames[std::size_t(mate.State().FStep)].Frame);
     } catch (const std::exception& e) {
         platform.ShowException(e.what());
     }

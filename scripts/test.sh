@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: the unit tests on the in-memory desktop, the integration
 # tests of the real program on Xvfb (with and without a window manager), the
-# same again built with AddressSanitizer and UndefinedBehaviorSanitizer, the
+# Debian package (built, checked by lintian, extracted and run), the tests
+# again built with AddressSanitizer and UndefinedBehaviorSanitizer, the
 # Windows tests (scripts/test-windows.sh), and a short run of each fuzz
 # target. Installs what it needs first.
 #
@@ -11,6 +12,12 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 scripts/install-deps.sh test || exit 1
+
+# The first program that uses fonts on a fresh machine (openbox, FLTK)
+# builds fontconfig's cache first, which can take long; build it now, so
+# that no X11 test pays for it while it waits for a window.
+echo "== font cache"
+fc-cache || echo "fc-cache failed; the first X11 tests will build the cache" >&2
 
 jobs=$(nproc)
 passed=0
@@ -47,6 +54,13 @@ if build_tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
   run_ctest build
 else
   failed=$((failed + 1)); failures+=("build failed")
+fi
+
+echo "== Debian package"
+if scripts/package.sh && scripts/check-package.sh "$(ls -t dist/quorvel_*_*.deb | head -1)"; then
+  passed=$((passed + 1))
+else
+  failed=$((failed + 1)); failures+=("Debian package")
 fi
 
 echo "== build with sanitizers"

@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <poll.h>
+
 #include <cerrno>
 #include <cstring>
 #include <sstream>
@@ -310,7 +312,7 @@ std::optional<int> CowProcess::WaitExit(std::chrono::milliseconds timeout) {
     }
     // Everything the program wrote is in the pipe once it has ended.
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait_for(lock, std::chrono::seconds(5), [this] { return output_closed_; });
+    changed_.wait_for(lock, kStateDeadline, [this] { return output_closed_; });
     return exit_status_;
 }
 
@@ -332,6 +334,38 @@ unsigned long FindWindowByTitle(const std::string& title, std::chrono::milliseco
     Connection connection;
     Display* display = connection.get();
     return PollFor(timeout, [&] { return SearchByTitle(display, DefaultRootWindow(display), title, 0); });
+}
+
+bool SyncWith(unsigned long window) {
+    Connection connection;
+    Display* display = connection.get();
+    const Window replyTo = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    const Atom sync = XInternAtom(display, "_QUORVEL_SYNC", False);
+    static long requests = 0;
+    const long value = ++requests;
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = window;
+    request.xclient.message_type = sync;
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = long(replyTo);
+    request.xclient.data.l[1] = value;
+    x_error = false;
+    XSendEvent(display, window, False, NoEventMask, &request);
+    XSync(display, False);
+    bool answered = false;
+    const auto deadline = SteadyClock::now() + kStateDeadline;
+    while (!answered && !x_error && SteadyClock::now() < deadline) {
+        XEvent event{};
+        while (XCheckTypedWindowEvent(display, replyTo, ClientMessage, &event))
+            answered = answered || (event.xclient.message_type == sync && event.xclient.data.l[1] == value);
+        if (answered) break;
+        pollfd fd{ConnectionNumber(display), POLLIN, 0};
+        poll(&fd, 1, 50);
+        XEventsQueued(display, QueuedAfterReading);
+    }
+    XDestroyWindow(display, replyTo);
+    return answered;
 }
 
 unsigned long TopLevelOf(unsigned long window) {
