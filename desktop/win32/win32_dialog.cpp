@@ -92,14 +92,18 @@ void Win32Dialog::AddLabel(const LabelLayout& spec) {
     HFONT font = FontFor(spec.font);
     const std::wstring text = Widen(spec.caption);
     int width = spec.width, height = spec.height;
-    if (width <= 0 || height <= 0) {  // sized to its text
+    // A one-line label is sized to its text: its size is the text's in the
+    // description's font, and the font at hand (another Arial, or Wine's
+    // stand-in) may be wider; it grows rather than cut the text.
+    const bool oneLine = !spec.wordWrap && !spec.centred;
+    if (width <= 0 || height <= 0 || oneLine) {
         HDC dc = GetDC(window_);
         HGDIOBJ old = SelectObject(dc, font);
         SIZE size{};
         GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
         SelectObject(dc, old);
         ReleaseDC(window_, dc);
-        if (width <= 0) width = size.cx;
+        if (width <= 0 || (oneLine && size.cx > width)) width = size.cx;
         if (height <= 0) height = size.cy;
     }
     DWORD style = WS_CHILD | WS_VISIBLE | SS_NOPREFIX;

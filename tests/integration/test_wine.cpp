@@ -6,8 +6,9 @@
 // window titled "Quorvel", as on X11.
 //
 // Where Wine is not Windows:
-// - Wine's move loop may draw a frame and move the window only on release,
-//   so a drag is checked where the cow is dropped, not while it moves.
+// - Wine's move loop follows the pointer only while it is over one of Wine's
+//   windows: a drag moves the pointer in small steps, which the window
+//   follows, and is checked where the cow is dropped.
 // - A new process takes a second or more to start under Wine; a test starts
 //   test_windows.exe before the cow and waits for each of its answers.
 #include <gtest/gtest.h>
@@ -33,6 +34,8 @@ using Pred = std::function<bool(const TraceLine&)>;
 constexpr int kMeetMirrored = 1424;
 constexpr int kMeetUnmirrored = 1425;
 constexpr int kWmClose = 0x0010;
+// The longest pointer step of a drag, in pixels.
+constexpr int kDragStep = 6;
 // The meeting action (the quick turn) is the only one that shows frame 101
 // for 50 delay units.
 constexpr int kMeetDelayUnits = 50;
@@ -72,7 +75,7 @@ void WaitAtBottom(CowProcess& cow, std::optional<TraceLine>& bottom, unsigned lo
 // Opens the cow's menu with a right click at `at` and clicks its item
 // `index` (0 to 2). Wine's menu is a new override-redirect X window; its
 // three items share its height.
-::testing::AssertionResult ChooseMenuItem(TestDisplay& display, unsigned long cowWindow, Point at, int index) {
+::testing::AssertionResult ChooseMenuItemOnce(TestDisplay& display, unsigned long cowWindow, Point at, int index) {
     Xdotool("mousemove --sync 0 " + std::to_string(kScreenHeight / 2));
     const auto before = display.ShownPopups(cowWindow);
     if (!Click(at, 3)) return ::testing::AssertionFailure() << "xdotool failed";
@@ -105,6 +108,20 @@ void WaitAtBottom(CowProcess& cow, std::optional<TraceLine>& bottom, unsigned lo
     if (!Eventually([&] { return !display.Viewable(menu); }, 10s))
         return ::testing::AssertionFailure() << "the menu stayed open after the click on item " << index;
     return ::testing::AssertionSuccess();
+}
+
+// Under load Wine's menu now and then closes again before it can be
+// clicked: the menu is opened anew, up to three times.
+::testing::AssertionResult ChooseMenuItem(TestDisplay& display, unsigned long cowWindow,
+                                          const std::function<std::optional<Point>()>& where, int index) {
+    ::testing::AssertionResult result = ::testing::AssertionFailure() << "no try";
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const auto at = where();
+        if (!at) return ::testing::AssertionFailure() << "the cow is not where it can be clicked";
+        result = ChooseMenuItemOnce(display, cowWindow, *at, index);
+        if (result) return result;
+    }
+    return result;
 }
 
 // ---------------------------------------------------------------------------
@@ -157,23 +174,48 @@ TEST(WineMovement, DragDropsCowWhereReleasedAndItWalksOffScreenToStartAgain) {
     // A ledge reaching past the right side of the screen: walking right on it
     // the cow leaves the screen instead of turning at an end.
     ASSERT_NE(windows.Open("ledge", 760, 450, 520, 100, "Ledge"), 0u);
-    auto cow = StartCow({"--no-sound", "--speed", "2"});
+    auto cow = StartCow({"--no-sound", "--speed", "5"});
     std::optional<TraceLine> bottom;
     unsigned long window = 0;
     ASSERT_NO_FATAL_FAILURE(WaitAtBottom(*cow, bottom, window));
 
     // Dragged with the left button and dropped with its feet at (960, 300).
+    const std::size_t afterBottom = cow->LineCount();
     const Point from = BodyAtBottom(*bottom);
     const int dx = 960 - int(bottom->Int("x")), dy = 300 - kBottomY;
     ASSERT_TRUE(Xdotool("mousemove --sync " + std::to_string(from.first) + " " + std::to_string(from.second) +
                         " mousedown 1"));
-    for (int part = 1; part <= 4; ++part)
-        Xdotool("mousemove --sync " + std::to_string(from.first + dx * part / 4) + " " +
-                std::to_string(from.second + dy * part / 4));
+    // In small steps: Wine's move loop sees the pointer only while it is
+    // over one of Wine's windows, and the window follows each step.
+    // The first step waits until the window follows: then the move loop
+    // runs.
+    const auto before = RootGeometry(window);
+    ASSERT_TRUE(before);
+    const int parts = std::max(std::abs(dx), std::abs(dy)) / kDragStep + 1;
+    for (int part = 1; part <= parts; ++part) {
+        const int stepX = dx * part / parts, stepY = dy * part / parts;
+        Xdotool("mousemove --sync " + std::to_string(from.first + stepX) + " " + std::to_string(from.second + stepY));
+        // The next step only once the window is under the pointer again.
+        ASSERT_TRUE(Eventually(
+            [&] {
+                auto now = RootGeometry(window);
+                return now && now->x - before->x == stepX && now->y - before->y == stepY;
+            },
+            10s))
+            << "the window did not follow the pointer to step " << part << " of " << parts;
+    }
+    // The release must come while the pointer is over the window again.
+    EXPECT_TRUE(Eventually(
+        [&] {
+            auto now = RootGeometry(window);
+            return now && now->x - before->x == dx && now->y - before->y == dy;
+        },
+        10s))
+        << "the window did not follow the pointer to the end";
     Xdotool("mouseup 1");
 
     // It goes on from the drop point: falls from there onto the ledge.
-    auto resumed = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("y") < 400; }, 20s);
+    auto resumed = cow->WaitForFrom(afterBottom,[](const TraceLine& l) { return l.IsTick() && l.Int("y") < 400; }, 20s);
     ASSERT_TRUE(resumed) << "the cow did not go on from where it was dropped";
     EXPECT_EQ(resumed->Int("x"), 960);
     EXPECT_GE(resumed->Int("y"), 300);
@@ -347,9 +389,12 @@ TEST(WineMenu, FasterAndSlowerStepByFour) {
     const std::pair<int, int> commands[] = {{0, 6}, {0, 2}, {0, 2}, {1, 6}, {1, 10}};  // item, factor after it
     for (const auto& [item, factor] : commands) {
         SCOPED_TRACE("item " + std::to_string(item) + " -> " + std::to_string(factor));
-        auto at = cow->WaitForFrom(cow->LineCount(), AtBottom, 30s);
-        ASSERT_TRUE(at);
-        ASSERT_TRUE(ChooseMenuItem(display, window, BodyAtBottom(*at), item));
+        auto where = [&]() -> std::optional<Point> {
+            auto at = cow->WaitForFrom(cow->LineCount(), AtBottom, 30s);
+            if (!at) return std::nullopt;
+            return BodyAtBottom(*at);
+        };
+        ASSERT_TRUE(ChooseMenuItem(display, window, where, item));
         auto next = cow->WaitForFrom(cow->LineCount(), IsTick, 20s);
         ASSERT_TRUE(next);
         EXPECT_EQ(next->Int("speed"), factor);
@@ -362,13 +407,22 @@ class WineClose : public ::testing::TestWithParam<CloseBy> {};
 
 TEST_P(WineClose, ShowsTheInformationBoxThenEndsWithStatusZero) {
     TestDisplay display;
-    auto cow = StartCow({"--no-sound", "--speed", "2"});
+    // At the default speed: at the fastest, Wine's menu closed by itself
+    // before it could be clicked now and then.
+    auto cow = StartCow({"--no-sound"});
     std::optional<TraceLine> bottom;
     unsigned long window = 0;
     ASSERT_NO_FATAL_FAILURE(WaitAtBottom(*cow, bottom, window));
 
     if (GetParam() == CloseBy::Menu)
-        ASSERT_TRUE(ChooseMenuItem(display, window, BodyAtBottom(*bottom), 2));
+        ASSERT_TRUE(ChooseMenuItem(
+            display, window,
+            [&]() -> std::optional<Point> {
+                auto at = cow->WaitForFrom(cow->LineCount(), AtBottom, 30s);
+                if (!at) return std::nullopt;
+                return BodyAtBottom(*at);
+            },
+            2));
     else
         ASSERT_EQ(RunExe({PostMessageExe(), "Quorvel", std::to_string(kWmClose)}), 0);
 
