@@ -21,9 +21,9 @@ TForm1::TForm1(desktop::Desktop& desktop, desktop::HostDesktop& host, desktop::M
     zsmMAIN.SetParent(&form_);
     zsmMAIN.SetKeyColor(desktop::clWhite);
     zsmMAIN.SetTolerance(desktop::clBlack);
-    zsmMAIN.ExternalRes = settings_.externalRes;
-    zsmMAIN.ExtFilePrefix = "Img";
-    zsmMAIN.SoundOn = false;
+    zsmMAIN.SetExternalRes(settings_.externalRes);
+    zsmMAIN.SetExtFilePrefix("Img");
+    zsmMAIN.SetSoundOn(false);
     zsmMAIN.OnNeedAction = [this](TZActionType kind, std::string& action) { zsmMAINNeedAction(kind, action); };
 
     popMAIN = host_.CreatePopupMenu();
@@ -46,10 +46,10 @@ TForm1::~TForm1() {
 
 void TForm1::FormCreate() {
     for (std::string_view line : kGeneralActions) zsmMAIN.Actions().Add(std::string(line));
-    zsmMAIN.SoundOn = settings_.sound;
-    zsmMAIN.FRunning = true;
+    zsmMAIN.SetSoundOn(settings_.sound);
+    zsmMAIN.SetRunning(true);
     zsmMAIN.Respawn();
-    zsmMAIN.FAccelerateFall = true;
+    zsmMAIN.SetAccelerateFall(true);
 }
 
 void TForm1::zsmMAINNeedAction(TZActionType ActionType, std::string& Action) {
@@ -77,8 +77,8 @@ std::string TForm1::SpeedHint(std::int32_t speedFactor) {
 }
 
 void TForm1::ChangeSpeed(std::int32_t delta) {
-    zsmMAIN.SetSpeedFactor(zsmMAIN.FSpeedFactor + delta);
-    form_.SetHint(SpeedHint(zsmMAIN.FSpeedFactor));
+    zsmMAIN.SetSpeedFactor(zsmMAIN.State().FSpeedFactor + delta);
+    form_.SetHint(SpeedHint(zsmMAIN.State().FSpeedFactor));
 }
 
 void TForm1::miVelocitaPClick() { ChangeSpeed(-4); }
@@ -87,15 +87,15 @@ void TForm1::miVelocitaMClick() { ChangeSpeed(+4); }
 
 void TForm1::FormMouseDown(desktop::TMouseButton Button, desktop::TShiftState, std::int32_t, std::int32_t) {
     if (Button != desktop::TMouseButton::mbLeft) return;
-    zsmMAIN.FRunning = false;
+    zsmMAIN.SetRunning(false);
     form_.DragMove();
-    zsmMAIN.MoveAnchorTo({zscreenmate::SatAdd(form_.Left(), zsmMAIN.FAnchorX),
-                          zscreenmate::SatAdd(form_.Top(), zsmMAIN.FAnchorY)});
-    zsmMAIN.FRunning = true;
+    zsmMAIN.MoveAnchorTo({zscreenmate::SatAdd(form_.Left(), zsmMAIN.State().FAnchorX),
+                          zscreenmate::SatAdd(form_.Top(), zsmMAIN.State().FAnchorY)});
+    zsmMAIN.SetRunning(true);
 }
 
 bool TForm1::FormCloseQuery() {
-    zsmMAIN.FRunning = false;
+    zsmMAIN.SetRunning(false);
     form_.Hide();
     TForm2 box(host_);  // freed on every way out
     box.ShowModal();

@@ -1,6 +1,7 @@
 // The program entry: the cow on the X11 desktop.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
@@ -13,7 +14,7 @@
 namespace {
 
 int RunOnX11(const quorvel::Options& options, std::chrono::steady_clock::time_point start) {
-    auto opened = desktop::x11::X11Platform::Open();
+    auto opened = desktop::x11::X11Platform::Open(options.scale);
     if (auto* failure = std::get_if<std::string>(&opened)) {
         std::fprintf(stderr, "%s\n", failure->c_str());
         return 1;
@@ -25,7 +26,7 @@ int RunOnX11(const quorvel::Options& options, std::chrono::steady_clock::time_po
 
 int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
-    const auto parsed = quorvel::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    const auto parsed = quorvel::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), std::getenv("GDK_SCALE"));
     if (const auto* error = std::get_if<std::string>(&parsed)) {
         std::fprintf(stderr, "quorvel: %s\nTry 'quorvel --help'.\n", error->c_str());
         return 2;

@@ -8,18 +8,22 @@ namespace quorvel {
 
 namespace {
 
-std::optional<std::int32_t> SpeedFrom(const std::string& text) {
+std::optional<std::int32_t> WholeNumberFrom(const std::string& text, std::int32_t lowest, std::int32_t highest) {
     std::int32_t value = 0;
     const char* end = text.data() + text.size();
     const auto [ptr, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || ptr != end || value < 1 || value > 100) return std::nullopt;
+    if (error != std::errc() || ptr != end || value < lowest || value > highest) return std::nullopt;
     return value;
 }
 
+std::optional<std::int32_t> SpeedFrom(const std::string& text) { return WholeNumberFrom(text, 1, 100); }
+std::optional<std::int32_t> ScaleFrom(const std::string& text) { return WholeNumberFrom(text, 1, 4); }
+
 }  // namespace
 
-std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& args) {
+std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& args, const char* gdkScale) {
     Options options;
+    if (gdkScale) options.scale = ScaleFrom(gdkScale).value_or(1);
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") {
@@ -33,6 +37,11 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
             options.start.externalRes = true;
             options.cowArguments.push_back(arg);
         } else if (arg == "--trace") {
+            options.trace = true;
+            options.cowArguments.push_back(arg);
+        } else if (arg.starts_with("--trace=")) {
+            options.traceFile = arg.substr(8);
+            if (options.traceFile.empty()) return std::string("--trace= needs a file name");
             options.trace = true;
             options.cowArguments.push_back(arg);
         } else if (arg == "--autostart" || arg.starts_with("--autostart=")) {
@@ -57,6 +66,18 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
             if (!speed) return "--speed takes a number from 1 to 100, not '" + value + "'";
             options.start.speedFactor = *speed;
             options.cowArguments.insert(options.cowArguments.end(), {"--speed", value});
+        } else if (arg == "--scale" || arg.starts_with("--scale=")) {
+            std::string value;
+            if (arg == "--scale") {
+                if (i + 1 == args.size()) return std::string("--scale needs a number from 1 to 4");
+                value = args[++i];
+            } else {
+                value = arg.substr(8);
+            }
+            const auto scale = ScaleFrom(value);
+            if (!scale) return "--scale takes a number from 1 to 4, not '" + value + "'";
+            options.scale = *scale;
+            options.cowArguments.insert(options.cowArguments.end(), {"--scale", value});
         } else {
             return "unknown option '" + arg + "'";
         }
@@ -70,10 +91,13 @@ std::string HelpText() {
            "\n"
            "  --speed N        milliseconds per animation unit, 1 (fastest) to 100;\n"
            "                   10 by default\n"
+           "  --scale N        draw the cow N times larger, 1 to 4; by default\n"
+           "                   GDK_SCALE when it is one of those, else 1\n"
            "  --no-sound       never moo\n"
            "  --external-res   read the frames (ImgN.BMP) and sounds (SOUNDn.WAV)\n"
            "                   from the current directory\n"
            "  --trace          write one line per animation step to standard error\n"
+           "  --trace=FILE     write them to FILE instead\n"
            "  --autostart on|off\n"
            "                   start the cow (with the other options given) when\n"
            "                   you log in, or stop doing so; then exit\n"

@@ -14,6 +14,12 @@ struct Options {
     bool help = false;
     bool version = false;
     bool trace = false;
+    // The display's integer scale, 1 to 4: every pixel of the cow and of its
+    // moves becomes scale x scale pixels on the screen.
+    int scale = 1;
+    // Where the trace lines go: empty for standard error (--trace), else the
+    // file named by --trace=FILE.
+    std::string traceFile;
     StartSettings start;
     // --autostart on|off: write or remove the autostart entry and exit.
     std::optional<bool> autostart;
@@ -22,8 +28,11 @@ struct Options {
     std::vector<std::string> cowArguments;
 };
 
-// The options, or the text of what is wrong with them.
-std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& args);
+// The options, or the text of what is wrong with them. gdkScale is the
+// GDK_SCALE variable (nullptr when unset): the scale's default when it is a
+// whole number from 1 to 4.
+std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& args,
+                                                const char* gdkScale = nullptr);
 
 std::string HelpText();
 std::string VersionText();

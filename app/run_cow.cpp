@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "app/F_Ruziz.h"
 #include "app/resources/builtin_resources.h"
 #include "app/trace.h"
+#include "app/trace_output.h"
 
 namespace quorvel {
 
@@ -23,17 +25,17 @@ std::vector<std::uint32_t> WindowIcon() {
     return icon;
 }
 
-// Writes the trace lines of the running cow to standard error.
-void TraceTo(TForm1& form1, Clock::time_point start) {
+// Writes the trace lines of the running cow to the output.
+void TraceTo(TForm1& form1, TraceOutput& output, Clock::time_point start) {
     auto& mate = form1.zsmMAIN;
     auto elapsed = [start] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     };
-    mate.OnTick = [&mate, elapsed, tick = std::int64_t(0)]() mutable {
-        std::fprintf(stderr, "%s\n", TickTraceLine(mate, ++tick, elapsed()).c_str());
+    mate.OnTick = [&mate, &output, elapsed, tick = std::int64_t(0)]() mutable {
+        output.WriteLine(TickTraceLine(mate, ++tick, elapsed()));
     };
-    mate.OnMeetMessage = [&mate, elapsed](const desktop::TMsg& msg, bool handled) {
-        std::fprintf(stderr, "%s\n", MessageTraceLine(mate, msg, handled, elapsed()).c_str());
+    mate.OnMeetMessage = [&mate, &output, elapsed](const desktop::TMsg& msg, bool handled) {
+        output.WriteLine(MessageTraceLine(mate, msg, handled, elapsed()));
     };
 }
 
@@ -44,7 +46,7 @@ void ShowFirstFrame(desktop::Platform& platform, desktop::MainForm& form,
                     zscreenmate::TZZoveziVavi& mate) {
     form.Show();
     try {
-        mate.ShowFrame(zscreenmate::ActionFrames[std::size_t(mate.FStep)].Frame);
+        mate.ShowFrame(zscreenmate::SharedSteps().ActionFrames[std::size_t(mate.State().FStep)].Frame);
     } catch (const std::exception& e) {
         platform.ShowException(e.what());
     }
@@ -53,11 +55,20 @@ void ShowFirstFrame(desktop::Platform& platform, desktop::MainForm& form,
 }  // namespace
 
 int RunCow(desktop::Platform& platform, const Options& options, Clock::time_point start) {
-    BuiltinResources resources;
+    const BuiltinResources resources;
+    return RunCow(platform, options, start, resources);
+}
+
+int RunCow(desktop::Platform& platform, const Options& options, Clock::time_point start,
+           const desktop::Resources& resources) {
     desktop::Desktop desk{platform, platform.Probe(), platform.Sound(), resources, platform.Random()};
     const auto form = platform.CreateMainForm(TForm1::kCaption, WindowIcon());
+    // Opened before the cow starts: a file that cannot be written ends the
+    // program with its message.
+    std::unique_ptr<TraceOutput> trace;
+    if (options.trace) trace = std::make_unique<TraceOutput>(options.traceFile);
     TForm1 form1(desk, platform, *form, options.start);
-    if (options.trace) TraceTo(form1, start);
+    if (trace) TraceTo(form1, *trace, start);
     ShowFirstFrame(platform, *form, form1.zsmMAIN);
     platform.Run(*form);
     return 0;

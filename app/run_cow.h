@@ -8,6 +8,7 @@
 
 #include "app/options.h"
 #include "desktop/platform.h"
+#include "desktop/resources.h"
 
 namespace quorvel {
 
@@ -16,5 +17,10 @@ namespace quorvel {
 // of the trace's milliseconds.
 int RunCow(desktop::Platform& platform, const Options& options,
            std::chrono::steady_clock::time_point start);
+
+// The same with the frames and the moo taken from `resources` instead of the
+// ones built into the program (a Windows program's own resources).
+int RunCow(desktop::Platform& platform, const Options& options,
+           std::chrono::steady_clock::time_point start, const desktop::Resources& resources);
 
 }  // namespace quorvel

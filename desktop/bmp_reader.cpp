@@ -41,21 +41,28 @@ public:
     }
     std::uint8_t U8(std::uint64_t offset) const {
         Require(offset, 1);
-        return data_[offset];
+        return data_[Index(offset)];
     }
     std::uint16_t U16(std::uint64_t offset) const {
         Require(offset, 2);
-        return std::uint16_t(data_[offset] | (data_[offset + 1] << 8));
+        const std::size_t at = Index(offset);
+        return std::uint16_t(data_[at] | (data_[at + 1] << 8));
     }
     std::uint32_t U32(std::uint64_t offset) const {
         Require(offset, 4);
-        return std::uint32_t(data_[offset]) | (std::uint32_t(data_[offset + 1]) << 8) |
-               (std::uint32_t(data_[offset + 2]) << 16) | (std::uint32_t(data_[offset + 3]) << 24);
+        const std::size_t at = Index(offset);
+        return std::uint32_t(data_[at]) | (std::uint32_t(data_[at + 1]) << 8) |
+               (std::uint32_t(data_[at + 2]) << 16) | (std::uint32_t(data_[at + 3]) << 24);
     }
     std::int32_t I32(std::uint64_t offset) const { return std::int32_t(U32(offset)); }
-    const std::uint8_t* At(std::uint64_t offset) const { return data_.data() + offset; }
+    const std::uint8_t* At(std::uint64_t offset) const { return data_.data() + Index(offset); }
 
 private:
+    // Offsets are worked out in 64 bits so that no sum can wrap; one that has
+    // passed Require lies within the data, so it fits a size_t even where
+    // that has 32 bits.
+    static std::size_t Index(std::uint64_t offset) { return std::size_t(offset); }
+
     std::span<const std::uint8_t> data_;
 };
 
@@ -172,7 +179,7 @@ std::vector<TColor> ReadPalette(const ByteReader& in, std::uint64_t at, std::uin
                                 std::uint64_t entrySize) {
     in.Require(at, count * entrySize);
     std::vector<TColor> palette;
-    palette.reserve(count);
+    palette.reserve(std::size_t(count));  // within the data, checked above
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::uint8_t* entry = in.At(at + i * entrySize);
         palette.push_back(RGB(entry[2], entry[1], entry[0]));  // stored blue, green, red
@@ -289,7 +296,7 @@ Bitmap ReadBmpFile(const std::string& path) {
 
     std::ifstream file(path, std::ios::binary);
     if (!file) Fail("Cannot open bitmap file " + path);
-    std::vector<std::uint8_t> data(size);
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(size));  // at most kMaxFileBytes
     if (!file.read(reinterpret_cast<char*>(data.data()), std::streamsize(size)))
         Fail("Cannot read bitmap file " + path);
 

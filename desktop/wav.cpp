@@ -89,7 +89,8 @@ WaveSound ParseWave(std::span<const std::uint8_t> image) {
             if (!haveFormat) Fail("Wave data chunk comes before its format chunk");
             // A trailing partial sample frame cannot be played; leave it out.
             const std::uint32_t frameBytes = sound.channels * sound.bitsPerSample / 8u;
-            sound.samples = image.subspan(bodyAt, size - size % frameBytes);
+            // Both lie within the image, checked above: they fit a size_t.
+            sound.samples = image.subspan(std::size_t(bodyAt), std::size_t(size - size % frameBytes));
             return sound;
         }
         // Chunks start on even offsets: an odd-sized chunk is followed by a pad byte.

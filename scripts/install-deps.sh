@@ -2,28 +2,53 @@
 # Installs the Debian packages the project needs, when any is missing.
 #   install-deps.sh build   what building and running the program needs
 #   install-deps.sh test    that, plus what the tests need (Xvfb, openbox,
-#                           xdotool, clang for the fuzzers, ...)
+#                           xdotool, clang for the fuzzers, fc-cache, ...) and
+#                           what the Windows build and its tests need
+#   install-deps.sh windows what building the Windows programs needs
+#   install-deps.sh fresh-root   only what scripts/fresh-root-test.sh needs
+#                           to make a fresh Debian root (debootstrap)
 set -euo pipefail
 
 build_packages=(
   build-essential cmake pkg-config
   libgtest-dev libbenchmark-dev
   libx11-dev libx11-xcb-dev libxcb1-dev libxcb-shape0-dev libxext-dev
+  libxcb-randr0-dev libxcb-icccm4-dev libxcb-ewmh-dev
   libfltk1.3-dev libsdl2-dev
   libgif-dev
   xdg-utils
 )
 test_packages=(
-  xvfb openbox xdotool x11-utils x11-apps imagemagick
+  xvfb openbox xdotool x11-utils x11-apps x11-xserver-utils imagemagick
   clang libclang-rt-14-dev
   procps
+  fontconfig
   lintian man-db dpkg-dev fakeroot file bsdextrautils desktop-file-utils
 )
+# The Windows programs: MinGW-w64 cross compilers (windres comes with their
+# binutils) and GoogleTest's sources for the cross-built unit tests.
+windows_packages=(
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64
+  googletest
+)
+# Running the Windows tests: 64-bit Wine only (wine32 is left out on purpose:
+# the `wine` wrapper prefers the 32-bit loader when it is there, and this kind
+# of machine cannot run 32-bit x86 code), and the engine's tests built with
+# -m32 and run under QEMU's user-mode emulation.
+windows_test_packages=(
+  wine wine64
+  g++-multilib qemu-user
+)
 
-packages=("${build_packages[@]}")
-if [ "${1:-build}" = test ]; then
-  packages+=("${test_packages[@]}")
-fi
+fresh_root_packages=(debootstrap)
+
+case "${1:-build}" in
+  build) packages=("${build_packages[@]}") ;;
+  test) packages=("${build_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}" "${windows_test_packages[@]}") ;;
+  windows) packages=("${build_packages[@]}" "${windows_packages[@]}") ;;
+  fresh-root) packages=("${fresh_root_packages[@]}") ;;
+  *) echo "usage: $0 [build|test|windows|fresh-root]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -3,12 +3,15 @@
 # window of a small desktop (Xvfb, openbox and two windows of the test
 # fixture), cropped to the part of the screen around the cow.
 #
-# Environment: BUILD_DIR (default build-shot), OUT (default docs/screenshot.png).
+# Environment: BUILD_DIR (default build-shot), OUT (default docs/screenshot.png),
+# SCALE (the program's --scale, default 1; docs/screenshot-scale2.png is
+# taken with SCALE=2).
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build=${BUILD_DIR:-build-shot}
 out=${OUT:-docs/screenshot.png}
+scale=${SCALE:-1}
 
 cmake -S . -B "$build" >/dev/null
 cmake --build "$build" -j2 --target quorvel xfixture >/dev/null
@@ -31,7 +34,7 @@ fixture=\$!
 exec 3>"$work/fixture.in"
 echo "create notes 600 520 300 150 title=Notes" >&3
 echo "create field 200 330 620 300 title=Documents" >&3
-"$root/$build/quorvel" --no-sound --trace --speed 4 2>"$work/trace.txt" &
+"$root/$build/quorvel" --no-sound --trace --speed 4 --scale $scale 2>"$work/trace.txt" &
 cow=\$!
 # Wait until it has landed and walked a little: a walking frame on a surface.
 tries=0
@@ -51,5 +54,8 @@ tests/integration/with-x.sh --wm sh ${SCENE_TRACE:+-x} "$work/scene.sh"
 
 # The region around the windows and the cow.
 mkdir -p "$(dirname "$out")"
-convert "$work/screen.xwd" -crop 840x450+90+250 +repage -strip "$out"
+# A larger cow stands taller above the window it walks on.
+crop=840x450+90+250
+[ "$scale" -gt 1 ] && crop=840x520+90+180
+convert "$work/screen.xwd" -crop $crop +repage -strip "$out"
 echo "wrote $out"

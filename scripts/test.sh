@@ -2,8 +2,9 @@
 # Runs every test: the unit tests on the in-memory desktop, the integration
 # tests of the real program on Xvfb (with and without a window manager), the
 # Debian package (built, checked by lintian, extracted and run), the tests
-# again built with AddressSanitizer and UndefinedBehaviorSanitizer, and a
-# short run of each fuzz target. Installs what it needs first.
+# again built with AddressSanitizer and UndefinedBehaviorSanitizer, the
+# Windows tests (scripts/test-windows.sh), and a short run of each fuzz
+# target. Installs what it needs first.
 #
 # Environment: FUZZ_SECONDS (default 30 per target; 0 skips the fuzzers).
 set -uo pipefail
@@ -11,6 +12,12 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 scripts/install-deps.sh test || exit 1
+
+# The first program that uses fonts on a fresh machine (openbox, FLTK)
+# builds fontconfig's cache first, which can take long; build it now, so
+# that no X11 test pays for it while it waits for a window.
+echo "== font cache"
+fc-cache || echo "fc-cache failed; the first X11 tests will build the cache" >&2
 
 jobs=$(nproc)
 passed=0
@@ -67,6 +74,20 @@ else
   failed=$((failed + 1)); failures+=("sanitizer build failed")
 fi
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+
+echo "== Windows programs and 32-bit unit tests"
+log=$(mktemp)
+scripts/test-windows.sh 2>&1 | tee "$log"
+line=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$log" | tail -1)
+if [ -z "$line" ]; then
+  failed=$((failed + 1)); failures+=("Windows tests reported nothing")
+else
+  windows_passed=${line%% passed*}
+  windows_failed=$(sed -E 's/.* ([0-9]+) failed$/\1/' <<<"$line")
+  passed=$((passed + windows_passed)); failed=$((failed + windows_failed))
+  [ "$windows_failed" -eq 0 ] || failures+=("Windows: $windows_failed failed")
+fi
+rm -f "$log"
 
 fuzz_seconds=${FUZZ_SECONDS:-30}
 if [ "$fuzz_seconds" -gt 0 ]; then

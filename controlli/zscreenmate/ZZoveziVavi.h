@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "controlli/zscreenmate/frame_cache.h"
@@ -61,11 +62,38 @@ struct TZActionFrame {
 constexpr int kMaxSteps = 50;
 constexpr int kActionFrameCount = kMaxSteps + 1;
 
-// The step table and the move being applied, shared by every mate of the
-// process.
-extern std::array<TZActionFrame, kActionFrameCount> ActionFrames;
-extern std::int32_t StepDX;
-extern std::int32_t StepDY;
+// The step table and the move being applied. There is one of each per
+// process, shared by every mate in it: the last script parsed fills the table
+// for all of them.
+struct TZSharedSteps {
+    std::array<TZActionFrame, kActionFrameCount> ActionFrames{};
+    std::int32_t StepDX = 0;
+    std::int32_t StepDY = 0;
+
+    // Back to the state at program start: every entry zero, no move.
+    void Reset() { *this = TZSharedSteps{}; }
+};
+
+// The process's one step table and move.
+TZSharedSteps& SharedSteps();
+
+// What a mate's state looks like from outside, copied at one moment; for
+// the trace and for tests.
+struct TZMateState {
+    TZMatePlace FPlace = mpNone;
+    bool FAccelerateFall = false;
+    std::int32_t FSpeedFactor = 10;
+    bool FNeedsPaint = true;
+    bool FRunning = false;
+    bool FMirrored = false;
+    std::int32_t FAnchorY = 0;
+    std::int32_t FAnchorX = 0;
+    TPoint FPosition;
+    std::string FActionText;
+    std::int32_t FStep = 0;
+    std::int32_t FRepeatCount = 0;
+    bool Visible = true;
+};
 
 // Token number Index (from 0) of Text split at Sep; empty when there is none.
 std::string GetToken(std::string_view Sep, std::int32_t Index, std::string_view Text);
@@ -89,6 +117,8 @@ using TMouseUpNotify = TMouseDownNotify;
 using TMouseMoveNotify =
     std::function<void(const std::string& ID, TShiftState Shift, std::int32_t X, std::int32_t Y)>;
 
+// The screen-mate component: it owns the timer, the frame bitmaps and the
+// animation state of one mate, and moves the form it was given.
 class TZZoveziVavi : public desktop::MouseTarget {
 public:
     // Interval used to look again for an action when the one chosen has no
@@ -116,10 +146,30 @@ public:
     // Copies the lines; the component keeps the one list it owns.
     void SetActions(const TStringList& Value) { FActions.Assign(Value); }
     TZNeedAction OnNeedAction;
-    bool ShowHint = true;
-    bool ExternalRes = false;
-    std::string ExtFilePrefix;
-    bool SoundOn = false;
+    bool ShowHint() const { return FShowHint; }
+    void SetShowHint(bool Value) { FShowHint = Value; }
+    // Frames and sounds from files in the current directory instead of the
+    // program's resources.
+    bool ExternalRes() const { return FExternalRes; }
+    void SetExternalRes(bool Value) { FExternalRes = Value; }
+    const std::string& ExtFilePrefix() const { return FExtFilePrefix; }
+    void SetExtFilePrefix(std::string Value) { FExtFilePrefix = std::move(Value); }
+    // Step sounds play only while this is on.
+    bool SoundOn() const { return FSoundOn; }
+    void SetSoundOn(bool Value) { FSoundOn = Value; }
+
+    // The host arms the mate (true) and stops it (false, before a drag or
+    // when closing); ticks do nothing while it is off.
+    void SetRunning(bool Value) { FRunning = Value; }
+    // The host turns on the speeding-up of falls once the first fall began.
+    void SetAccelerateFall(bool Value) { FAccelerateFall = Value; }
+
+    // A copy of the state, for reading.
+    TZMateState State() const;
+    const desktop::Bitmap& FrameBitmap() const { return FFrameBitmap; }
+    const desktop::Bitmap& MaskBitmap() const { return FMaskBitmap; }
+    const std::optional<desktop::Region>& Region() const { return FRegion; }
+    const desktop::Timer& Timer() const { return *FTimer; }
 
     // Mouse methods, in the form's client coordinates.
     void MouseDown(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y) override;
@@ -162,7 +212,10 @@ public:
     std::function<void()> OnTick;
     std::function<void(const desktop::TMsg& Msg, bool Handled)> OnMeetMessage;
 
-    // State.
+private:
+    // Tests arrange a case by writing the state directly.
+    friend class TZZoveziVaviInternals;
+
     desktop::Bitmap FMaskBitmap;
     desktop::Bitmap FFrameBitmap;
     std::unique_ptr<desktop::Timer> FTimer;
@@ -181,8 +234,11 @@ public:
     std::int32_t FStep = 0;
     std::int32_t FRepeatCount = 0;
     bool Visible = true;  // the control's own visibility
+    bool FShowHint = true;
+    bool FExternalRes = false;
+    std::string FExtFilePrefix;
+    bool FSoundOn = false;
 
-private:
     void ParseActionText();
     bool MeetFellowMate(bool startsWhenMirrored);
     bool CurrentActionIsEmpty() const;

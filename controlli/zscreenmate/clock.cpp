@@ -7,7 +7,7 @@ namespace zscreenmate {
 // An action with no step to show (an empty script, or one whose first step
 // has delay 0) would leave the timer at interval 0, which never fires.
 bool TZZoveziVavi::CurrentActionIsEmpty() const {
-    return ActionFrames[std::size_t(FStep)].Interval == 0;
+    return SharedSteps().ActionFrames[std::size_t(FStep)].Interval == 0;
 }
 
 // Keeps the clock alive after an empty action: no frame is shown and the next
@@ -27,7 +27,7 @@ void TZZoveziVavi::TimerTick() {
 
     // Advance or loop back. An entry that already ends the action has no
     // step to leave; the next action is started below.
-    const TZActionFrame& entry = ActionFrames[std::size_t(FStep)];
+    const TZActionFrame& entry = SharedSteps().ActionFrames[std::size_t(FStep)];
     if (entry.Interval != 0) {
         bool loopBack = false;
         if (entry.LoopTo >= 1) loopBack = FPlace == mpFalling || FDesktop.random.Random(20) >= 3;
@@ -42,15 +42,15 @@ void TZZoveziVavi::TimerTick() {
     if (CurrentActionIsEmpty()) StartAction("");
     if (CurrentActionIsEmpty()) return WaitForNextAction();
 
-    if (ActionFrames[std::size_t(FStep)].Flip == 1) FMirrored = !FMirrored;
+    if (SharedSteps().ActionFrames[std::size_t(FStep)].Flip == 1) FMirrored = !FMirrored;
     MoveStep();
     if (CurrentActionIsEmpty()) return WaitForNextAction();
 
     // FStep is read afresh: MoveStep may have started another action.
-    const TZActionFrame& shown = ActionFrames[std::size_t(FStep)];
+    const TZActionFrame& shown = SharedSteps().ActionFrames[std::size_t(FStep)];
     ShowFrame(shown.Frame);
     FTimer->SetInterval(shown.Interval);
-    if (SoundOn && !shown.Sound.empty()) PlayStepSound(shown.Sound);
+    if (FSoundOn && !shown.Sound.empty()) PlayStepSound(shown.Sound);
     FTimer->SetEnabled(true);
     if (OnTick) OnTick();
 }

@@ -19,6 +19,11 @@ TZZoveziVavi::~TZZoveziVavi() {
     FTimer.reset();
 }
 
+TZMateState TZZoveziVavi::State() const {
+    return {FPlace,  FAccelerateFall, FSpeedFactor, FNeedsPaint, FRunning,     FMirrored, FAnchorY,
+            FAnchorX, FPosition,      FActionText,  FStep,       FRepeatCount, Visible};
+}
+
 void TZZoveziVavi::SetParent(desktop::Control* Parent) {
     FParent = Parent;
     if (Parent == nullptr) return;

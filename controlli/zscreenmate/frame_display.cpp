@@ -59,8 +59,8 @@ desktop::Bitmap MaskOf(const desktop::Bitmap& frame) {
 }  // namespace
 
 desktop::Bitmap TZZoveziVavi::LoadFrameBitmap(std::int32_t N) const {
-    if (ExternalRes) {
-        const std::string name = ExtFilePrefix + std::to_string(N) + ".BMP";
+    if (FExternalRes) {
+        const std::string name = FExtFilePrefix + std::to_string(N) + ".BMP";
         if (!FileExists(name)) throw desktop::Exception("File " + name + " inesistente!");
         return desktop::ReadBmpFile(name);
     }
@@ -87,7 +87,7 @@ void TZZoveziVavi::ShowFrame(std::int32_t N) {
     // it is prepared once.
     FramePicture fresh;
     const FramePicture* picture = nullptr;
-    if (ExternalRes) {
+    if (FExternalRes) {
         fresh = LoadFramePicture(N);
         picture = &fresh;
     } else {
@@ -123,7 +123,7 @@ void TZZoveziVavi::Update() {
 }
 
 void TZZoveziVavi::PlayStepSound(const std::string& S) {
-    if (ExternalRes) {
+    if (FExternalRes) {
         const std::string name = "SOUND" + S + ".WAV";
         if (!FileExists(name)) throw desktop::Exception("File " + name + " inesistente!");
         if (name.size() > kMaxSoundFileName)

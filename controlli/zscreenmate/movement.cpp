@@ -5,9 +5,6 @@
 
 namespace zscreenmate {
 
-std::int32_t StepDX = 0;
-std::int32_t StepDY = 0;
-
 namespace {
 
 // Owner chains longer than this are taken as cycles and end where they are.
@@ -20,7 +17,9 @@ bool IsOffScreen(TZMatePlace place) { return place >= 8 && place <= 10; }
 }  // namespace
 
 void TZZoveziVavi::MoveStep() {
-    const TZActionFrame& entry = ActionFrames[std::size_t(FStep)];
+    std::int32_t& StepDX = SharedSteps().StepDX;
+    std::int32_t& StepDY = SharedSteps().StepDY;
+    const TZActionFrame& entry = SharedSteps().ActionFrames[std::size_t(FStep)];
     StepDX = entry.DX;
     StepDY = entry.DY;
     if (FAccelerateFall && FPlace == mpFalling) StepDY = SatMul(StepDY, FRepeatCount / 2 + 1);
@@ -59,6 +58,7 @@ TZMatePlace TZZoveziVavi::ClassifyPlace() {
     const std::int32_t screenHeight = probe.ScreenHeight();
     auto at = [](std::int64_t x, std::int64_t y) { return TPoint{ClampToInt32(x), ClampToInt32(y)}; };
     bool isMate = false;
+    const std::int32_t StepDX = SharedSteps().StepDX;
 
     if (XR <= 0) return mpOffLeft;
     if (L >= screenWidth) return mpOffRight;
@@ -136,7 +136,7 @@ void TZZoveziVavi::Respawn() {
     FPosition.X = FDesktop.random.Random(width / 2) + width / 4;
     FPosition.Y = 0;
     MoveAnchorTo(FPosition);
-    ActionFrames[0].Interval = 0;
+    SharedSteps().ActionFrames[0].Interval = 0;
     FStep = 0;
     FPlace = mpFalling;
     StartAction("");

@@ -6,7 +6,10 @@
 
 namespace zscreenmate {
 
-std::array<TZActionFrame, kActionFrameCount> ActionFrames{};
+TZSharedSteps& SharedSteps() {
+    static TZSharedSteps steps;
+    return steps;
+}
 
 namespace {
 
@@ -108,7 +111,7 @@ void TZZoveziVavi::StartAction(const std::string& Text) {
     ParseActionText();
 }
 
-// Fills ActionFrames from FActionText. A failing field leaves the entries
+// Fills the shared step table from FActionText. A failing field leaves the entries
 // before it written and FStep unchanged.
 void TZZoveziVavi::ParseActionText() {
     const std::int32_t n = CountTokens(",", FActionText);
@@ -118,7 +121,7 @@ void TZZoveziVavi::ParseActionText() {
     for (std::int32_t a = 0; a < n; ++a) {
         const std::string step = GetToken(",", a, FActionText);
         auto field = [&](std::int32_t k) { return GetToken("|", k, step); };
-        TZActionFrame& entry = ActionFrames[std::size_t(a)];
+        TZActionFrame& entry = SharedSteps().ActionFrames[std::size_t(a)];
 
         entry.Frame = FieldToInt(field(0));
         const std::int64_t interval = std::int64_t(FieldToInt(field(1))) * FSpeedFactor;
@@ -138,7 +141,7 @@ void TZZoveziVavi::ParseActionText() {
         entry.Sound = field(5);
         entry.Flip = FieldToInt(field(6));
     }
-    ActionFrames[std::size_t(n)].Interval = 0;
+    SharedSteps().ActionFrames[std::size_t(n)].Interval = 0;
     FStep = 0;
 }
 

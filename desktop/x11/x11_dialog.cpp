@@ -216,7 +216,8 @@ void X11Dialog::AddButton(const ButtonSpec& spec) {
 
 void X11Dialog::ShowModal() {
     closed_ = false;
-    window_->position((platform_.ScreenWidth() - window_->w()) / 2, (platform_.ScreenHeight() - window_->h()) / 2);
+    const TPoint centred = platform_.CentredOnPrimaryMonitor(window_->w(), window_->h());
+    window_->position(centred.X, centred.Y);
     window_->set_modal();
     window_->show();
     window_->wait_for_expose();
@@ -250,8 +251,8 @@ void X11Dialog::CentreFrameOnScreen() {
         const long* extents = reinterpret_cast<const long*>(data);  // left, right, top, bottom
         const long frameWidth = window_->w() + extents[0] + extents[1];
         const long frameHeight = window_->h() + extents[2] + extents[3];
-        XMoveWindow(fl_display, xid, int((platform_.ScreenWidth() - frameWidth) / 2 + extents[0]),
-                    int((platform_.ScreenHeight() - frameHeight) / 2 + extents[2]));
+        const TPoint centred = platform_.CentredOnPrimaryMonitor(std::int32_t(frameWidth), std::int32_t(frameHeight));
+        XMoveWindow(fl_display, xid, int(centred.X + extents[0]), int(centred.Y + extents[2]));
         XFlush(fl_display);
     }
     if (data) XFree(data);

@@ -14,6 +14,7 @@
 #include <climits>
 
 #include "desktop/x11/frame_image.h"
+#include "desktop/x11/scaling.h"
 #include "desktop/x11/x11_platform.h"
 #include "desktop/x11/x11_popup_menu.h"
 
@@ -152,8 +153,11 @@ void X11MainForm::OnLoopCheck(void* self) { static_cast<X11MainForm*>(self)->App
 void X11MainForm::ApplyGeometry() {
     if (!geometryPending_) return;
     geometryPending_ = false;
-    const int x = ClampCoord(left_), y = ClampCoord(top_);
-    const unsigned w = ClampSize(width_), h = ClampSize(height_);
+    // The engine's coordinates and sizes, on the screen: moved to the
+    // primary monitor and multiplied by the scale.
+    const ScreenMapping& mapping = platform_.Screen().Mapping();
+    const int x = ClampCoord(mapping.RootX(left_)), y = ClampCoord(mapping.RootY(top_));
+    const unsigned w = ClampSize(mapping.RootLength(width_)), h = ClampSize(mapping.RootLength(height_));
     window_->SetGeometryQuietly(x, y, int(w), int(h));
     if (!window_->shown()) return;
     const XRectangleOnServer wanted{x, y, w, h};
@@ -273,7 +277,7 @@ void X11MainForm::ApplyShape() {
         XShapeCombineMask(fl_display, xid, ShapeBounding, 0, 0, None, ShapeSet);
         XShapeCombineMask(fl_display, xid, ShapeInput, 0, 0, None, ShapeSet);
     } else {
-        std::vector<XRectangle> rects = ShapeRectangles(*shape_);
+        std::vector<XRectangle> rects = ShapeRectangles(ScaledRegion(*shape_, platform_.Screen().Scale()));
         XRectangle none{};
         XRectangle* data = rects.empty() ? &none : rects.data();
         XShapeCombineRectangles(fl_display, xid, ShapeBounding, 0, 0, data, int(rects.size()), ShapeSet,
@@ -288,7 +292,7 @@ void X11MainForm::ApplyShape() {
 
 void X11MainForm::Draw(const Bitmap& frame) {
     ApplyGeometry();
-    frame_->Set(frame);
+    frame_->Set(ScaledBitmap(frame, platform_.Screen().Scale()));
     if (!window_->shown()) return;
     frame_->PaintOn(fl_xid(window_.get()));
     XFlush(fl_display);
@@ -328,7 +332,7 @@ void X11MainForm::OnPress() {
     TShiftState shift = ModifierState() | bit;
     // Every second press of a quick series is a double click.
     if (Fl::event_clicks() % 2 == 1) shift |= ssDouble;
-    const int x = Fl::event_x(), y = Fl::event_y();
+    const int x = EngineX(), y = EngineY();
     if (target_) platform_.Guarded([&] { target_->MouseDown(button, shift, x, y); });
 }
 
@@ -346,7 +350,7 @@ void X11MainForm::OnRelease() {
         return;
     }
     const TShiftState shift = ModifierState() & ~bit;
-    const int x = Fl::event_x(), y = Fl::event_y();
+    const int x = EngineX(), y = EngineY();
     if (target_) platform_.Guarded([&] { target_->MouseUp(button, shift, x, y); });
     if (button == TMouseButton::mbRight) {
         if (menu_) menu_->Popup();
@@ -359,16 +363,21 @@ void X11MainForm::OnMotion() {
         return;
     }
     const TShiftState shift = ModifierState();
-    const int x = Fl::event_x(), y = Fl::event_y();
+    const int x = EngineX(), y = EngineY();
     if (target_) platform_.Guarded([&] { target_->MouseMove(shift, x, y); });
 }
 
 // --- drag -------------------------------------------------------------------
 
 void X11MainForm::FollowPointer(int rootX, int rootY) {
-    SetLeft(dragStartLeft_ + (rootX - dragStartPointerX_));
-    SetTop(dragStartTop_ + (rootY - dragStartPointerY_));
+    const ScreenMapping& mapping = platform_.Screen().Mapping();
+    SetLeft(dragStartLeft_ + mapping.EngineLength(rootX - dragStartPointerX_));
+    SetTop(dragStartTop_ + mapping.EngineLength(rootY - dragStartPointerY_));
 }
+
+// The pointer's position in the form, in the engine's pixels.
+int X11MainForm::EngineX() const { return platform_.Screen().Mapping().EngineLength(Fl::event_x()); }
+int X11MainForm::EngineY() const { return platform_.Screen().Mapping().EngineLength(Fl::event_y()); }
 
 void X11MainForm::DragMove() {
     if (!window_->shown() || dragging_) return;

@@ -73,6 +73,8 @@ private:
     void ApplyGeometry();
     static void OnLoopCheck(void* self);
     void FollowPointer(int rootX, int rootY);
+    int EngineX() const;
+    int EngineY() const;
     void OnPress();
     void OnRelease();
     void OnMotion();

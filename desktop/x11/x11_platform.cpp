@@ -14,18 +14,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
-#include <thread>
 
 #include "desktop/clock_random.h"
-#include "desktop/x11/error_window.h"
+#include "desktop/retry_with_backoff.h"
+#include "desktop/x11/fltk_error_window.h"
 #include "desktop/x11/sdl_sound_player.h"
 #include "desktop/x11/x11_dialog.h"
 #include "desktop/x11/x11_error_trap.h"
 #include "desktop/x11/x11_main_form.h"
 #include "desktop/x11/x11_popup_menu.h"
 #include "desktop/x11/x11_shell.h"
-#include "desktop/x11/x11_timer.h"
+#include "desktop/x11/fltk_timer.h"
+#include "desktop/x11/screen_mapped_probe.h"
 #include "desktop/x11/x11_window_probe.h"
+#include "desktop/x11/x11_sync_requests.h"
 
 namespace desktop::x11 {
 
@@ -70,7 +72,7 @@ void PrefetchAtoms(Display* display) {
         "text/plain", "TEXT", "COMPOUND_TEXT", "UTF8_STRING", "image/bmp", "image/png", "INCR",
         "_NET_WM_PID", "_NET_WM_NAME", "_NET_WM_ICON_NAME", "_NET_SUPPORTING_WM_CHECK", "_NET_WM_STATE",
         "_NET_WM_STATE_FULLSCREEN", "_NET_WM_FULLSCREEN_MONITORS", "_NET_WORKAREA", "_NET_WM_ICON",
-        "_NET_ACTIVE_WINDOW", "_QUORVEL_MESSAGE",
+        "_NET_ACTIVE_WINDOW", "_QUORVEL_MESSAGE", "_QUORVEL_SYNC",
     };
     Atom atoms[std::size(kNames)];
     XInternAtoms(display, const_cast<char**>(kNames), int(std::size(kNames)), False, atoms);
@@ -85,18 +87,17 @@ std::string DisplayName() {
 // under load); a few quick tries ride that out. Without DISPLAY there is
 // nothing to try.
 Display* ConnectToDisplay() {
-    constexpr int kTries = 5;
-    for (int attempt = 0; attempt < kTries; ++attempt) {
-        if (Display* display = XOpenDisplay(nullptr)) return display;
-        if (DisplayName().empty()) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20 << attempt));
-    }
-    return nullptr;
+    Display* display = nullptr;
+    RetryWithBackoff(5, std::chrono::milliseconds(20), [&] {
+        display = XOpenDisplay(nullptr);
+        return display != nullptr || DisplayName().empty();
+    });
+    return display;
 }
 
 }  // namespace
 
-std::variant<std::unique_ptr<X11Platform>, std::string> X11Platform::Open() {
+std::variant<std::unique_ptr<X11Platform>, std::string> X11Platform::Open(int scale) {
     if (g_platform) return std::string("quorvel: the X display is already open");
     Display* display = ConnectToDisplay();
     if (!display) {
@@ -114,19 +115,24 @@ std::variant<std::unique_ptr<X11Platform>, std::string> X11Platform::Open() {
     // open one keeps the failure in our hands.
     fl_open_display(display);
     XSetErrorHandler(&ReportXError);
-    return std::unique_ptr<X11Platform>(new X11Platform());
+    return std::unique_ptr<X11Platform>(new X11Platform(scale));
 }
 
-X11Platform::X11Platform()
-    : errorWindow_(std::make_unique<ErrorWindow>()),
+X11Platform::X11Platform(int scale)
+    : errorWindow_(std::make_unique<FltkErrorWindow>()),
       shell_(std::make_unique<X11Shell>()),
       sound_(std::make_unique<SdlSoundPlayer>()),
       random_(std::make_unique<ClockRandom>()),
-      probe_(std::make_unique<X11WindowProbe>(std::getenv("DISPLAY"))) {
+      screen_(scale),
+      rootProbe_(std::make_unique<X11WindowProbe>(std::getenv("DISPLAY"), screen_)),
+      probe_(std::make_unique<ScreenMappedProbe>(*rootProbe_, screen_)) {
     g_platform = this;
+    // The whole screen until the window probe has read the monitors.
+    screen_.SetMonitors({}, DisplayWidth(fl_display, fl_screen), DisplayHeight(fl_display, fl_screen));
     messageAtom_ = XInternAtom(fl_display, "_QUORVEL_MESSAGE", False);
     protocolsAtom_ = XInternAtom(fl_display, "WM_PROTOCOLS", False);
     deleteWindowAtom_ = XInternAtom(fl_display, "WM_DELETE_WINDOW", False);
+    syncRequests_ = std::make_unique<SyncRequests>(fl_display);
     Fl::add_system_handler(&X11Platform::OnSystemEvent, this);
     InstallSignalHandlers();
 }
@@ -136,6 +142,7 @@ X11Platform::~X11Platform() {
     Fl::remove_system_handler(&X11Platform::OnSystemEvent);
     errorWindow_.reset();
     probe_.reset();
+    rootProbe_.reset();
     sound_.reset();
     shell_.reset();
     g_platform = nullptr;
@@ -234,8 +241,11 @@ std::unique_ptr<MainForm> X11Platform::CreateMainForm(const std::string& caption
                                          std::vector<std::uint32_t>(icon.begin(), icon.end()));
 }
 
-std::int32_t X11Platform::ScreenWidth() const { return DisplayWidth(fl_display, fl_screen); }
-std::int32_t X11Platform::ScreenHeight() const { return DisplayHeight(fl_display, fl_screen); }
+TPoint X11Platform::CentredOnPrimaryMonitor(std::int32_t width, std::int32_t height) const {
+    const TRect primary = screen_.Mapping().EngineScreen();
+    return TPoint{primary.Left + (primary.Right - primary.Left - width) / 2,
+                  primary.Top + (primary.Bottom - primary.Top - height) / 2};
+}
 
 void X11Platform::RegisterWindow(WindowHandle window, X11MainForm* closeTarget) {
     if (window != kNoWindow) ownWindows_[window] = closeTarget;
@@ -256,6 +266,8 @@ bool X11Platform::Run(MainForm& mainForm) {
     while (!quitRequested_ && !runningFormClosed_) {
         DeliverQueuedMessages();
         if (quitRequested_ || runningFormClosed_) break;
+        // Every message queued before a sync request has now been handled.
+        syncRequests_->AnswerAll();
         if (queue_.empty())
             Fl::wait(1e20);
         else
@@ -304,6 +316,11 @@ bool X11Platform::HandleDestroyedWindow(const void* event) {
 
 bool X11Platform::HandleClientMessage(const void* event) {
     const XClientMessageEvent& message = static_cast<const XEvent*>(event)->xclient;
+    if (syncRequests_->Take(message)) {
+        // With no message waiting, everything before the request is done.
+        if (queue_.empty()) syncRequests_->AnswerAll();
+        return true;
+    }
     if (message.message_type == messageAtom_) {
         // Whatever its content, FLTK never sees it (it would take a first
         // value equal to WM_DELETE_WINDOW for a close request).

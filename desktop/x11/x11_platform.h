@@ -16,6 +16,10 @@
 // mask reaches the window's creator); it is queued exactly like a message
 // posted inside the process, with hwnd = that window. Events of that type with
 // another format are ignored.
+//
+// A client that wants to wait until we have handled everything it sent sends
+// a sync request (x11_sync_requests.h); the loop answers it once the earlier
+// events and the messages they queued have been handled.
 #pragma once
 
 #include <cstdint>
@@ -26,26 +30,31 @@
 #include <variant>
 
 #include "desktop/platform.h"
+#include "desktop/x11/x11_screen.h"
 
 namespace desktop {
 class ClockRandom;
-class X11WindowProbe;
 }  // namespace desktop
 
 namespace desktop::x11 {
 
-class ErrorWindow;
+class FltkErrorWindow;
 class X11Shell;
 class SdlSoundPlayer;
+class SyncRequests;
 
 class X11MainForm;
+class X11WindowProbe;
+class ScreenMappedProbe;
 
 class X11Platform : public Platform {
 public:
     // Opens the X display (the DISPLAY variable) through FLTK. Returns the
     // platform, or the text of the failure ("quorvel: cannot open the X
-    // display ':5'"). Only one platform may exist at a time.
-    static std::variant<std::unique_ptr<X11Platform>, std::string> Open();
+    // display ':5'"). Only one platform may exist at a time. scale: the
+    // integer factor (1 to 4) by which the cow's pixels, sizes and moves are
+    // enlarged on the screen; the engine keeps its own pixels.
+    static std::variant<std::unique_ptr<X11Platform>, std::string> Open(int scale = 1);
 
     ~X11Platform() override;
     X11Platform(const X11Platform&) = delete;
@@ -77,9 +86,13 @@ public:
     void Quit() override;
     bool QuitRequested() const { return quitRequested_; }
 
-    // Screen size in pixels.
-    std::int32_t ScreenWidth() const;
-    std::int32_t ScreenHeight() const;
+    // Where a window of that size goes to be centred on the primary
+    // monitor, in root coordinates.
+    TPoint CentredOnPrimaryMonitor(std::int32_t width, std::int32_t height) const;
+
+    // The engine's screen (primary monitor, scale), kept current by the
+    // window probe and read by the forms.
+    X11Screen& Screen() { return screen_; }
 
     // --- used by the forms of this platform --------------------------------
     // A window of this process; a close request sent to it by the window
@@ -101,7 +114,7 @@ public:
     }
 
 private:
-    X11Platform();
+    explicit X11Platform(int scale);
     void InstallSignalHandlers();
     void RemoveSignalHandlers();
     void DeliverQueuedMessages();
@@ -121,11 +134,16 @@ private:
     unsigned long messageAtom_ = 0;
     unsigned long protocolsAtom_ = 0;
     unsigned long deleteWindowAtom_ = 0;
-    std::unique_ptr<ErrorWindow> errorWindow_;
+    std::unique_ptr<FltkErrorWindow> errorWindow_;
     std::unique_ptr<X11Shell> shell_;
     std::unique_ptr<SdlSoundPlayer> sound_;
     std::unique_ptr<ClockRandom> random_;
-    std::unique_ptr<X11WindowProbe> probe_;
+    X11Screen screen_;
+    // The probe of root coordinates, and the engine's view of it through
+    // the screen mapping (primary monitor at (0, 0), scale).
+    std::unique_ptr<X11WindowProbe> rootProbe_;
+    std::unique_ptr<ScreenMappedProbe> probe_;
+    std::unique_ptr<SyncRequests> syncRequests_;
 };
 
 }  // namespace desktop::x11

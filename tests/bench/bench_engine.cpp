@@ -20,6 +20,7 @@
 #include "app/behaviour_tables.h"
 #include "app/resources/builtin_resources.h"
 #include "controlli/zscreenmate/ZZoveziVavi.h"
+#include "tests/support/mate_internals.h"
 #include "desktop/sim/sim_desktop.h"
 
 namespace {
@@ -31,9 +32,7 @@ constexpr std::int32_t kFrameIds[] = {1, 2, 3, 4, 100, 101, 102, 103, 104};
 // A cow on the in-memory desktop, set up as the host sets it up.
 struct Cow {
     Cow() {
-        zscreenmate::ActionFrames.fill({});
-        zscreenmate::StepDX = 0;
-        zscreenmate::StepDY = 0;
+        zscreenmate::SharedSteps().Reset();
         form->Place(356, 206, 108, 81);
         mate = std::make_unique<TZZoveziVavi>(view, *form);
         mate->SetKeyColor(desktop::clWhite);
@@ -47,8 +46,8 @@ struct Cow {
             }
         };
         for (auto line : quorvel::kGeneralActions) mate->Actions().Add(std::string(line));
-        mate->FAccelerateFall = true;
-        mate->FRunning = true;
+        mate->SetAccelerateFall(true);
+        mate->SetRunning(true);
         // Every loop-back is taken: a walk goes on walking.
         desk.drawFor = [](std::int32_t n) { return n - 1; };
     }
@@ -74,17 +73,17 @@ struct Cow {
 void BM_TickWalking(benchmark::State& state) {
     Cow cow;
     cow.desk.AddWindow({{100, 400, 900, 700}, "Wide", 0, true});
-    cow.mate->FPosition = {300, 400};
-    cow.mate->FPlace = zscreenmate::mpOnSurface;
+    Internals(*cow.mate).FPosition = {300, 400};
+    Internals(*cow.mate).FPlace = zscreenmate::mpOnSurface;
     cow.mate->StartAction(std::string(quorvel::kWalk));
     cow.mate->ShowFrame(3);
     std::int64_t ticks = 0;
     for (auto _ : state) {
         cow.mate->TimerTick();
-        if (cow.mate->FPosition.X > 700) cow.mate->FPosition.X = 300;
+        if (cow.mate->State().FPosition.X > 700) Internals(*cow.mate).FPosition.X = 300;
         if ((++ticks & 1023) == 0) cow.ForgetRecords();
     }
-    if (cow.mate->FPlace != zscreenmate::mpOnSurface || cow.mate->FActionText != quorvel::kWalk)
+    if (cow.mate->State().FPlace != zscreenmate::mpOnSurface || cow.mate->State().FActionText != quorvel::kWalk)
         state.SkipWithError("the cow stopped walking");
 }
 BENCHMARK(BM_TickWalking)->Unit(benchmark::kMicrosecond);
@@ -93,33 +92,33 @@ BENCHMARK(BM_TickWalking)->Unit(benchmark::kMicrosecond);
 // It is lifted back to the top before it lands.
 void BM_TickFalling(benchmark::State& state) {
     Cow cow;
-    cow.mate->FPosition = {500, 0};
-    cow.mate->FPlace = zscreenmate::mpFalling;
+    Internals(*cow.mate).FPosition = {500, 0};
+    Internals(*cow.mate).FPlace = zscreenmate::mpFalling;
     cow.mate->StartAction(std::string(quorvel::kFall));
     cow.mate->ShowFrame(3);
     std::int64_t ticks = 0;
     for (auto _ : state) {
         cow.mate->TimerTick();
-        if (cow.mate->FPosition.Y > 600) {
-            cow.mate->FPosition.Y = 0;
-            cow.mate->FRepeatCount = 0;
+        if (cow.mate->State().FPosition.Y > 600) {
+            Internals(*cow.mate).FPosition.Y = 0;
+            Internals(*cow.mate).FRepeatCount = 0;
         }
         if ((++ticks & 1023) == 0) cow.ForgetRecords();
     }
-    if (cow.mate->FPlace != zscreenmate::mpFalling) state.SkipWithError("the cow stopped falling");
+    if (cow.mate->State().FPlace != zscreenmate::mpFalling) state.SkipWithError("the cow stopped falling");
 }
 BENCHMARK(BM_TickFalling)->Unit(benchmark::kMicrosecond);
 
 // Starting the longest built-in script (close-up and moo: 10 steps).
 void BM_StartActionCloseUpAndMoo(benchmark::State& state) {
     Cow cow;
-    cow.mate->FPlace = zscreenmate::mpOnSurface;
+    Internals(*cow.mate).FPlace = zscreenmate::mpOnSurface;
     const std::string script(quorvel::kCloseUpAndMoo);
     for (auto _ : state) {
         cow.mate->StartAction(script);
-        benchmark::DoNotOptimize(zscreenmate::ActionFrames[0].Interval);
+        benchmark::DoNotOptimize(zscreenmate::SharedSteps().ActionFrames[0].Interval);
     }
-    if (zscreenmate::ActionFrames[7].Frame != 104) state.SkipWithError("the script was not parsed");
+    if (zscreenmate::SharedSteps().ActionFrames[7].Frame != 104) state.SkipWithError("the script was not parsed");
 }
 BENCHMARK(BM_StartActionCloseUpAndMoo)->Unit(benchmark::kMicrosecond);
 
@@ -129,7 +128,7 @@ void BM_BuildShapeRegion(benchmark::State& state) {
     Cow cow;
     const std::int32_t id = std::int32_t(state.range(0));
     cow.mate->ShowFrame(id);
-    const desktop::Bitmap mask = cow.mate->FMaskBitmap;
+    const desktop::Bitmap mask = cow.mate->MaskBitmap();
     std::size_t rects = 0;
     for (auto _ : state) {
         desktop::Region region = zscreenmate::BuildShapeRegion(mask, desktop::clWhite, desktop::clBlack);
@@ -195,7 +194,7 @@ void ShowWalkingFrames(benchmark::State& state, Cow& cow) {
 
 void BM_ShowFrameBuiltinCached(benchmark::State& state) {
     Cow cow;
-    cow.mate->FPosition = {500, 400};
+    Internals(*cow.mate).FPosition = {500, 400};
     ShowWalkingFrames(state, cow);
 }
 BENCHMARK(BM_ShowFrameBuiltinCached)->Unit(benchmark::kMicrosecond);
@@ -207,9 +206,9 @@ void BM_ShowFrameExternalFile(benchmark::State& state) {
         state.SkipWithError("cannot make a folder for the frame files");
         return;
     }
-    cow.mate->ExternalRes = true;
-    cow.mate->ExtFilePrefix = (files.folder / "Img").string();
-    cow.mate->FPosition = {500, 400};
+    cow.mate->SetExternalRes(true);
+    cow.mate->SetExtFilePrefix((files.folder / "Img").string());
+    Internals(*cow.mate).FPosition = {500, 400};
     ShowWalkingFrames(state, cow);
 }
 BENCHMARK(BM_ShowFrameExternalFile)->Unit(benchmark::kMicrosecond);

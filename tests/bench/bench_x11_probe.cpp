@@ -19,7 +19,7 @@ using x11_bench::Probe;
 
 void BM_OneStepOfProbes(benchmark::State& state) {
     Fixture(int(state.range(0)), "40 60 200 100");
-    desktop::X11WindowProbe probe(nullptr);
+    desktop::x11::X11WindowProbe probe(nullptr);
     const TPoint points[] = {
         {40, 60},    // left foot, on the ground window
         {239, 60},   // right foot

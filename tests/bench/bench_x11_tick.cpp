@@ -59,7 +59,7 @@ std::array<PreparedFrame, 2> WalkingFrames() {
     const std::int32_t ids[] = {3, 4}, moves[] = {8, 2};
     for (int i = 0; i < 2; ++i) {
         mate.ShowFrame(ids[i]);
-        frames[i] = {mate.FFrameBitmap, *mate.FRegion, mate.FAnchorX, mate.FAnchorY, moves[i]};
+        frames[i] = {mate.FrameBitmap(), *mate.Region(), mate.State().FAnchorX, mate.State().FAnchorY, moves[i]};
     }
     return frames;
 }
@@ -76,11 +76,11 @@ struct Screen {
         platform = std::move(std::get<std::unique_ptr<desktop::x11::X11Platform>>(opened));
         form = std::make_unique<desktop::x11::X11MainForm>(*platform, "Quorvel");
         form->Show();
-        probe = std::make_unique<desktop::X11WindowProbe>(nullptr);
+        probe = std::make_unique<desktop::x11::X11WindowProbe>(nullptr);
     }
     std::unique_ptr<desktop::x11::X11Platform> platform;
     std::unique_ptr<desktop::x11::X11MainForm> form;
-    std::unique_ptr<desktop::X11WindowProbe> probe;
+    std::unique_ptr<desktop::x11::X11WindowProbe> probe;
 };
 
 Screen& TheScreen() {

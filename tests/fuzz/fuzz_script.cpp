@@ -33,6 +33,7 @@
 
 #include "app/behaviour_tables.h"
 #include "controlli/zscreenmate/ZZoveziVavi.h"
+#include "tests/support/mate_internals.h"
 #include "controlli/zscreenmate/saturating.h"
 #include "desktop/errors.h"
 #include "desktop/sim/sim_desktop.h"
@@ -40,7 +41,7 @@
 
 namespace {
 
-using zscreenmate::ActionFrames;
+using zscreenmate::SharedSteps;
 using zscreenmate::TZActionType;
 using zscreenmate::TZZoveziVavi;
 
@@ -122,9 +123,7 @@ class Run {
 public:
     Run(const TextPart& text, FuzzedDataProvider& control)
         : text_(text), control_(control), view_(desk_.View(CowResources())) {
-        ActionFrames.fill({});
-        zscreenmate::StepDX = 0;
-        zscreenmate::StepDY = 0;
+        SharedSteps().Reset();
         form_->Place(356, 206, 108, 81);
         mate_ = std::make_unique<TZZoveziVavi>(view_, *form_);
         mate_->SetKeyColor(desktop::clWhite);
@@ -166,20 +165,20 @@ private:
     }
 
     void CheckInvariants() const {
-        if (mate_->FStep < 0 || mate_->FStep >= zscreenmate::kActionFrameCount)
-            Finding("step outside the table", std::to_string(mate_->FStep));
-        if (ActionFrames.back().Interval != 0)
-            Finding("last table entry is no terminator", std::to_string(ActionFrames.back().Interval));
-        if (mate_->FRepeatCount < 0) Finding("negative repeat count", std::to_string(mate_->FRepeatCount));
-        if (mate_->FSpeedFactor < 1 || mate_->FSpeedFactor > 100)
-            Finding("speed factor out of range", std::to_string(mate_->FSpeedFactor));
-        if (mate_->FTimer->Interval() < 0) Finding("negative timer interval", std::to_string(mate_->FTimer->Interval()));
+        if (mate_->State().FStep < 0 || mate_->State().FStep >= zscreenmate::kActionFrameCount)
+            Finding("step outside the table", std::to_string(mate_->State().FStep));
+        if (SharedSteps().ActionFrames.back().Interval != 0)
+            Finding("last table entry is no terminator", std::to_string(SharedSteps().ActionFrames.back().Interval));
+        if (mate_->State().FRepeatCount < 0) Finding("negative repeat count", std::to_string(mate_->State().FRepeatCount));
+        if (mate_->State().FSpeedFactor < 1 || mate_->State().FSpeedFactor > 100)
+            Finding("speed factor out of range", std::to_string(mate_->State().FSpeedFactor));
+        if (mate_->Timer().Interval() < 0) Finding("negative timer interval", std::to_string(mate_->Timer().Interval()));
     }
 
     void Start() {
-        mate_->FRunning = true;
+        mate_->SetRunning(true);
         Expected([&] { mate_->Respawn(); });
-        mate_->FAccelerateFall = true;
+        mate_->SetAccelerateFall(true);
         Expected([&] { mate_->StartAction(text_.script); });
     }
 
@@ -211,8 +210,8 @@ private:
 
     void ControlledRun() {
         mate_->SetSpeedFactor(control_.ConsumeIntegral<std::int32_t>());
-        mate_->SoundOn = control_.ConsumeBool();
-        mate_->FMirrored = control_.ConsumeBool();
+        mate_->SetSoundOn(control_.ConsumeBool());
+        Internals(*mate_).FMirrored = control_.ConsumeBool();
         Start();
         for (int op = 0; op < kMaxOperations && control_.remaining_bytes() > 0 && ticks_ < kMaxTicks; ++op)
             Operation(control_.ConsumeIntegralInRange(0, 9));
@@ -242,13 +241,13 @@ private:
                 // A drag: the clock stops, the window lands anywhere the
                 // pointer can take it (on or off the screen), the anchor
                 // follows it and the clock goes on.
-                mate_->FRunning = false;
+                mate_->SetRunning(false);
                 form_->Place(control_.ConsumeIntegralInRange<std::int32_t>(-kDragReach, kDragReach),
                              control_.ConsumeIntegralInRange<std::int32_t>(-kDragReach, kDragReach),
                              form_->Width(), form_->Height());
-                mate_->MoveAnchorTo({zscreenmate::SatAdd(form_->Left(), mate_->FAnchorX),
-                                     zscreenmate::SatAdd(form_->Top(), mate_->FAnchorY)});
-                mate_->FRunning = true;
+                mate_->MoveAnchorTo({zscreenmate::SatAdd(form_->Left(), mate_->State().FAnchorX),
+                                     zscreenmate::SatAdd(form_->Top(), mate_->State().FAnchorY)});
+                mate_->SetRunning(true);
                 break;
             }
             case 6: {
@@ -265,9 +264,9 @@ private:
             case 8:
                 // After an error in a tick the clock has stopped; the user
                 // starts it again with a drag.
-                mate_->FRunning = true;
+                mate_->SetRunning(true);
                 break;
-            case 9: mate_->FMirrored = !mate_->FMirrored; break;
+            case 9: Internals(*mate_).FMirrored = !mate_->State().FMirrored; break;
         }
     }
 

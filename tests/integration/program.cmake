@@ -26,15 +26,17 @@ if(TARGET program_runner)
 endif()
 
 # `cmake --install` into a temporary prefix puts the program, its .desktop
-# file and its icon in their places.
-add_test(NAME install_layout
-         COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DPREFIX=${CMAKE_BINARY_DIR}/install-test
-                 -P ${CMAKE_CURRENT_LIST_DIR}/check_install.cmake)
-set_tests_properties(install_layout PROPERTIES LABELS "unit;install")
+# file and its icon in their places (the X11 program's layout).
+if(QUORVEL_X11)
+  add_test(NAME install_layout
+           COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DPREFIX=${CMAKE_BINARY_DIR}/install-test
+                   -P ${CMAKE_CURRENT_LIST_DIR}/check_install.cmake)
+  set_tests_properties(install_layout PROPERTIES LABELS "unit;install")
+endif()
 
 # The manual page renders without warnings and covers every option;
 # --autostart writes and removes its entry in a temporary config folder.
-if(TARGET quorvel)
+if(TARGET quorvel AND QUORVEL_X11)
   add_test(NAME manual_page
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/check_manpage.sh ${CMAKE_SOURCE_DIR}/app/quorvel.1 $<TARGET_FILE:quorvel>)
   add_test(NAME autostart COMMAND ${CMAKE_CURRENT_LIST_DIR}/check_autostart.sh $<TARGET_FILE:quorvel>)

@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <poll.h>
+
 #include <cerrno>
 #include <cstring>
 #include <sstream>
@@ -175,6 +177,15 @@ std::optional<TraceLine> ParseTraceLine(const std::string& line) {
 std::unique_ptr<CowProcess> CowProcess::Start(const std::vector<std::string>& args,
                                               const std::map<std::string, std::string>& extraEnv,
                                               const std::string& workingDir) {
+    std::vector<std::string> command{QuorvelPath()};
+    command.insert(command.end(), args.begin(), args.end());
+    return StartCommand(command, extraEnv, workingDir);
+}
+
+std::unique_ptr<CowProcess> CowProcess::StartCommand(const std::vector<std::string>& command,
+                                                     const std::map<std::string, std::string>& extraEnv,
+                                                     const std::string& workingDir) {
+    if (command.empty()) throw std::runtime_error("no program to start");
     int pipe_ends[2];
     if (pipe2(pipe_ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
 
@@ -185,9 +196,8 @@ std::unique_ptr<CowProcess> CowProcess::Start(const std::vector<std::string>& ar
     posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 2);
     if (!workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
 
-    std::string program = QuorvelPath();
-    std::vector<std::string> argv_strings{program};
-    argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+    const std::string& program = command.front();
+    std::vector<std::string> argv_strings = command;
     auto env_strings = ChildEnvironment(extraEnv);
     auto argv = Pointers(argv_strings);
     auto envp = Pointers(env_strings);
@@ -302,7 +312,7 @@ std::optional<int> CowProcess::WaitExit(std::chrono::milliseconds timeout) {
     }
     // Everything the program wrote is in the pipe once it has ended.
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait_for(lock, std::chrono::seconds(5), [this] { return output_closed_; });
+    changed_.wait_for(lock, kStateDeadline, [this] { return output_closed_; });
     return exit_status_;
 }
 
@@ -324,6 +334,38 @@ unsigned long FindWindowByTitle(const std::string& title, std::chrono::milliseco
     Connection connection;
     Display* display = connection.get();
     return PollFor(timeout, [&] { return SearchByTitle(display, DefaultRootWindow(display), title, 0); });
+}
+
+bool SyncWith(unsigned long window) {
+    Connection connection;
+    Display* display = connection.get();
+    const Window replyTo = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    const Atom sync = XInternAtom(display, "_QUORVEL_SYNC", False);
+    static long requests = 0;
+    const long value = ++requests;
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = window;
+    request.xclient.message_type = sync;
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = long(replyTo);
+    request.xclient.data.l[1] = value;
+    x_error = false;
+    XSendEvent(display, window, False, NoEventMask, &request);
+    XSync(display, False);
+    bool answered = false;
+    const auto deadline = SteadyClock::now() + kStateDeadline;
+    while (!answered && !x_error && SteadyClock::now() < deadline) {
+        XEvent event{};
+        while (XCheckTypedWindowEvent(display, replyTo, ClientMessage, &event))
+            answered = answered || (event.xclient.message_type == sync && event.xclient.data.l[1] == value);
+        if (answered) break;
+        pollfd fd{ConnectionNumber(display), POLLIN, 0};
+        poll(&fd, 1, 50);
+        XEventsQueued(display, QueuedAfterReading);
+    }
+    XDestroyWindow(display, replyTo);
+    return answered;
 }
 
 unsigned long TopLevelOf(unsigned long window) {

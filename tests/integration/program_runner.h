@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/integration/state_deadline.h"
+
 // One trace line: "tick=1 ms=0 step=… x=… y=…" or "message=1424 ms=… …".
 struct TraceLine {
     std::map<std::string, std::string> fields;
@@ -47,6 +49,11 @@ public:
     static std::unique_ptr<CowProcess> Start(const std::vector<std::string>& args,
                                              const std::map<std::string, std::string>& extraEnv = {},
                                              const std::string& workingDir = "");
+    // The same for any program: command[0] is its path, the rest its
+    // arguments (the Windows program runs as "wine64 quorvel.exe ...").
+    static std::unique_ptr<CowProcess> StartCommand(const std::vector<std::string>& command,
+                                                    const std::map<std::string, std::string>& extraEnv = {},
+                                                    const std::string& workingDir = "");
     ~CowProcess();
     CowProcess(const CowProcess&) = delete;
     CowProcess& operator=(const CowProcess&) = delete;
@@ -61,7 +68,7 @@ public:
     std::optional<TraceLine> WaitForFrom(std::size_t from, const std::function<bool(const TraceLine&)>& pred,
                                          std::chrono::milliseconds timeout);
     // The latest tick line, waiting for one if none has come yet.
-    std::optional<TraceLine> LastTick(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    std::optional<TraceLine> LastTick(std::chrono::milliseconds timeout = kStateDeadline);
 
     std::vector<TraceLine> Lines();   // every trace line so far
     std::size_t LineCount();          // how many trace lines so far
@@ -97,6 +104,13 @@ private:
 // searched through the whole tree (under a manager the client sits inside
 // its frame); 0 if none appears within the timeout.
 unsigned long FindWindowByTitle(const std::string& title, std::chrono::milliseconds timeout);
+
+// A sync round trip with the program owning `window` (see "Talking to a
+// running cow" in the README): sends it a sync request and waits for the
+// answer. Once it is back, the program has handled every event sent to it
+// before, e.g. a message, a click or a key of xdotool's that has ended.
+// False when no answer comes within kStateDeadline.
+bool SyncWith(unsigned long window);
 
 // The child of the root holding `window` (the frame under a reparenting
 // manager, the window itself otherwise); 0 if it is gone.

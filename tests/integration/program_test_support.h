@@ -3,6 +3,8 @@
 // pointer and keyboard through xdotool, and a few direct X requests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -225,5 +228,42 @@ private:
     TestDisplay& display_;
     Window window_ = 0;
 };
+
+// Waits for a menu (a new override-redirect window) to appear after
+// `open`, presses `key` in it and waits for it to go. On a failure Escape
+// closes whatever menu may be open, so that it does not hold the pointer.
+inline ::testing::AssertionResult InMenu(TestDisplay& display, unsigned long cowWindow, const std::function<bool()>& open,
+                                  const std::string& key) {
+    const auto before = display.ShownPopups(cowWindow);
+    if (!open()) return ::testing::AssertionFailure() << "xdotool failed";
+    std::set<Window> menus;
+    if (!Eventually(
+            [&] {
+                menus.clear();
+                for (Window w : display.ShownPopups(cowWindow))
+                    if (!before.count(w)) menus.insert(w);
+                return !menus.empty();
+            },
+            kStateDeadline)) {
+        Xdotool("key Escape");
+        return ::testing::AssertionFailure() << "no menu appeared";
+    }
+    if (!Xdotool("key " + key)) return ::testing::AssertionFailure() << "xdotool key failed";
+    if (!Eventually([&] { return std::none_of(menus.begin(), menus.end(), [&](Window w) { return display.Viewable(w); }); },
+                    kStateDeadline)) {
+        Xdotool("key Escape");
+        return ::testing::AssertionFailure() << "the menu stayed open after key " << key;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Opens the cow's menu with a right click at the point `where` gives and
+// chooses an item by its access key. The pointer leaves the cow first: a
+// tooltip of the cow under the pointer would take the click.
+inline ::testing::AssertionResult ChooseMenuItem(TestDisplay& display, unsigned long cowWindow,
+                                          const std::function<Point()>& where, const std::string& key) {
+    Xdotool("mousemove --sync 0 " + std::to_string(kScreenHeight / 2));
+    return InMenu(display, cowWindow, [&] { return Click(where(), 3); }, key);
+}
 
 }  // namespace program_test

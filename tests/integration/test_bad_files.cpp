@@ -31,8 +31,11 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using program_test::ChooseMenuItem;
 using program_test::Click;
 using program_test::Eventually;
+using program_test::Point;
+using program_test::TestDisplay;
 using program_test::Xdotool;
 
 using Bytes = std::vector<std::uint8_t>;
@@ -177,7 +180,7 @@ TEST_P(BadFiles, ReportedClearlyAndTheProgramStaysResponsive) {
                                  {{"SDL_AUDIODRIVER", "dummy"}}, folder_.string());
     const std::string expected = "quorvel: " + c.message + "\n";
     ASSERT_TRUE(Eventually([&] { return cow->Stderr().find(expected) != std::string::npos || !cow->Running(); },
-                           60s))
+                           kStateDeadline))
         << "expected \"" << expected << "\" on stderr; got:\n"
         << cow->Stderr().substr(0, 4000);
     ASSERT_TRUE(cow->Running()) << cow->Stderr();
@@ -190,7 +193,7 @@ TEST_P(BadFiles, ReportedClearlyAndTheProgramStaysResponsive) {
     EXPECT_EQ(cow->LineCount(), ticks) << "the clock went on after the error";
 
     // A drag still moves the cow's window.
-    const unsigned long window = cow->FindWindow(5s);
+    const unsigned long window = cow->FindWindow(kStateDeadline);
     ASSERT_NE(window, 0u);
     auto start = RootGeometry(window);
     auto grip = OpaquePoint(window);
@@ -207,31 +210,24 @@ TEST_P(BadFiles, ReportedClearlyAndTheProgramStaysResponsive) {
             auto now = RootGeometry(window);
             return now && now->x - start->x == kDx && now->y - start->y == kDy;
         },
-        10s);
+        kStateDeadline);
     Xdotool("mouseup 1");
     EXPECT_TRUE(moved) << "the drag did not move the window";
     EXPECT_TRUE(cow->Running());
 
     // Closing from the menu shows the information box; its OK button ends
     // the program with status 0.
-    unsigned long box = 0;
-    for (int attempt = 0; attempt < 3 && box == 0; ++attempt) {
-        auto at = OpaquePoint(window);
-        ASSERT_TRUE(at);
-        // Away first: xdotool's --sync waits for a move, and the pointer may
-        // already stand on that point.
-        Xdotool("mousemove --sync 0 0");
-        Click({at->first, at->second}, 3);
-        std::this_thread::sleep_for(700ms);
-        Xdotool("key c");
-        box = FindWindowByTitle("Zezurozadez", 5s);
-    }
+    auto body = OpaquePoint(window);
+    ASSERT_TRUE(body) << "no visible cow to click";
+    TestDisplay display;
+    ASSERT_TRUE(ChooseMenuItem(display, window, [&] { return Point(*body); }, "c"));
+    const unsigned long box = FindWindowByTitle("Zezurozadez", kStateDeadline);
     ASSERT_NE(box, 0u) << "no information box after choosing Chiudi";
     auto inner = RootGeometry(box);
     ASSERT_TRUE(inner);
     Xdotool("mousemove --sync 0 0");
     Click({inner->x + 112 + 37, inner->y + 160 + 12}, 1);
-    auto status = cow->WaitExit(20s);
+    auto status = cow->WaitExit(kStateDeadline);
     ASSERT_TRUE(status.has_value()) << "the program did not end";
     EXPECT_EQ(*status, 0) << cow->Stderr().substr(0, 2000);
 }

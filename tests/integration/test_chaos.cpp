@@ -130,9 +130,9 @@ private:
 
 TEST(Chaos, CowSurvivesWindowsChurningAroundItAndRandomClientMessages) {
     auto cow = CowProcess::Start({"--trace", "--no-sound", "--speed", "1"});
-    const unsigned long window = cow->FindWindow(20s);
+    const unsigned long window = cow->FindWindow(kStateDeadline);
     ASSERT_NE(window, 0u) << cow->Stderr();
-    ASSERT_TRUE(cow->LastTick(20s)) << cow->Stderr();
+    ASSERT_TRUE(cow->LastTick(kStateDeadline)) << cow->Stderr();
 
     Display* display = OpenDisplayPatiently();
     ASSERT_NE(display, nullptr);
@@ -172,13 +172,13 @@ TEST(Chaos, CowSurvivesWindowsChurningAroundItAndRandomClientMessages) {
     EXPECT_EQ(stalls, 0) << "the cow wrote no trace line for 5 s, " << stalls << " times";
     ASSERT_TRUE(cow->Running()) << cow->Stderr();
     const std::size_t after = cow->LineCount();
-    EXPECT_TRUE(cow->WaitForFrom(after, [](const TraceLine& l) { return l.IsTick(); }, 10s))
+    EXPECT_TRUE(cow->WaitForFrom(after, [](const TraceLine& l) { return l.IsTick(); }, kStateDeadline))
         << "no tick after the chaos";
     const std::string output = cow->Stderr();
     EXPECT_EQ(output.find("X Error"), std::string::npos) << output.substr(output.find("X Error"), 400);
     EXPECT_EQ(output.find("X connection"), std::string::npos);
     cow->Signal(SIGTERM);
-    EXPECT_EQ(cow->WaitExit(20s), 0) << "the cow did not end cleanly on SIGTERM";
+    EXPECT_EQ(cow->WaitExit(kStateDeadline), 0) << "the cow did not end cleanly on SIGTERM";
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ TEST(Meeting, TwoCowsWalkingTowardsEachOtherMeetAndWalkBack) {
 
     const std::vector<std::string> args = {"--trace", "--no-sound", "--speed", std::to_string(kSpeed)};
     auto first = CowProcess::Start(args);
-    ASSERT_TRUE(first->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == 4; }, 30s))
+    ASSERT_TRUE(first->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == 4; }, kStateDeadline))
         << first->Stderr();
     // Started apart in time, the second cow draws another place and actions.
     auto second = CowProcess::Start(args);
@@ -188,12 +188,12 @@ TEST(Meeting, MessagesFromAnotherProcessStartTheMeetingOnlyWhenTheyMatchTheMirro
     XFixtureClient fixture(XfixturePath());
     fixture.Create("field 150 400 724 200");
     auto cow = CowProcess::Start({"--trace", "--no-sound", "--speed", std::to_string(kSpeed)});
-    const unsigned long window = cow->FindWindow(20s);
+    const unsigned long window = cow->FindWindow(kStateDeadline);
     ASSERT_NE(window, 0u) << cow->Stderr();
     // Landed and past the landing: an action of the general list runs.
     ASSERT_TRUE(cow->WaitFor(
         [](const TraceLine& l) { return l.IsTick() && l.Int("place") == 4 && (l.Int("frame") == 3 || l.Int("frame") == 4 || l.Int("frame") >= 100); },
-        60s))
+        kStateDeadline))
         << cow->Stderr();
 
     // Messages of other numbers, and meet messages with any parameters
@@ -202,7 +202,9 @@ TEST(Meeting, MessagesFromAnotherProcessStartTheMeetingOnlyWhenTheyMatchTheMirro
     Send(window, 0);
     Send(window, 1423, -1, -1);
     Send(window, 0xFFFFFFFFLL, 2147483647, -2147483648LL);
-    ASSERT_TRUE(cow->WaitForFrom(quietFrom, [](const TraceLine& l) { return l.IsTick(); }, 10s));
+    ASSERT_TRUE(SyncWith(window)) << "waited for the cow to answer a sync request after the messages";
+    ASSERT_TRUE(cow->Running()) << cow->Stderr();
+    ASSERT_TRUE(cow->WaitForFrom(quietFrom, [](const TraceLine& l) { return l.IsTick(); }, kStateDeadline));
 
     bool sawMatching = false, sawOther = false;
     const long long parameters[][2] = {{0, 0}, {1, 0}, {-7, 123456}, {2147483647, -2147483648LL}};
@@ -215,7 +217,7 @@ TEST(Meeting, MessagesFromAnotherProcessStartTheMeetingOnlyWhenTheyMatchTheMirro
         for (int message : {mirrored ? kMeetUnmirrored : kMeetMirrored, mirrored ? kMeetMirrored : kMeetUnmirrored}) {
             const std::size_t from = cow->LineCount();
             Send(window, message, parameters[round % 4][0], parameters[round % 4][1]);
-            auto line = cow->WaitForFrom(from, [](const TraceLine& l) { return l.IsMessage(); }, 10s);
+            auto line = cow->WaitForFrom(from, [](const TraceLine& l) { return l.IsMessage(); }, kStateDeadline);
             ASSERT_TRUE(line) << "no trace of message " << message << "\n" << cow->Stderr();
             EXPECT_EQ(line->Int("message"), message);
             EXPECT_EQ(line->Int("handled"), 1);
@@ -232,7 +234,7 @@ TEST(Meeting, MessagesFromAnotherProcessStartTheMeetingOnlyWhenTheyMatchTheMirro
                 return lines.size();
             }();
             for (int n = 0; n < 3; ++n) {
-                auto tick = cow->WaitForFrom(lineIndex + 1 + after.size(), [](const TraceLine& l) { return l.IsTick(); }, 20s);
+                auto tick = cow->WaitForFrom(lineIndex + 1 + after.size(), [](const TraceLine& l) { return l.IsTick(); }, kStateDeadline);
                 ASSERT_TRUE(tick) << cow->Stderr();
                 after.push_back(*tick);
             }
@@ -248,10 +250,10 @@ TEST(Meeting, MessagesFromAnotherProcessStartTheMeetingOnlyWhenTheyMatchTheMirro
                 EXPECT_EQ(after[0].Int("step"), 1);
                 // The meeting action ends with a flip; let it finish.
                 ASSERT_TRUE(cow->WaitForFrom(
-                    lineIndex + 1, [&](const TraceLine& l) { return l.IsTick() && l.Int("mirrored") != line->Int("mirrored"); }, 20s));
+                    lineIndex + 1, [&](const TraceLine& l) { return l.IsTick() && l.Int("mirrored") != line->Int("mirrored"); }, kStateDeadline));
                 // and the next action begin, so that a matching message can start it again.
                 const std::size_t flipped = cow->LineCount();
-                ASSERT_TRUE(cow->WaitForFrom(flipped, [](const TraceLine& l) { return l.IsTick(); }, 20s));
+                ASSERT_TRUE(cow->WaitForFrom(flipped, [](const TraceLine& l) { return l.IsTick(); }, kStateDeadline));
             } else {
                 sawOther = true;
                 EXPECT_FALSE(meetShown) << "message " << message << " with mirrored=" << line->Int("mirrored")

@@ -72,47 +72,10 @@ Point BodyOfFrameOnShow(const TraceLine& tick) {
 // Waits until the cow rests on the bottom of the empty screen and its window
 // is found: `bottom` gets the first tick there, `window` the window.
 void WaitAtBottom(CowProcess& cow, std::optional<TraceLine>& bottom, unsigned long& window) {
-    bottom = cow.WaitFor(AtBottom, 30s);
+    bottom = cow.WaitFor(AtBottom, kStateDeadline);
     ASSERT_TRUE(bottom) << cow.Stderr();
-    window = cow.FindWindow(5s);
+    window = cow.FindWindow(kStateDeadline);
     ASSERT_NE(window, 0u);
-}
-
-// Waits for a menu (a new override-redirect window) to appear after
-// `open`, presses `key` in it and waits for it to go. On a failure Escape
-// closes whatever menu may be open, so that it does not hold the pointer.
-::testing::AssertionResult InMenu(TestDisplay& display, unsigned long cowWindow, const std::function<bool()>& open,
-                                  const std::string& key) {
-    const auto before = display.ShownPopups(cowWindow);
-    if (!open()) return ::testing::AssertionFailure() << "xdotool failed";
-    std::set<Window> menus;
-    if (!Eventually(
-            [&] {
-                menus.clear();
-                for (Window w : display.ShownPopups(cowWindow))
-                    if (!before.count(w)) menus.insert(w);
-                return !menus.empty();
-            },
-            5s)) {
-        Xdotool("key Escape");
-        return ::testing::AssertionFailure() << "no menu appeared";
-    }
-    if (!Xdotool("key " + key)) return ::testing::AssertionFailure() << "xdotool key failed";
-    if (!Eventually([&] { return std::none_of(menus.begin(), menus.end(), [&](Window w) { return display.Viewable(w); }); },
-                    5s)) {
-        Xdotool("key Escape");
-        return ::testing::AssertionFailure() << "the menu stayed open after key " << key;
-    }
-    return ::testing::AssertionSuccess();
-}
-
-// Opens the cow's menu with a right click at the point `where` gives and
-// chooses an item by its access key. The pointer leaves the cow first: a
-// tooltip of the cow under the pointer would take the click.
-::testing::AssertionResult ChooseMenuItem(TestDisplay& display, unsigned long cowWindow,
-                                          const std::function<Point()>& where, const std::string& key) {
-    Xdotool("mousemove --sync 0 " + std::to_string(kScreenHeight / 2));
-    return InMenu(display, cowWindow, [&] { return Click(where(), 3); }, key);
 }
 
 // Drags with the left button from `from` by (dx, dy), waiting for the cow's
@@ -130,7 +93,7 @@ void WaitAtBottom(CowProcess& cow, std::optional<TraceLine>& bottom, unsigned lo
             auto now = RootGeometry(cowWindow);
             return now && now->x - start->x == dx && now->y - start->y == dy;
         },
-        5s);
+        kStateDeadline);
     Xdotool("mouseup 1");
     if (!followed) return ::testing::AssertionFailure() << "the window did not follow the pointer";
     return ::testing::AssertionSuccess();
@@ -140,7 +103,7 @@ void WaitAtBottom(CowProcess& cow, std::optional<TraceLine>& bottom, unsigned lo
 
 TEST(ProgramStart, FallsFromTopEdgeInMiddleHalfWithFallScript) {
     auto cow = StartCow({"--no-sound", "--speed", "5"});
-    ASSERT_TRUE(cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("tick") >= 12; }, 20s))
+    ASSERT_TRUE(cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("tick") >= 12; }, kStateDeadline))
         << cow->Stderr();
     const auto ticks = TicksOf(cow->Lines());
     const auto& first = ticks.front();
@@ -163,7 +126,7 @@ TEST(ProgramStart, FallsFromTopEdgeInMiddleHalfWithFallScript) {
     }
     // The window stands where the trace says: the anchor pixel of the frame on
     // show lies on the anchor point.
-    unsigned long window = cow->FindWindow(5s);
+    unsigned long window = cow->FindWindow(kStateDeadline);
     ASSERT_NE(window, 0u);
     TestDisplay display;
     bool placed = Eventually(
@@ -176,7 +139,7 @@ TEST(ProgramStart, FallsFromTopEdgeInMiddleHalfWithFallScript) {
             return geometry->x == tick->Int("x") - frame.anchorX && geometry->y == tick->Int("y") - frame.anchorY &&
                    geometry->width == frame.width && geometry->height == frame.height;
         },
-        10s);
+        kStateDeadline);
     EXPECT_TRUE(placed);
 }
 
@@ -184,7 +147,7 @@ TEST(ProgramStart, WithoutDisplaySaysSoInOneLineAndFails) {
     for (const std::string& display : {kUnsetEnv, std::string(":87")}) {
         SCOPED_TRACE("DISPLAY=" + display);
         auto cow = CowProcess::Start({"--trace"}, {{"DISPLAY", display}});
-        auto status = cow->WaitExit(10s);
+        auto status = cow->WaitExit(kStateDeadline);
         ASSERT_TRUE(status.has_value());
         EXPECT_NE(*status, 0);
         const std::string output = cow->Stderr();
@@ -197,7 +160,7 @@ TEST(ProgramStart, WithoutDisplaySaysSoInOneLineAndFails) {
 TEST(ProgramMovement, LandsOnWindowWalksTurnsAndFallsWhenItCloses) {
     XFixtureClient fixture(XfixturePath());
     auto cow = StartCow({"--no-sound", "--speed", "3"});
-    auto first = cow->WaitFor(IsTick, 10s);
+    auto first = cow->WaitFor(IsTick, kStateDeadline);
     ASSERT_TRUE(first) << cow->Stderr();
     const int x0 = int(first->Int("x"));
     // A narrow window under the falling cow, both feet on it.
@@ -207,19 +170,19 @@ TEST(ProgramMovement, LandsOnWindowWalksTurnsAndFallsWhenItCloses) {
     ASSERT_TRUE(shelfRect);
     const int top = shelfRect->y;
 
-    auto landed = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == 4; }, 20s);
+    auto landed = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == 4; }, kStateDeadline);
     ASSERT_TRUE(landed);
     EXPECT_EQ(landed->Int("y"), top);
     EXPECT_EQ(landed->Int("x"), x0);
 
     // Walks to an end of the window and turns there.
-    auto edge = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == 13; }, 40s);
+    auto edge = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == 13; }, kStateDeadline);
     ASSERT_TRUE(edge) << "never reached the end of the window";
     auto turned = cow->WaitFor(
         [&](const TraceLine& l) {
             return l.IsTick() && l.Int("tick") > edge->Int("tick") && l.Int("mirrored") != edge->Int("mirrored");
         },
-        20s);
+        kStateDeadline);
     ASSERT_TRUE(turned);
     // The turn stands still at the end and flips the cow at its last step.
     for (const auto& tick : TicksOf(cow->Lines()))
@@ -239,9 +202,9 @@ TEST(ProgramMovement, LandsOnWindowWalksTurnsAndFallsWhenItCloses) {
         }
 
     ASSERT_EQ(fixture.Send("destroy shelf"), "ok");
-    auto falling = cow->WaitForFrom(beforeClose, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == 3; }, 20s);
+    auto falling = cow->WaitForFrom(beforeClose, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == 3; }, kStateDeadline);
     ASSERT_TRUE(falling) << "the cow did not fall when its window closed";
-    auto bottom = cow->WaitForFrom(beforeClose, AtBottom, 30s);
+    auto bottom = cow->WaitForFrom(beforeClose, AtBottom, kStateDeadline);
     ASSERT_TRUE(bottom);
     EXPECT_GT(bottom->Int("tick"), falling->Int("tick"));
 }
@@ -266,19 +229,19 @@ TEST(ProgramMovement, DragDropsCowWhereReleasedAndItWalksOffScreenToStartAgain) 
 
     // It goes on from the drop point: falls from there onto the ledge.
     const std::size_t afterDrop = cow->LineCount();
-    auto resumed = cow->WaitForFrom(afterDrop, [](const TraceLine& l) { return l.IsTick() && l.Int("y") < 400; }, 10s);
+    auto resumed = cow->WaitForFrom(afterDrop, [](const TraceLine& l) { return l.IsTick() && l.Int("y") < 400; }, kStateDeadline);
     ASSERT_TRUE(resumed);
     EXPECT_EQ(resumed->Int("x"), 960);
     EXPECT_GE(resumed->Int("y"), 300);
     EXPECT_EQ(resumed->Int("place"), 3);
-    auto onLedge = cow->WaitForFrom(afterDrop, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == 4; }, 20s);
+    auto onLedge = cow->WaitForFrom(afterDrop, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == 4; }, kStateDeadline);
     ASSERT_TRUE(onLedge);
     EXPECT_EQ(onLedge->Int("y"), ledge->y);
 
     // Sooner or later it walks off at the right and drops in from the top.
     auto respawned = cow->WaitFor(
         [&](const TraceLine& l) { return l.IsTick() && l.Int("tick") > onLedge->Int("tick") && l.Int("y") <= 2; },
-        60s);
+        kStateDeadline);
     ASSERT_TRUE(respawned) << "the cow never left the screen";
     EXPECT_EQ(respawned->Int("place"), 3);
     EXPECT_GE(respawned->Int("x"), kScreenWidth / 4);
@@ -312,9 +275,11 @@ TEST(ProgramDrag, RightOrMiddlePressMovesNothingWhileLeftDrags) {
             ASSERT_TRUE(InMenu(display, window, pressMoveRelease, "Escape"));  // the release opens the menu
         else
             ASSERT_TRUE(pressMoveRelease());
-        // Two fresh ticks: the cow is still where it was.
+        // Once the cow has handled the motion, the next ticks find it where
+        // it was.
+        ASSERT_TRUE(SyncWith(window)) << "waited for the cow to answer a sync request";
         const std::size_t from = cow->LineCount();
-        auto later = cow->WaitForFrom(from, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == 4; }, 10s);
+        auto later = cow->WaitForFrom(from, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == 4; }, kStateDeadline);
         ASSERT_TRUE(later);
         EXPECT_EQ(later->Int("x"), bottom->Int("x"));
         EXPECT_EQ(later->Int("y"), kBottomY);
@@ -322,7 +287,7 @@ TEST(ProgramDrag, RightOrMiddlePressMovesNothingWhileLeftDrags) {
     }
     // The same motion with the left button does drag.
     ASSERT_TRUE(DragCow(window, body, -150, -200));
-    auto moved = NextTick(*cow, [](const TraceLine&) { return true; }, 10s);
+    auto moved = NextTick(*cow, [](const TraceLine&) { return true; }, kStateDeadline);
     ASSERT_TRUE(moved);
     EXPECT_EQ(moved->Int("x"), bottom->Int("x") - 150);
 }
@@ -331,14 +296,14 @@ TEST(ProgramShape, WindowIsCutToFrameAndClicksOnClearPixelsReachTheWindowBehind)
     TestDisplay display;
     ClickCatcher catcher(display);
     auto cow = StartCow({"--no-sound", "--speed", "10"});
-    ASSERT_TRUE(cow->WaitFor(AtBottom, 30s)) << cow->Stderr();
-    const unsigned long window = cow->FindWindow(5s);
+    ASSERT_TRUE(cow->WaitFor(AtBottom, kStateDeadline)) << cow->Stderr();
+    const unsigned long window = cow->FindWindow(kStateDeadline);
     ASSERT_NE(window, 0u);
 
     // The shape read while no tick comes in between matches the frame on show.
     bool compared = false;
     for (int attempt = 0; attempt < 20 && !compared; ++attempt) {
-        auto tick = NextTick(*cow, [](const TraceLine& l) { return l.Int("frame") == 2; }, 10s);
+        auto tick = NextTick(*cow, [](const TraceLine& l) { return l.Int("frame") == 2; }, kStateDeadline);
         ASSERT_TRUE(tick);
         const std::size_t count = cow->LineCount();
         auto geometry = RootGeometry(window);
@@ -379,7 +344,7 @@ TEST(ProgramShape, WindowIsCutToFrameAndClicksOnClearPixelsReachTheWindowBehind)
     ASSERT_TRUE(clear) << "no clear pixel next to the body";
     ASSERT_TRUE(Click(BodyAtBottom(*tick), 1));
     ASSERT_TRUE(Click(*clear, 1));
-    auto press = catcher.NextPress(5s);
+    auto press = catcher.NextPress(kStateDeadline);
     ASSERT_TRUE(press) << "the click on a clear pixel did not reach the window behind";
     EXPECT_EQ(*press, *clear) << "the click on the body reached the window behind";
 }
@@ -397,10 +362,10 @@ TEST_P(ProgramSpeedMenu, FasterAndSlowerStepByFourWithinTwoAndNinetyEight) {
     const SpeedCase& param = GetParam();
     TestDisplay display;
     auto cow = StartCow({"--no-sound", "--speed", std::to_string(param.start)});
-    auto first = cow->WaitFor(IsTick, 10s);
+    auto first = cow->WaitFor(IsTick, kStateDeadline);
     ASSERT_TRUE(first) << cow->Stderr();
     EXPECT_EQ(first->Int("speed"), param.start);
-    const unsigned long window = cow->FindWindow(5s);
+    const unsigned long window = cow->FindWindow(kStateDeadline);
     ASSERT_NE(window, 0u);
     for (const auto& [key, factor] : param.commands) {
         SCOPED_TRACE(key + " -> " + std::to_string(factor));
@@ -408,14 +373,14 @@ TEST_P(ProgramSpeedMenu, FasterAndSlowerStepByFourWithinTwoAndNinetyEight) {
         // slow one is pressed right after a step, on the frame on show.
         auto where = [&]() -> Point {
             if (param.start < 50) {
-                auto bottom = NextTick(*cow, AtBottom, 30s);
+                auto bottom = NextTick(*cow, AtBottom, kStateDeadline);
                 return bottom ? BodyAtBottom(*bottom) : Point{0, 0};
             }
-            auto tick = NextTick(*cow, [](const TraceLine& l) { return l.Int("y") >= 4; }, 30s);
+            auto tick = NextTick(*cow, [](const TraceLine& l) { return l.Int("y") >= 4; }, kStateDeadline);
             return tick ? BodyOfFrameOnShow(*tick) : Point{0, 0};
         };
         ASSERT_TRUE(ChooseMenuItem(display, window, where, key));
-        auto next = NextTick(*cow, [](const TraceLine&) { return true; }, 20s);
+        auto next = NextTick(*cow, [](const TraceLine&) { return true; }, kStateDeadline);
         ASSERT_TRUE(next);
         EXPECT_EQ(next->Int("speed"), factor);
     }
@@ -446,9 +411,9 @@ TEST_P(ProgramClose, ShowsCentredInformationBoxThenEndsWithStatusZero) {
     else
         display.SendDeleteWindow(window);
 
-    const unsigned long box = FindWindowByTitle("Zezurozadez", 10s);
+    const unsigned long box = FindWindowByTitle("Zezurozadez", kStateDeadline);
     ASSERT_NE(box, 0u) << "no information box";
-    EXPECT_TRUE(Eventually([&] { return !display.Viewable(window); }, 5s)) << "the cow is still shown";
+    EXPECT_TRUE(Eventually([&] { return !display.Viewable(window); }, kStateDeadline)) << "the cow is still shown";
     EXPECT_TRUE(cow->Running());
     // Centred on the screen: under a manager, the whole frame with its
     // caption bar.
@@ -462,7 +427,7 @@ TEST_P(ProgramClose, ShowsCentredInformationBoxThenEndsWithStatusZero) {
             return outer && std::abs(2 * outer->x + outer->width - kScreenWidth) <= 1 &&
                    std::abs(2 * outer->y + outer->height - kScreenHeight) <= 1;
         },
-        5s))
+        kStateDeadline))
         << "the box is not centred";
     inner = RootGeometry(box);
     ASSERT_TRUE(inner);
@@ -471,7 +436,7 @@ TEST_P(ProgramClose, ShowsCentredInformationBoxThenEndsWithStatusZero) {
         ASSERT_TRUE(Click({inner->x + 112 + 37, inner->y + 160 + 12}, 1));
     else
         display.SendDeleteWindow(box);
-    auto status = cow->WaitExit(10s);
+    auto status = cow->WaitExit(kStateDeadline);
     ASSERT_TRUE(status.has_value()) << "the program did not end";
     EXPECT_EQ(*status, 0);
 }
@@ -484,12 +449,12 @@ INSTANTIATE_TEST_SUITE_P(MenuOrCloseRequest, ProgramClose,
 TEST(ProgramClose, WindowDestroyedByAnotherProgramEndsCleanly) {
     TestDisplay display;
     auto cow = StartCow({"--no-sound", "--speed", "2"});
-    ASSERT_TRUE(cow->WaitFor([](const TraceLine& l) { return l.Has("tick"); }, 30s)) << cow->Stderr();
-    const unsigned long window = cow->FindWindow(5s);
+    ASSERT_TRUE(cow->WaitFor([](const TraceLine& l) { return l.Has("tick"); }, kStateDeadline)) << cow->Stderr();
+    const unsigned long window = cow->FindWindow(kStateDeadline);
     ASSERT_NE(window, 0u);
     XDestroyWindow(display.get(), window);
     XFlush(display.get());
-    auto status = cow->WaitExit(10s);
+    auto status = cow->WaitExit(kStateDeadline);
     ASSERT_TRUE(status.has_value()) << "the program did not end";
     EXPECT_EQ(*status, 0) << cow->Stderr();
     EXPECT_NE(cow->Stderr().find("quorvel: another program destroyed the window"), std::string::npos);
@@ -501,11 +466,11 @@ TEST(ProgramSignals, TermAndIntEndAtOnceWithStatusZeroAndNoBox) {
     for (int sig : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
         auto cow = StartCow({"--no-sound", "--speed", "5"});
-        ASSERT_TRUE(cow->WaitFor(IsTick, 10s)) << cow->Stderr();
-        ASSERT_NE(cow->FindWindow(5s), 0u);
+        ASSERT_TRUE(cow->WaitFor(IsTick, kStateDeadline)) << cow->Stderr();
+        ASSERT_NE(cow->FindWindow(kStateDeadline), 0u);
         cow->Signal(sig);
         // With the information box the program would wait for a click.
-        auto status = cow->WaitExit(5s);
+        auto status = cow->WaitExit(kStateDeadline);
         ASSERT_TRUE(status.has_value()) << "still running after the signal";
         EXPECT_EQ(*status, 0);
     }
@@ -543,7 +508,7 @@ protected:
         // (4.95 s at factor 6) after this one.
         std::this_thread::sleep_for(3500ms);
         cow->Signal(SIGTERM);
-        auto status = cow->WaitExit(10s);
+        auto status = cow->WaitExit(kStateDeadline);
         EXPECT_EQ(status, std::optional<int>(0));
         const auto ticks = TicksOf(cow->Lines());
         mooSteps_ = std::count_if(ticks.begin(), ticks.end(), [](const TraceLine& l) { return l.Int("frame") == 104; });

@@ -7,6 +7,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "tests/integration/state_deadline.h"
 #include "tests/integration/x_connect.h"
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
@@ -55,28 +56,23 @@ X11Platform& P() {
     return *platform;
 }
 
-// Runs the application loop on form until done() holds or timeoutMs has
+// Runs the application loop on form until done() holds or the deadline has
 // passed; tells whether done() came true.
-bool RunUntil(MainForm& form, const std::function<bool()>& done, double timeoutMs = 5000) {
+bool RunUntil(MainForm& form, const std::function<bool()>& done,
+              std::chrono::milliseconds deadline = kStateDeadline) {
     const auto start = Clock::now();
     bool reached = false;
     auto poll = P().CreateTimer([&] {
         if (done()) {
             reached = true;
             P().Quit();
-        } else if (MsSince(start) > timeoutMs) {
+        } else if (MsSince(start) > double(deadline.count())) {
             P().Quit();
         }
     });
     poll->SetInterval(10);
     P().Run(form);
     return reached;
-}
-
-// Lets the loop run for a while.
-void RunFor(MainForm& form, double ms) {
-    const auto start = Clock::now();
-    RunUntil(form, [&] { return MsSince(start) >= ms; }, ms + 1000);
 }
 
 // A second client of the X server: "another process".
@@ -179,6 +175,29 @@ private:
     Display* display_;
 };
 
+// A sync round trip (see x11_sync_requests.h): another client sends the
+// form's window a sync request carrying `value`, and the loop runs until the
+// answer is back. Then the program has handled every event that reached it
+// before the request, and the server has every request the program made
+// while handling them. False when no answer came.
+bool RunUntilSynced(MainForm& form, long value = 4711) {
+    OtherClient requester;
+    const Window window = Window(form.Handle());
+    const Window replyTo = XCreateSimpleWindow(*requester, DefaultRootWindow(*requester), 0, 0, 1, 1, 0, 0, 0);
+    const Atom sync = requester.AtomOf("_QUORVEL_SYNC");
+    requester.SendClientMessage(window, sync, 32, long(replyTo), value);
+    bool answered = false;
+    RunUntil(form, [&] {
+        XSync(*requester, False);
+        XEvent event{};
+        while (XCheckTypedWindowEvent(*requester, replyTo, ClientMessage, &event))
+            answered = answered || (event.xclient.message_type == sync && event.xclient.data.l[1] == value);
+        return answered;
+    });
+    XDestroyWindow(*requester, replyTo);
+    return answered;
+}
+
 // The set of pixels of a list of rectangles inside width x height.
 std::set<std::pair<int, int>> Pixels(const std::vector<XRectangle>& rects, int width, int height) {
     std::set<std::pair<int, int>> pixels;
@@ -261,7 +280,7 @@ TEST(X11Messages, PostedMessagesReachTheHookInOrderAndNeverInsideThePostingCall)
         insidePostingTick = false;
     });
     ASSERT_TRUE(RunUntil(shown.form, [&] { return received.size() >= 3; }));
-    RunFor(shown.form, 50);
+    ASSERT_TRUE(RunUntilSynced(shown.form)) << "no answer to the sync request";
     ASSERT_EQ(received.size(), 3u);
     EXPECT_FALSE(deliveredInsideTick);
     EXPECT_FALSE(handledCameInTrue);
@@ -326,7 +345,7 @@ TEST(X11Messages, ClientMessagesOfOtherClientsAreQueuedAndMalformedOnesIgnored) 
     other.SendClientMessage(window, quorvel, 32, 1425, -1, -2000000000);
 
     ASSERT_TRUE(RunUntil(shown.form, [&] { return received.size() >= 2; }));
-    RunFor(shown.form, 50);
+    ASSERT_TRUE(RunUntilSynced(shown.form)) << "no answer to the sync request";
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[0].message, std::uint32_t(deleteWindow));
     EXPECT_EQ(received[1].hwnd, WindowHandle(window));
@@ -335,6 +354,50 @@ TEST(X11Messages, ClientMessagesOfOtherClientsAreQueuedAndMalformedOnesIgnored) 
     EXPECT_EQ(received[1].lParam, -2000000000);
     EXPECT_EQ(closeQueries, 0);
     EXPECT_TRUE(shown.form.Visible());
+}
+
+TEST(X11Messages, ASyncRequestIsAnsweredOnlyAfterTheMessagesBeforeIt) {
+    ShownForm shown;
+    const Window window = Window(shown.form.Handle());
+    OtherClient other;
+    ASSERT_NE(*other, nullptr);
+    const Window replyTo = XCreateSimpleWindow(*other, DefaultRootWindow(*other), 0, 0, 1, 1, 0, 0, 0);
+    const Atom sync = other.AtomOf("_QUORVEL_SYNC");
+    std::vector<XClientMessageEvent> answers;
+    auto collectAnswers = [&] {
+        XSync(*other, False);
+        XEvent event{};
+        while (XCheckTypedWindowEvent(*other, replyTo, ClientMessage, &event)) answers.push_back(event.xclient);
+    };
+    // The hook looks whether an answer has come while it handles the message
+    // that was sent before the request: none may have.
+    std::size_t answersWhileHandling = 99;
+    std::vector<TMsg> received;
+    P().SetOnMessage([&](TMsg& msg, bool&) {
+        received.push_back(msg);
+        collectAnswers();
+        answersWhileHandling = answers.size();
+    });
+
+    other.SendClientMessage(window, other.AtomOf("_QUORVEL_MESSAGE"), 32, 1425, 3, 4);
+    other.SendClientMessage(window, sync, 8, long(replyTo), 111);  // wrong format: no answer
+    other.SendClientMessage(window, sync, 32, long(replyTo), 222);
+    ASSERT_TRUE(RunUntil(shown.form, [&] {
+        collectAnswers();
+        return !answers.empty();
+    })) << "waited for the answer to the sync request";
+    ASSERT_TRUE(RunUntilSynced(shown.form, 333));
+    collectAnswers();
+
+    ASSERT_EQ(received.size(), 1u) << "the sync requests reached the hook";
+    EXPECT_EQ(received[0].message, 1425u);
+    EXPECT_EQ(answersWhileHandling, 0u) << "the answer came before the earlier message was handled";
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].message_type, sync);
+    EXPECT_EQ(answers[0].format, 32);
+    EXPECT_EQ(Window(answers[0].data.l[0]), window);
+    EXPECT_EQ(answers[0].data.l[1], 222);
+    XDestroyWindow(*other, replyTo);
 }
 
 TEST(X11Messages, MessagesToAnotherClientsWindowTravelAsClientMessages) {
@@ -445,13 +508,16 @@ TEST(X11Timer, AnExceptionGoesToTheDefaultHandlerAndTheLoopGoesOn) {
     testing::internal::CaptureStderr();
     const bool reached = RunUntil(shown.form, [&] { return throws >= 3 && others >= 3; });
     thrower.reset();
-    RunFor(shown.form, 100);
-    const std::string errors = testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(reached);
-    EXPECT_NE(errors.find("quorvel: List index out of bounds (1)\n"), std::string::npos);
-    EXPECT_NE(errors.find("quorvel: List index out of bounds (3)\n"), std::string::npos);
     // One error window shows, however many errors there were.
     OtherClient client;
+    const bool shownError = RunUntil(shown.form, [&] { return !client.ViewableWindowsNamed("Quorvel - errore", false).empty(); });
+    const bool synced = RunUntilSynced(shown.form);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(reached);
+    ASSERT_TRUE(shownError) << "waited for a viewable window titled \"Quorvel - errore\"";
+    ASSERT_TRUE(synced) << "no answer to the sync request";
+    EXPECT_NE(errors.find("quorvel: List index out of bounds (1)\n"), std::string::npos);
+    EXPECT_NE(errors.find("quorvel: List index out of bounds (3)\n"), std::string::npos);
     EXPECT_EQ(client.ViewableWindowsNamed("Quorvel - errore", false).size(), 1u);
 }
 
@@ -462,7 +528,7 @@ TEST(X11MainForm, CarriesItsTitleClassProtocolsAndIcon) {
     form.Show();
     const Window window = Window(form.Handle());
     OtherClient other;
-    RunFor(form, 30);
+    ASSERT_TRUE(RunUntilSynced(form)) << "no answer to the sync request";
     Atom type = 0;
     EXPECT_EQ(other.StringProperty(window, "_NET_WM_NAME", &type), "Quorvel");
     EXPECT_EQ(type, other.AtomOf("UTF8_STRING"));
@@ -495,8 +561,7 @@ TEST(X11MainForm, ShapeReachesTheServerForBoundingAndInput) {
     };
     for (const Case& c : cases) {
         shown.form.SetShape(c.region ? &*c.region : nullptr);
-        // The request is on its way; give the server a moment to read it.
-        RunFor(shown.form, 20);
+        ASSERT_TRUE(RunUntilSynced(shown.form)) << c.name << ": no answer to the sync request";
         const auto expected = Pixels(c.expected, 40, 30);
         EXPECT_EQ(Pixels(ServerShape(other, window, ShapeBounding), 40, 30), expected) << c.name;
         EXPECT_EQ(Pixels(ServerShape(other, window, ShapeInput), 40, 30), expected) << c.name;
@@ -513,7 +578,7 @@ TEST(X11MainForm, GeometryChangesReachTheServerOnceTheLoopComesRound) {
     shown.form.SetHeight(48);
     EXPECT_EQ(shown.form.Left(), 300);
     EXPECT_EQ(shown.form.Height(), 48);
-    RunFor(shown.form, 30);
+    ASSERT_TRUE(RunUntilSynced(shown.form)) << "no answer to the sync request";
     const XRectangle g = other.Geometry(window);
     EXPECT_EQ(g.x, 300);
     EXPECT_EQ(g.y, 200);
@@ -524,13 +589,13 @@ TEST(X11MainForm, GeometryChangesReachTheServerOnceTheLoopComesRound) {
 TEST(X11MainForm, DrawPaintsTheFrameColoursAtOnce) {
     ShownForm shown(200, 200, 4, 3);
     const Window window = Window(shown.form.Handle());
-    RunFor(shown.form, 30);
+    ASSERT_TRUE(RunUntilSynced(shown.form)) << "no answer to the sync request";
     Bitmap frame(4, 3, RGB(0, 255, 0));
     frame.SetPixel(0, 0, RGB(255, 0, 0));
     frame.SetPixel(3, 2, RGB(0, 0, 255));
     frame.SetPixel(1, 1, RGB(18, 52, 86));
     shown.form.Draw(frame);
-    RunFor(shown.form, 20);
+    ASSERT_TRUE(RunUntilSynced(shown.form)) << "no answer to the sync request";
     OtherClient other;
     XImage* image = XGetImage(*other, window, 0, 0, 4, 3, AllPlanes, ZPixmap);
     ASSERT_NE(image, nullptr);
@@ -626,14 +691,14 @@ TEST(X11MainForm, DragMoveFollowsThePointerUntilTheButtonIsReleased) {
     const Window window = Window(shown.form.Handle());
     RecordingTarget target(shown.form, true);
     shown.form.SetMouseTarget(&target);
-    RunFor(shown.form, 50);
+    ASSERT_TRUE(RunUntilSynced(shown.form)) << "no answer to the sync request";
     const pid_t xdotool = Spawn({"xdotool", "mousemove", "130", "120", "sleep", "0.2", "mousedown", "1", "sleep",
                                  "0.2", "mousemove", "180", "150", "sleep", "0.1", "mousemove", "230", "170",
                                  "sleep", "0.2", "mouseup", "1"});
     ASSERT_GT(xdotool, 0);
-    const bool dropped = RunUntil(shown.form, [&] { return target.droppedAt.has_value(); }, 8000);
+    const bool dropped = RunUntil(shown.form, [&] { return target.droppedAt.has_value(); });
     EXPECT_EQ(WaitFor(xdotool), 0);
-    RunFor(shown.form, 100);
+    ASSERT_TRUE(RunUntilSynced(shown.form)) << "no answer to the sync request";
     ASSERT_TRUE(dropped);
     EXPECT_EQ(*target.droppedAt, (TPoint{200, 150}));
     OtherClient other;
@@ -657,7 +722,7 @@ TEST(X11MainForm, DoubleClickMarksTheSecondPress) {
     ShownForm shown(400, 300, 60, 40);
     RecordingTarget target(shown.form, false);
     shown.form.SetMouseTarget(&target);
-    RunFor(shown.form, 50);
+    ASSERT_TRUE(RunUntilSynced(shown.form)) << "no answer to the sync request";
     const pid_t xdotool =
         Spawn({"xdotool", "mousemove", "410", "310", "sleep", "0.1", "click", "--repeat", "2", "--delay", "80", "1"});
     RunUntil(shown.form, [&] { return target.Count('u', TMouseButton::mbLeft) >= 2; });
@@ -691,7 +756,7 @@ TEST(X11MainForm, RightClickNotifiesThenOpensThePopupMenu) {
     });
     menu->AddItem("&Chiudi", [&] { chosen.push_back("close"); });
     shown.form.SetPopupMenu(menu.get());
-    RunFor(shown.form, 50);
+    ASSERT_TRUE(RunUntilSynced(shown.form)) << "no answer to the sync request";
     // The menu opens at the pointer; its first item lies just below it.
     const pid_t xdotool = Spawn({"xdotool", "mousemove", "510", "410", "sleep", "0.1", "click", "3", "sleep",
                                  "0.5", "mousemove", "530", "420", "sleep", "0.2", "click", "1"});
@@ -771,7 +836,7 @@ TEST(X11Dialog, ShowsCentredAndEndsByItsButtonOrItsCloseBox) {
             returned = true;
         });
         opener->SetInterval(10);
-        ASSERT_TRUE(RunUntil(shown.form, [&] { return returned; }, 8000)) << step.how;
+        ASSERT_TRUE(RunUntil(shown.form, [&] { return returned; })) << step.how;
         EXPECT_EQ(okClicks, step.expectedOk) << step.how;
         ASSERT_TRUE(place.has_value()) << step.how;
         EXPECT_NEAR(place->x + 293 / 2, 1024 / 2, 30) << step.how;
@@ -893,14 +958,14 @@ TEST(X11Sound, TheDiskDriverReceivesExactlyTheWavesSamples) {
     player.PlayMemory(wave);
     EXPECT_TRUE(player.DeviceOpen());
     // The device closes once the sound has been handed over in full.
-    EXPECT_TRUE(RunUntil(shown.form, [&] { return !player.DeviceOpen(); }, 8000));
+    EXPECT_TRUE(RunUntil(shown.form, [&] { return !player.DeviceOpen(); }));
     EXPECT_EQ(Played(ReadAll(raw), 0x80), samples);
 
     // A file plays the same way.
     const std::filesystem::path file = dir / "SOUND1.WAV";
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(wave.data()), std::streamsize(wave.size()));
     player.PlayFile(file.string());
-    EXPECT_TRUE(RunUntil(shown.form, [&] { return !player.DeviceOpen(); }, 8000));
+    EXPECT_TRUE(RunUntil(shown.form, [&] { return !player.DeviceOpen(); }));
     EXPECT_EQ(Played(ReadAll(raw), 0x80), samples);
 
     // Nothing playable: silence, no error, no device.

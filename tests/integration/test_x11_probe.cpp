@@ -4,14 +4,17 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "desktop/retry_with_backoff.h"
 #include "desktop/types.h"
 #include "desktop/x11/x11_window_probe.h"
+#include "tests/integration/state_deadline.h"
 #include "tests/integration/xfixture_client.h"
 
 namespace {
@@ -22,14 +25,17 @@ using desktop::TRect;
 using desktop::WindowHandle;
 
 // A connection of the test's own; a busy server may turn one away for a
-// moment.
+// moment, so it tries again, less often as time goes on, up to
+// kStateDeadline.
 xcb_connection_t* Connect() {
-    for (int attempt = 0;; ++attempt) {
-        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-        if (!xcb_connection_has_error(c) || attempt == 5) return c;
-        xcb_disconnect(c);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20 << attempt));
-    }
+    xcb_connection_t* c = nullptr;
+    desktop::RetryWithBackoffUntil(std::chrono::steady_clock::now() + kStateDeadline, std::chrono::milliseconds(20),
+                                   std::chrono::milliseconds(1000), [&] {
+                                       if (c) xcb_disconnect(c);
+                                       c = xcb_connect(nullptr, nullptr);
+                                       return !xcb_connection_has_error(c);
+                                   });
+    return c;
 }
 
 // Whether a window manager has announced itself on the root window.
@@ -64,7 +70,7 @@ class X11ProbeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fixture_ = std::make_unique<XFixtureClient>(XFIXTURE_PATH);
-        probe_ = std::make_unique<desktop::X11WindowProbe>(nullptr);
+        probe_ = std::make_unique<desktop::x11::X11WindowProbe>(nullptr);
         with_wm_ = WindowManagerRunning();
     }
 
@@ -85,10 +91,11 @@ protected:
     }
 
     // Under a window manager some changes (a frame going away) follow a
-    // moment after the fixture's own request; polls the probe for them.
+    // moment after the fixture's own request; polls the probe for them, up
+    // to kStateDeadline.
     template <typename Condition>
     bool Eventually(Condition condition) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto deadline = std::chrono::steady_clock::now() + kStateDeadline;
         while (std::chrono::steady_clock::now() < deadline) {
             probe_->BeginProbes();
             if (condition()) return true;
@@ -98,7 +105,7 @@ protected:
     }
 
     std::unique_ptr<XFixtureClient> fixture_;
-    std::unique_ptr<desktop::X11WindowProbe> probe_;
+    std::unique_ptr<desktop::x11::X11WindowProbe> probe_;
     bool with_wm_ = false;
 };
 
@@ -303,7 +310,8 @@ TEST_F(X11ProbeTest, AWindowThatIsGoneAnswersAsAbsent) {
     EXPECT_EQ(At(150, 150), top);
 
     Ok("destroy doomed");
-    EXPECT_TRUE(Eventually([&] { return probe_->WindowFromPoint(TPoint{150, 150}) == kNoWindow; }));
+    EXPECT_TRUE(Eventually([&] { return probe_->WindowFromPoint(TPoint{150, 150}) == kNoWindow; }))
+        << "waited for the probe to find no window at (150, 150) once the window was destroyed";
     TRect rect;
     EXPECT_FALSE(probe_->GetWindowRect(top, rect));
     EXPECT_EQ(probe_->GetWindowText(top), "");
@@ -341,7 +349,7 @@ TEST_F(X11ProbeTest, SurvivesWindowsComingAndGoingWhileItProbes) {
             if (probe_->WindowFromPoint(point) != kNoWindow) return false;
         }
         return true;
-    }));
+    })) << "waited for the probe to find no window of the churn at the probed points";
     // ...and still follows the desktop.
     fixture_->Create("after 100 100 200 150");
     Geometry client = ClientGeometry("after");

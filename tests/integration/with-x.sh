@@ -3,7 +3,8 @@
 #
 # Runs COMMAND on a private X server: Xvfb on a free display number, screen
 # 1024x768x24, no TCP. With --wm, openbox manages the windows first (the
-# script waits until it has taken over the screen). DISPLAY is exported to
+# script waits until it has taken over the screen: up to WITH_X_WM_SECONDS,
+# 300 by default). DISPLAY is exported to
 # the command; the server and the window manager are stopped when the
 # script ends, however it ends. The exit status is the command's.
 set -u
@@ -48,13 +49,22 @@ DISPLAY=":$number"
 export DISPLAY
 
 if [ "$with_wm" -eq 1 ]; then
+    # openbox names its check window on the root once it manages the screen.
+    # Its first start on a cold machine builds the font cache first, which
+    # can take long; a loaded machine stretches it further. So the wait is
+    # for that state, with a deadline only against a manager that hangs.
     openbox --sm-disable >"$workdir/openbox.log" 2>&1 &
     wm_pid=$!
-    tries=0
+    wm_deadline_seconds=${WITH_X_WM_SECONDS:-300}
+    started=$(date +%s)
     until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-        tries=$((tries + 1))
-        if [ "$tries" -gt 100 ] || ! kill -0 "$wm_pid" 2>/dev/null; then
-            echo "with-x.sh: openbox did not take over:" >&2
+        if ! kill -0 "$wm_pid" 2>/dev/null; then
+            echo "with-x.sh: openbox ended before it set _NET_SUPPORTING_WM_CHECK on the root window:" >&2
+            cat "$workdir/openbox.log" >&2
+            exit 2
+        fi
+        if [ $(( $(date +%s) - started )) -ge "$wm_deadline_seconds" ]; then
+            echo "with-x.sh: waited ${wm_deadline_seconds} s for openbox to set _NET_SUPPORTING_WM_CHECK on the root window of $DISPLAY; it did not:" >&2
             cat "$workdir/openbox.log" >&2
             exit 2
         fi

@@ -1,18 +1,24 @@
 // Connecting a test client to the X server. A busy Xvfb turns a new
-// connection away now and then (the connection is reset); a few quick tries
-// ride that out.
+// connection away now and then (the connection is reset); trying again,
+// less often as time goes on, rides that out. Gives up after
+// kStateDeadline, when the server is plainly not there.
 #pragma once
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <chrono>
-#include <thread>
+
+#include "desktop/retry_with_backoff.h"
+
+#include "tests/integration/state_deadline.h"
 
 inline Display* OpenDisplayPatiently() {
-    constexpr int kTries = 6;
-    for (int attempt = 0; attempt < kTries; ++attempt) {
-        if (Display* display = XOpenDisplay(nullptr)) return display;
-        std::this_thread::sleep_for(std::chrono::milliseconds(25 << attempt));
-    }
-    return nullptr;
+    Display* display = nullptr;
+    desktop::RetryWithBackoffUntil(std::chrono::steady_clock::now() + kStateDeadline, std::chrono::milliseconds(25),
+                                   std::chrono::milliseconds(1000), [&] {
+                                       display = XOpenDisplay(nullptr);
+                                       return display != nullptr;
+                                   });
+    return display;
 }

@@ -4,9 +4,10 @@
 // they look at belong to another program, as real windows would.
 //
 // Every command answers "ok" (or a value) only once the change is done as
-// far as the display goes: under a window manager it waits (up to 10 s)
-// until the manager has carried it out, e.g. the frame has moved or is
-// shown. A command that fails answers "error <reason>".
+// far as the display goes: under a window manager it waits until the
+// manager has carried it out, e.g. the frame has moved or is shown. A
+// command that fails answers "error <reason>"; one whose change does not
+// come within kStateDeadline answers "error waited N s for <the state>".
 //
 // Commands (NAME is any word naming a window of the fixture):
 //   create NAME x y w h [options] [title=TEXT]
@@ -46,6 +47,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
+#include "tests/integration/state_deadline.h"
 #include "tests/integration/x_connect.h"
 
 #include <algorithm>
@@ -73,10 +75,10 @@ int RecordError(Display*, XErrorEvent*) {
 
 Atom Intern(const std::string& name) { return XInternAtom(display, name.c_str(), False); }
 
-// Polls `done` until it holds or the time is up.
+// Polls `done` until it holds or kStateDeadline has passed.
 template <typename Condition>
 bool WaitUntil(Condition done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + kStateDeadline;
     while (std::chrono::steady_clock::now() < deadline) {
         XSync(display, False);
         if (done()) return true;
@@ -86,6 +88,11 @@ bool WaitUntil(Condition done) {
 }
 
 // The child of the root holding `window`; 0 when it is gone.
+// The answer to a command whose change did not come in time.
+std::string Waited(const std::string& state) {
+    return "error waited " + std::to_string(kStateDeadline.count()) + " s for " + state;
+}
+
 Window TopLevelOf(Window window) {
     x_error = false;
     Window current = window;
@@ -228,7 +235,7 @@ std::string Create(std::istringstream& in) {
     windows[name] = window;
     if (mapped) {
         XMapWindow(display, window);
-        if (!WaitUntil([&] { return Shown(window); })) return "error not shown " + name;
+        if (!WaitUntil([&] { return Shown(window); })) return Waited("window " + name + " to be viewable");
     }
     XSync(display, False);
     return std::to_string(window);
@@ -245,7 +252,7 @@ std::string Move(Window window, std::istringstream& in) {
         return (RootGeometry(window, wx, wy, w, h) && wx == x && wy == y) ||
                (top && RootGeometry(top, fx, fy, w, h) && fx == x && fy == y);
     });
-    return done ? "ok" : "error not moved";
+    return done ? "ok" : Waited("the window or its frame to arrive at " + std::to_string(x) + " " + std::to_string(y));
 }
 
 std::string Resize(Window window, std::istringstream& in) {
@@ -257,7 +264,7 @@ std::string Resize(Window window, std::istringstream& in) {
         unsigned ww = 0, wh = 0;
         return RootGeometry(window, x, y, ww, wh) && ww == w && wh == h;
     });
-    return done ? "ok" : "error not resized";
+    return done ? "ok" : Waited("the window to be " + std::to_string(w) + "x" + std::to_string(h));
 }
 
 std::string Restack(Window window, bool raise) {
@@ -268,7 +275,7 @@ std::string Restack(Window window, bool raise) {
         Window top = TopLevelOf(window);
         return !order.empty() && (raise ? order.back() : order.front()) == top;
     });
-    return done ? "ok" : "error not restacked";
+    return done ? "ok" : Waited(std::string("the window to be the ") + (raise ? "topmost" : "lowest") + " fixture window");
 }
 
 std::string Churn(std::istringstream& in) {
@@ -309,7 +316,7 @@ std::string Run(const std::string& line) {
     if (command == "lower") return Restack(window, false);
     if (command == "map") {
         XMapWindow(display, window);
-        return WaitUntil([&] { return Shown(window); }) ? "ok" : "error not shown";
+        return WaitUntil([&] { return Shown(window); }) ? "ok" : Waited("window " + name + " to be viewable");
     }
     if (command == "unmap") {
         XUnmapWindow(display, window);
@@ -317,14 +324,14 @@ std::string Run(const std::string& line) {
             Window top = TopLevelOf(window);
             return top && !Shown(top);
         });
-        return done ? "ok" : "error not hidden";
+        return done ? "ok" : Waited("the top-level of " + name + " to be hidden");
     }
     if (command == "destroy") {
         Window top = TopLevelOf(window);
         XDestroyWindow(display, window);
         windows.erase(name);
         bool done = WaitUntil([&] { return !top || !Exists(top) || !Shown(top); });
-        return done ? "ok" : "error frame stays";
+        return done ? "ok" : Waited("the top-level of " + name + " to go");
     }
     if (command == "title") {
         std::string text;

@@ -4,11 +4,11 @@
 foreach(name bmp_reader wav)
   add_executable(test_${name} ${CMAKE_CURRENT_LIST_DIR}/test_${name}.cpp)
   target_link_libraries(test_${name} PRIVATE desktop_core GTest::gtest_main)
-  gtest_discover_tests(test_${name} PROPERTIES LABELS unit)
+  quorvel_add_gtest(test_${name})
 endforeach()
 
 add_executable(test_moo ${CMAKE_CURRENT_LIST_DIR}/test_moo.cpp)
 target_link_libraries(test_moo PRIVATE desktop_core GTest::gtest_main)
 target_compile_definitions(test_moo PRIVATE QUORVEL_MOO_WAV="${CMAKE_BINARY_DIR}/generated/moo.wav")
 add_dependencies(test_moo moo_wav)
-gtest_discover_tests(test_moo PROPERTIES LABELS unit)
+quorvel_add_gtest(test_moo)

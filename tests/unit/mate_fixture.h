@@ -10,6 +10,7 @@
 
 #include "app/behaviour_tables.h"
 #include "controlli/zscreenmate/ZZoveziVavi.h"
+#include "tests/support/mate_internals.h"
 #include "desktop/sim/sim_desktop.h"
 #include "tests/unit/test_frames.h"
 
@@ -18,9 +19,7 @@ namespace zscreenmate {
 class MateTest : public ::testing::Test {
 protected:
     MateTest() {
-        ActionFrames.fill({});
-        StepDX = 0;
-        StepDY = 0;
+        SharedSteps().Reset();
         form->Place(356, 206, 108, 81);
         mate = std::make_unique<TZZoveziVavi>(view, *form);
     }

@@ -34,12 +34,12 @@ TEST_F(BuiltinFramesTest, AnchorsAndShapes) {
     for (const FrameCase& f : kFrames) {
         for (bool mirrored : {false, true}) {
             SCOPED_TRACE("frame " + std::to_string(f.id) + (mirrored ? " mirrored" : ""));
-            mate->FMirrored = mirrored;
-            mate->FPosition = {500, 400};
+            Internals(*mate).FMirrored = mirrored;
+            Internals(*mate).FPosition = {500, 400};
             mate->ShowFrame(f.id);
             const std::int32_t anchorX = mirrored ? f.width - 1 - f.anchorX : f.anchorX;
-            EXPECT_EQ(mate->FAnchorX, anchorX);
-            EXPECT_EQ(mate->FAnchorY, f.anchorY);
+            EXPECT_EQ(mate->State().FAnchorX, anchorX);
+            EXPECT_EQ(mate->State().FAnchorY, f.anchorY);
             EXPECT_EQ(form->Width(), f.width);
             EXPECT_EQ(form->Height(), f.height);
             EXPECT_EQ(form->Left(), 500 - anchorX);

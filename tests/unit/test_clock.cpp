@@ -13,11 +13,11 @@ protected:
         AddCowSizedFrames();
         AnswerLikeTheCow();
         surface = desk.AddWindow({{0, 400, 1000, 700}, "Editor"});
-        mate->FPosition = {x, 400};
+        Internals(*mate).FPosition = {x, 400};
         mate->ShowFrame(3);
-        mate->FPlace = mpOnSurface;
-        mate->SoundOn = true;
-        mate->FRunning = true;
+        Internals(*mate).FPlace = mpOnSurface;
+        mate->SetSoundOn(true);
+        mate->SetRunning(true);
     }
 
     desktop::WindowHandle surface = 0;
@@ -33,9 +33,9 @@ protected:
 
     // Lets the next tick fall due and reports what it did.
     Seen Tick() {
-        desk.Advance(mate->FTimer->Interval());
-        return {mate->FStep, mate->FRepeatCount, mate->FPosition.X, ActionFrames[std::size_t(mate->FStep)].Frame,
-                mate->FTimer->Interval()};
+        desk.Advance(mate->Timer().Interval());
+        return {mate->State().FStep, mate->State().FRepeatCount, mate->State().FPosition.X, SharedSteps().ActionFrames[std::size_t(mate->State().FStep)].Frame,
+                mate->Timer().Interval()};
     }
 };
 
@@ -53,7 +53,7 @@ TEST_F(ClockTest, TheWalkTrace) {
     EXPECT_EQ(Tick(), (Seen{2, 1, 338, 3, 250}));  // G
     EXPECT_EQ(Tick(), (Seen{3, 1, 340, 4, 250}));  // H
     EXPECT_EQ(Tick(), (Seen{0, 0, 340, 2, 800}));  // I: draw 1 ends the walk; the close-up starts
-    EXPECT_EQ(mate->FActionText, quorvel::kCloseUpAndMoo);
+    EXPECT_EQ(mate->State().FActionText, quorvel::kCloseUpAndMoo);
     EXPECT_EQ(desk.drawRanges, (std::vector<std::int32_t>{10, 20, 20, 10}));
     EXPECT_TRUE(desk.sounds.empty());
     EXPECT_TRUE(desk.errors.empty());
@@ -64,11 +64,11 @@ TEST_F(ClockTest, TheTurnFlipsBeforeTheMove) {
     mate->StartAction("2|50");
     desk.draws = {6, 0};  // the turn by the back, then the walk
     EXPECT_EQ(Tick().frame, 2);
-    EXPECT_EQ(mate->FTimer->Interval(), 800);
+    EXPECT_EQ(mate->Timer().Interval(), 800);
     EXPECT_EQ(Tick().frame, 100);
-    EXPECT_FALSE(mate->FMirrored);
+    EXPECT_FALSE(mate->State().FMirrored);
     EXPECT_EQ(Tick().frame, 1);
-    EXPECT_TRUE(mate->FMirrored);
+    EXPECT_TRUE(mate->State().FMirrored);
     EXPECT_EQ(form->drawn.Pixel(72 - 1 - 2, 1), testing_frames::kPatch);  // frame 1 shown mirrored
     const Seen d = Tick();  // the terminator: the walk starts, moving left
     EXPECT_EQ(d.x, 300 - 8);
@@ -79,8 +79,8 @@ TEST_F(ClockTest, AStepsOwnFlipTurnsItsOwnMove) {
     StandOnAWideSurface();
     mate->StartAction("3|10,3|10|8||||1");
     Tick();
-    EXPECT_TRUE(mate->FMirrored);
-    EXPECT_EQ(mate->FPosition.X, 292);
+    EXPECT_TRUE(mate->State().FMirrored);
+    EXPECT_EQ(mate->State().FPosition.X, 292);
 }
 
 TEST_F(ClockTest, AnActionStartedOutsideATickBeginsWithItsSecondEntry) {
@@ -91,14 +91,14 @@ TEST_F(ClockTest, AnActionStartedOutsideATickBeginsWithItsSecondEntry) {
 
 TEST_F(ClockTest, IdleTickTouchesNothing) {
     StandOnAWideSurface();
-    mate->FRunning = false;
-    mate->FTimer->SetInterval(250);
-    const int restarts = static_cast<desktop::sim::SimTimer&>(*mate->FTimer).restarts;
+    mate->SetRunning(false);
+    Internals(*mate).FTimer.SetInterval(250);
+    const int restarts = static_cast<const desktop::sim::SimTimer&>(mate->Timer()).restarts;
     form->calls.clear();
     mate->TimerTick();
-    EXPECT_TRUE(mate->FTimer->Enabled());
-    EXPECT_EQ(mate->FTimer->Interval(), 250);
-    EXPECT_EQ(static_cast<desktop::sim::SimTimer&>(*mate->FTimer).restarts, restarts);
+    EXPECT_TRUE(mate->Timer().Enabled());
+    EXPECT_EQ(mate->Timer().Interval(), 250);
+    EXPECT_EQ(static_cast<const desktop::sim::SimTimer&>(mate->Timer()).restarts, restarts);
     EXPECT_TRUE(form->calls.empty());
     EXPECT_EQ(desk.randomizeCount, 0);
 }
@@ -106,11 +106,11 @@ TEST_F(ClockTest, IdleTickTouchesNothing) {
 TEST_F(ClockTest, LoopsWhileFallingWithoutADraw) {
     StandOnAWideSurface();
     desk.RemoveWindow(surface);
-    mate->FPosition = {300, 0};
-    mate->FPlace = mpFalling;
+    Internals(*mate).FPosition = {300, 0};
+    Internals(*mate).FPlace = mpFalling;
     mate->StartAction(std::string(quorvel::kFall));
     for (int i = 0; i < 6; ++i) Tick();
-    EXPECT_EQ(mate->FRepeatCount, 3);
+    EXPECT_EQ(mate->State().FRepeatCount, 3);
     EXPECT_TRUE(desk.drawRanges.empty());
 }
 
@@ -123,7 +123,7 @@ TEST_F(ClockTest, ASelfLoopRepeatsUntilTheDrawLetsItGoOn) {
     EXPECT_EQ(Tick().step, 1);
     EXPECT_EQ(Tick().step, 1);
     EXPECT_EQ(Tick().step, 2);  // the draw 2 goes on
-    EXPECT_EQ(mate->FRepeatCount, 3);
+    EXPECT_EQ(mate->State().FRepeatCount, 3);
 }
 
 TEST_F(ClockTest, AFlipInsideALoopTogglesAtEveryPass) {
@@ -133,7 +133,7 @@ TEST_F(ClockTest, AFlipInsideALoopTogglesAtEveryPass) {
     std::vector<bool> mirrored;
     for (int i = 0; i < 5; ++i) {
         Tick();
-        mirrored.push_back(mate->FMirrored);
+        mirrored.push_back(mate->State().FMirrored);
     }
     EXPECT_EQ(mirrored, (std::vector<bool>{true, true, false, false, true}));
 }
@@ -143,21 +143,21 @@ TEST_F(ClockTest, AZeroDelayInTheMiddleEndsTheAction) {
     desk.draws = {0};
     mate->StartAction("2|10,3|10,9|0,4|10");
     Tick();
-    EXPECT_EQ(mate->FActionText, "2|10,3|10,9|0,4|10");
+    EXPECT_EQ(mate->State().FActionText, "2|10,3|10,9|0,4|10");
     Tick();  // reaches the zero delay: the walk starts in the same tick
-    EXPECT_EQ(mate->FActionText, quorvel::kWalk);
-    EXPECT_EQ(mate->FStep, 0);
-    EXPECT_EQ(mate->FTimer->Interval(), 250);
+    EXPECT_EQ(mate->State().FActionText, quorvel::kWalk);
+    EXPECT_EQ(mate->State().FStep, 0);
+    EXPECT_EQ(mate->Timer().Interval(), 250);
 }
 
 TEST_F(ClockTest, SoundOnlyWhileSoundIsOn) {
     StandOnAWideSurface();
     resources.rcdata["#1"] = {1, 2, 3};
     mate->StartAction("2|10,3|10||||1");
-    mate->SoundOn = false;
+    mate->SetSoundOn(false);
     Tick();
     EXPECT_TRUE(desk.sounds.empty());
-    mate->SoundOn = true;
+    mate->SetSoundOn(true);
     mate->StartAction("2|10,3|10||||1");
     Tick();
     ASSERT_EQ(desk.sounds.size(), 1u);
@@ -171,8 +171,8 @@ TEST_F(ClockTest, AnErrorInsideATickStopsTheTimer) {
     mate->StartAction("2|10");
     Tick();
     EXPECT_EQ(desk.errors, std::vector<std::string>{"'0-25' is not a valid integer value"});
-    EXPECT_FALSE(mate->FTimer->Enabled());
-    EXPECT_TRUE(mate->FRunning);
+    EXPECT_FALSE(mate->Timer().Enabled());
+    EXPECT_TRUE(mate->State().FRunning);
     desk.Advance(10000);
     EXPECT_EQ(desk.errors.size(), 1u);  // no further tick came
 }
@@ -182,8 +182,8 @@ TEST_F(ClockTest, AnErrorInFrameDisplayAlsoLeavesTheMateStopped) {
     mate->StartAction("2|10,77|10");
     Tick();
     ASSERT_EQ(desk.errors.size(), 1u);
-    EXPECT_FALSE(mate->FTimer->Enabled());
-    EXPECT_FALSE(mate->FRunning);
+    EXPECT_FALSE(mate->Timer().Enabled());
+    EXPECT_FALSE(mate->State().FRunning);
 }
 
 // An empty script must not stop the clock for good, nor make it read what
@@ -193,19 +193,19 @@ TEST_F(ClockTest, AnEmptyActionIsSkippedAndTheClockGoesOn) {
     mate->Actions().Clear();
     mate->Actions().Add("");
     mate->StartAction("2|10");
-    ActionFrames[1] = {0, 55, 9, 9, 1, "", 0};  // a stale terminator with a loop-back
+    SharedSteps().ActionFrames[1] = {0, 55, 9, 9, 1, "", 0};  // a stale terminator with a loop-back
     form->calls.clear();
     Tick();
     EXPECT_TRUE(form->calls.empty());  // nothing shown
-    EXPECT_TRUE(mate->FTimer->Enabled());
-    EXPECT_EQ(mate->FTimer->Interval(), TZZoveziVavi::kEmptyActionRetryMs);
+    EXPECT_TRUE(mate->Timer().Enabled());
+    EXPECT_EQ(mate->Timer().Interval(), TZZoveziVavi::kEmptyActionRetryMs);
 
     mate->Actions().Clear();
     mate->Actions().Add("4|30");
     Tick();
-    EXPECT_EQ(mate->FActionText, "4|30");
+    EXPECT_EQ(mate->State().FActionText, "4|30");
     EXPECT_EQ(form->drawCount > 0, true);
-    EXPECT_EQ(mate->FTimer->Interval(), 300);
+    EXPECT_EQ(mate->Timer().Interval(), 300);
     EXPECT_TRUE(desk.errors.empty());
 }
 
@@ -216,9 +216,9 @@ TEST_F(ClockTest, AnEmptyActionStartedOutsideATickIsSkippedToo) {
     mate->Actions().Add("4|30");
     mate->StartAction("3|0");  // no step to show
     Tick();
-    EXPECT_EQ(mate->FActionText, "4|30");
-    EXPECT_EQ(mate->FStep, 0);
-    EXPECT_EQ(mate->FTimer->Interval(), 300);
+    EXPECT_EQ(mate->State().FActionText, "4|30");
+    EXPECT_EQ(mate->State().FStep, 0);
+    EXPECT_EQ(mate->Timer().Interval(), 300);
 }
 
 }  // namespace

@@ -14,27 +14,27 @@ using desktop::TMouseButton;
 using ComponentTest = MateTest;
 
 TEST_F(ComponentTest, StartsIdleWithItsDefaults) {
-    EXPECT_FALSE(mate->FRunning);
-    EXPECT_EQ(mate->FPlace, mpNone);
-    EXPECT_EQ(mate->FSpeedFactor, 10);
-    EXPECT_FALSE(mate->FMirrored);
-    EXPECT_FALSE(mate->FAccelerateFall);
-    EXPECT_FALSE(mate->ExternalRes);
-    EXPECT_FALSE(mate->SoundOn);
-    EXPECT_TRUE(mate->FNeedsPaint);
+    EXPECT_FALSE(mate->State().FRunning);
+    EXPECT_EQ(mate->State().FPlace, mpNone);
+    EXPECT_EQ(mate->State().FSpeedFactor, 10);
+    EXPECT_FALSE(mate->State().FMirrored);
+    EXPECT_FALSE(mate->State().FAccelerateFall);
+    EXPECT_FALSE(mate->ExternalRes());
+    EXPECT_FALSE(mate->SoundOn());
+    EXPECT_TRUE(mate->State().FNeedsPaint);
     EXPECT_EQ(mate->KeyColor(), desktop::clWhite);
     EXPECT_EQ(mate->Tolerance(), desktop::clBlack);
     EXPECT_EQ(mate->Actions().Count(), 0);
-    EXPECT_TRUE(mate->FFrameBitmap.Empty());
-    EXPECT_EQ(mate->FTimer->Interval(), 100);
-    EXPECT_TRUE(mate->FTimer->Enabled());
+    EXPECT_TRUE(mate->FrameBitmap().Empty());
+    EXPECT_EQ(mate->Timer().Interval(), 100);
+    EXPECT_TRUE(mate->Timer().Enabled());
 
     // Ticks do nothing until the host arms the mate, not even to the timer.
     mate->Actions().Add("3|25");
     desk.Advance(1000);
     EXPECT_TRUE(form->calls.empty());
-    EXPECT_EQ(mate->FTimer->Interval(), 100);
-    EXPECT_TRUE(mate->FTimer->Enabled());
+    EXPECT_EQ(mate->Timer().Interval(), 100);
+    EXPECT_TRUE(mate->Timer().Enabled());
 }
 
 TEST_F(ComponentTest, HoldsTheSingleMessageHookSlot) {
@@ -76,31 +76,31 @@ TEST_F(ComponentTest, SpeedFactorTakesOneToAHundred) {
         {0, 10}, {101, 10}, {-4, 10}, {1, 1}, {100, 100}, {55, 55},
     };
     for (auto [value, expected] : cases) {
-        mate->FSpeedFactor = 10;
+        Internals(*mate).FSpeedFactor = 10;
         mate->SetSpeedFactor(value);
-        EXPECT_EQ(mate->FSpeedFactor, expected) << value;
+        EXPECT_EQ(mate->State().FSpeedFactor, expected) << value;
     }
 }
 
 TEST_F(ComponentTest, AnchorOperationsPlaceTheForm) {
-    mate->FPosition = {500, 300};
+    Internals(*mate).FPosition = {500, 300};
     form->calls.clear();
     mate->SetAnchorY(39);
     mate->SetAnchorX(34);
     EXPECT_EQ(form->Top(), 261);
     EXPECT_EQ(form->Left(), 466);
-    EXPECT_EQ(mate->FAnchorX, 34);
-    EXPECT_EQ(mate->FAnchorY, 39);
+    EXPECT_EQ(mate->State().FAnchorX, 34);
+    EXPECT_EQ(mate->State().FAnchorY, 39);
 
     form->calls.clear();
-    mate->MoveAnchorTo(mate->FPosition);  // P may be FPosition itself
+    mate->MoveAnchorTo(mate->State().FPosition);  // P may be FPosition itself
     mate->MoveAnchorTo({100, 50});
     ASSERT_EQ(form->calls.size(), 4u);
     EXPECT_EQ(form->calls[2].kind, FormCall::SetLeft);  // Left first, then Top
     EXPECT_EQ(form->calls[2].value, 66);
     EXPECT_EQ(form->calls[3].kind, FormCall::SetTop);
     EXPECT_EQ(form->calls[3].value, 11);
-    EXPECT_EQ(mate->FPosition, (TPoint{100, 50}));
+    EXPECT_EQ(mate->State().FPosition, (TPoint{100, 50}));
 }
 
 TEST_F(ComponentTest, AnchorArithmeticStopsAtTheEndsOfTheRange) {
@@ -111,13 +111,13 @@ TEST_F(ComponentTest, AnchorArithmeticStopsAtTheEndsOfTheRange) {
 }
 
 TEST_F(ComponentTest, LeftPressDragsAndTheMateGoesOnFromTheDrop) {
-    mate->FRunning = true;
-    mate->FAnchorX = 34;
-    mate->FAnchorY = 39;
+    mate->SetRunning(true);
+    Internals(*mate).FAnchorX = 34;
+    Internals(*mate).FAnchorY = 39;
     form->Place(400, 300, 81, 41);
     form->dropAt = TPoint{120, 80};
     bool runningDuringDrag = true;
-    form->duringDrag = [&] { runningDuringDrag = mate->FRunning; };
+    form->duringDrag = [&] { runningDuringDrag = mate->State().FRunning; };
     std::vector<std::string> notes;
     mate->OnMouseDownNotify = [&](const std::string& id, TMouseButton b, desktop::TShiftState, std::int32_t x,
                                   std::int32_t y) {
@@ -127,8 +127,8 @@ TEST_F(ComponentTest, LeftPressDragsAndTheMateGoesOnFromTheDrop) {
 
     mate->MouseDown(TMouseButton::mbLeft, desktop::ssLeft, 10, 12);
     EXPECT_FALSE(runningDuringDrag);
-    EXPECT_TRUE(mate->FRunning);
-    EXPECT_EQ(mate->FPosition, (TPoint{154, 119}));
+    EXPECT_TRUE(mate->State().FRunning);
+    EXPECT_EQ(mate->State().FPosition, (TPoint{154, 119}));
     EXPECT_EQ(form->Left(), 120);  // the window stays where it was dropped
     EXPECT_EQ(form->Top(), 80);
     EXPECT_EQ(notes, std::vector<std::string>{"down id='' b=0 10,12"});
@@ -150,7 +150,7 @@ TEST_F(ComponentTest, OtherButtonsOnlyNotify) {
     for (auto [button, shift] : presses) mate->MouseDown(button, shift, 5, 5);
     EXPECT_EQ(downs, 3);
     EXPECT_TRUE(form->calls.empty());
-    EXPECT_FALSE(mate->FRunning);
+    EXPECT_FALSE(mate->State().FRunning);
 }
 
 TEST_F(ComponentTest, MoveAndReleaseDrawAPendingFrameAndNotify) {
@@ -160,7 +160,7 @@ TEST_F(ComponentTest, MoveAndReleaseDrawAPendingFrameAndNotify) {
     };
     mate->OnMouseUpNotify = [&](const std::string& id, TMouseButton, desktop::TShiftState, std::int32_t x,
                                 std::int32_t) { seen.push_back("up" + id + std::to_string(x)); };
-    mate->FFrameBitmap = desktop::Bitmap(2, 2, desktop::clWhite);
+    Internals(*mate).FFrameBitmap = desktop::Bitmap(2, 2, desktop::clWhite);
     mate->MouseMove(0, 3, 4);
     EXPECT_EQ(form->drawCount, 1);  // FNeedsPaint was set from construction
     mate->MouseUp(TMouseButton::mbLeft, 0, 7, 8);

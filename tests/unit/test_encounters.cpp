@@ -18,7 +18,7 @@ protected:
     desktop::WindowHandle AnotherCowAt(desktop::TRect rect) { return desk.AddWindow({rect, "Quorvel"}); }
 
     void StandAt(TPoint p) {
-        mate->FPosition = p;
+        Internals(*mate).FPosition = p;
         form->Place(p.X - 30, p.Y - 40, 76, 42);
         form->shape = desktop::Region{};
     }
@@ -33,8 +33,8 @@ protected:
 TEST_F(EncounterTest, MovingRightPostsThePairToItself) {
     AnotherCowAt({540, 260, 620, 300});
     StandAt({500, 300});  // XR 545, front probe at (545, 280)
-    StepDX = 8;
-    mate->FPlace = mpOnSurface;
+    SharedSteps().StepDX = 8;
+    Internals(*mate).FPlace = mpOnSurface;
     EXPECT_EQ(mate->ClassifyPlace(), mpOnSurface);  // never a blocked place
     using T = std::tuple<desktop::WindowHandle, std::uint32_t, std::intptr_t>;
     EXPECT_EQ(Posted(), (std::vector<T>{T{0, WM_MATE_MEET_MIRRORED, 0},
@@ -45,8 +45,8 @@ TEST_F(EncounterTest, MovingRightPostsThePairToItself) {
 TEST_F(EncounterTest, MovingLeftPostsTheOtherPair) {
     AnotherCowAt({420, 260, 475, 300});
     StandAt({500, 300});  // L 470
-    StepDX = -8;
-    mate->FPlace = mpOnSurface;
+    SharedSteps().StepDX = -8;
+    Internals(*mate).FPlace = mpOnSurface;
     EXPECT_EQ(mate->ClassifyPlace(), mpOnSurface);
     using T = std::tuple<desktop::WindowHandle, std::uint32_t, std::intptr_t>;
     EXPECT_EQ(Posted(), (std::vector<T>{T{0, WM_MATE_MEET_UNMIRRORED, 0},
@@ -56,8 +56,8 @@ TEST_F(EncounterTest, MovingLeftPostsTheOtherPair) {
 TEST_F(EncounterTest, AFellowMateUnderAFootOrAtTheCrownPostsNothing) {
     AnotherCowAt({400, 250, 480, 310});  // under the left foot and around
     StandAt({500, 300});
-    StepDX = 8;
-    mate->FPlace = mpOnSurface;
+    SharedSteps().StepDX = 8;
+    Internals(*mate).FPlace = mpOnSurface;
     mate->ClassifyPlace();
     AnotherCowAt({490, 255, 520, 270});  // at the crown
     mate->ClassifyPlace();
@@ -67,75 +67,75 @@ TEST_F(EncounterTest, AFellowMateUnderAFootOrAtTheCrownPostsNothing) {
 TEST_F(EncounterTest, WindowsBearingTheCaptionThatAreNoMate) {
     AnotherCowAt({0, 0, 1024, 768});  // covers the screen
     StandAt({500, 300});
-    StepDX = 8;
-    mate->FPlace = mpOnSurface;
+    SharedSteps().StepDX = 8;
+    Internals(*mate).FPlace = mpOnSurface;
     mate->ClassifyPlace();
     EXPECT_TRUE(desk.posted.empty());
 }
 
 TEST_F(EncounterTest, OnlyTheMessageMatchingTheMirroringStartsTheMeeting) {
     mate->StartAction(std::string(quorvel::kWalk));
-    mate->FTimer->SetInterval(250);
+    Internals(*mate).FTimer.SetInterval(250);
     desk.Advance(100);
-    auto& timer = static_cast<desktop::sim::SimTimer&>(*mate->FTimer);
+    auto& timer = static_cast<const desktop::sim::SimTimer&>(mate->Timer());
     const int restarts = timer.restarts;
 
     desk.PostMessage(0, WM_MATE_MEET_MIRRORED, 0, 0);  // not mirrored: starts nothing
     desk.PostMessage(form->Handle(), WM_MATE_MEET_UNMIRRORED, 1, 0);
     desk.PumpMessages();
-    EXPECT_EQ(mate->FActionText, quorvel::kMeet);
+    EXPECT_EQ(mate->State().FActionText, quorvel::kMeet);
     EXPECT_EQ(SpecialRequests(), (std::vector<TZActionType>{atMeet, atMeet}));
     EXPECT_TRUE(desk.posted[0].handled);
     EXPECT_TRUE(desk.posted[1].handled);
     EXPECT_EQ(timer.restarts, restarts + 2);  // both restart the countdown
-    EXPECT_TRUE(mate->FTimer->Enabled());
-    EXPECT_EQ(mate->FStep, 0);
+    EXPECT_TRUE(mate->Timer().Enabled());
+    EXPECT_EQ(mate->State().FStep, 0);
 
     // The answer equals the running action: nothing starts, the timer still
     // restarts and the message is handled.
-    mate->FStep = 2;
+    Internals(*mate).FStep = 2;
     desk.PostMessage(0, WM_MATE_MEET_UNMIRRORED, 7, 9);  // any wParam and lParam
     desk.PumpMessages();
-    EXPECT_EQ(mate->FStep, 2);
+    EXPECT_EQ(mate->State().FStep, 2);
     EXPECT_TRUE(desk.posted[2].handled);
     EXPECT_EQ(timer.restarts, restarts + 3);
 
-    mate->FMirrored = true;
+    Internals(*mate).FMirrored = true;
     mate->StartAction(std::string(quorvel::kWalk));
     desk.PostMessage(0, WM_MATE_MEET_MIRRORED, 0, 0);
     desk.PumpMessages();
-    EXPECT_EQ(mate->FActionText, quorvel::kMeet);
+    EXPECT_EQ(mate->State().FActionText, quorvel::kMeet);
 }
 
 TEST_F(EncounterTest, AnEmptyAnswerLeavesTheMessageAlone) {
     mate->OnNeedAction = nullptr;
-    mate->FTimer->SetEnabled(false);
+    Internals(*mate).FTimer.SetEnabled(false);
     desk.PostMessage(0, WM_MATE_MEET_UNMIRRORED, 0, 0);
     desk.PostMessage(0, 1426, 0, 0);
     desk.PumpMessages();
     EXPECT_FALSE(desk.posted[0].handled);
     EXPECT_FALSE(desk.posted[1].handled);
-    EXPECT_FALSE(mate->FTimer->Enabled());
+    EXPECT_FALSE(mate->Timer().Enabled());
 }
 
 // The pair is delivered by the loop after the tick that posted it.
 TEST_F(EncounterTest, TheWalkIntoAFellowMateStartsTheMeetingAfterTheTick) {
     AnotherCowAt({536, 260, 620, 300});
-    mate->FPosition = {492, 300};
+    Internals(*mate).FPosition = {492, 300};
     mate->ShowFrame(4);  // L 462, XR 537: the front probe finds the other cow
     form->shape = desktop::Region{};
-    mate->FPlace = mpOnSurface;
-    mate->FRunning = true;
+    Internals(*mate).FPlace = mpOnSurface;
+    mate->SetRunning(true);
     mate->StartAction("3|25|8,3|25|8");
     std::string actionAfterTick;
     mate->OnTick = [&] {
-        actionAfterTick = mate->FActionText;
+        actionAfterTick = mate->State().FActionText;
         form->shape = desktop::Region{};
     };
     desk.Advance(100);
     EXPECT_EQ(actionAfterTick, "3|25|8,3|25|8");  // not inside the tick
     EXPECT_EQ(desk.posted.size(), 2u);
-    EXPECT_EQ(mate->FActionText, quorvel::kMeet);
+    EXPECT_EQ(mate->State().FActionText, quorvel::kMeet);
 }
 
 }  // namespace

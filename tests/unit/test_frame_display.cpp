@@ -31,12 +31,12 @@ protected:
 
 TEST_F(FrameDisplayTest, PlacesTheAnchorPixelOnThePosition) {
     AddFrame(2, MarkedFrame(81, 41, 34));
-    mate->FPosition = {456, 200};
+    Internals(*mate).FPosition = {456, 200};
     form->calls.clear();
     mate->ShowFrame(2);
 
-    EXPECT_EQ(mate->FAnchorX, 34);
-    EXPECT_EQ(mate->FAnchorY, 39);
+    EXPECT_EQ(mate->State().FAnchorX, 34);
+    EXPECT_EQ(mate->State().FAnchorY, 39);
     EXPECT_EQ(form->Left(), 422);
     EXPECT_EQ(form->Top(), 161);
     EXPECT_EQ(form->Width(), 81);
@@ -45,26 +45,26 @@ TEST_F(FrameDisplayTest, PlacesTheAnchorPixelOnThePosition) {
     for (const FormCall& c : form->calls) order.push_back(c.kind);
     EXPECT_EQ(order, (std::vector<FormCall::Kind>{FormCall::SetTop, FormCall::SetLeft, FormCall::SetWidth,
                                                   FormCall::SetHeight, FormCall::SetShape, FormCall::Draw}));
-    EXPECT_TRUE(mate->FRunning);
-    EXPECT_FALSE(mate->FNeedsPaint);
+    EXPECT_TRUE(mate->State().FRunning);
+    EXPECT_FALSE(mate->State().FNeedsPaint);
 
     // The markers are painted over, so the shape is the body alone.
     EXPECT_EQ(form->drawn.Pixel(0, 39), kGreen);
     EXPECT_EQ(form->drawn.Pixel(34, 40), kGreen);
     ExpectShapeIsTheDrawing(form->drawn, kGreen);
-    EXPECT_EQ(mate->FMaskBitmap.Pixel(0, 0), desktop::clWhite);
-    EXPECT_EQ(mate->FMaskBitmap.Pixel(5, 5), desktop::clBlack);
+    EXPECT_EQ(mate->MaskBitmap().Pixel(0, 0), desktop::clWhite);
+    EXPECT_EQ(mate->MaskBitmap().Pixel(5, 5), desktop::clBlack);
 }
 
 TEST_F(FrameDisplayTest, MirroredFramePivotsOnItsBottomMarker) {
     AddFrame(3, MarkedFrame(81, 42, 35));
-    mate->FPosition = {500, 300};
+    Internals(*mate).FPosition = {500, 300};
     mate->ShowFrame(3);
     const Bitmap unmirrored = form->drawn;
-    mate->FMirrored = true;
+    Internals(*mate).FMirrored = true;
     mate->ShowFrame(3);
-    EXPECT_EQ(mate->FAnchorX, 81 - 1 - 35);
-    EXPECT_EQ(mate->FAnchorY, 40);
+    EXPECT_EQ(mate->State().FAnchorX, 81 - 1 - 35);
+    EXPECT_EQ(mate->State().FAnchorY, 40);
     EXPECT_EQ(form->Left(), 500 - 45);
     EXPECT_EQ(form->Top(), 260);
     for (std::int32_t y = 0; y < 42; ++y)
@@ -76,10 +76,10 @@ TEST_F(FrameDisplayTest, FrameWithoutMarkersLiesAboveAndLeftOfTheAnchor) {
     Bitmap frame(10, 6, kGreen);
     frame.SetPixel(4, 2, kBody);
     AddFrame(5, frame);
-    mate->FPosition = {100, 100};
+    Internals(*mate).FPosition = {100, 100};
     mate->ShowFrame(5);
-    EXPECT_EQ(mate->FAnchorX, 10);
-    EXPECT_EQ(mate->FAnchorY, 6);
+    EXPECT_EQ(mate->State().FAnchorX, 10);
+    EXPECT_EQ(mate->State().FAnchorY, 6);
     EXPECT_EQ(form->Left(), 90);
     EXPECT_EQ(form->Top(), 94);
     EXPECT_EQ(form->drawn, frame);  // nothing painted over
@@ -104,7 +104,7 @@ TEST_F(FrameDisplayTest, SideMarkerAtTheTopLeftTakesTheBottomLeftColour) {
     frame.SetPixel(2, 2, kBody);
     AddFrame(7, frame);
     mate->ShowFrame(7);
-    EXPECT_EQ(mate->FAnchorY, 0);
+    EXPECT_EQ(mate->State().FAnchorY, 0);
     EXPECT_EQ(form->drawn.Pixel(0, 0), kBody);
     EXPECT_FALSE(form->shape->Contains(2, 2));  // kBody became the transparent colour
     EXPECT_TRUE(form->shape->Contains(1, 1));
@@ -120,11 +120,11 @@ TEST_F(FrameDisplayTest, AllBackgroundFrameShowsNothing) {
 }
 
 TEST_F(FrameDisplayTest, EmptyFrameMakesTheFormOnePixel) {
-    mate->FFrameBitmap = Bitmap(0, 7);
+    Internals(*mate).FFrameBitmap = Bitmap(0, 7);
     mate->FitOwnerToFrame();
     EXPECT_EQ(form->Width(), 1);
     EXPECT_EQ(form->Height(), 7);
-    mate->FFrameBitmap = Bitmap(3, 0);
+    Internals(*mate).FFrameBitmap = Bitmap(3, 0);
     mate->FitOwnerToFrame();
     EXPECT_EQ(form->Width(), 3);
     EXPECT_EQ(form->Height(), 1);
@@ -150,11 +150,11 @@ TEST_F(FrameDisplayTest, UpdateDrawsOnlyWhatIsPendingAndVisible) {
     const int drawn = form->drawCount;
     mate->Update();
     EXPECT_EQ(form->drawCount, drawn);
-    mate->FNeedsPaint = true;
-    mate->Visible = false;
+    Internals(*mate).FNeedsPaint = true;
+    Internals(*mate).Visible = false;
     mate->Update();
     EXPECT_EQ(form->drawCount, drawn);
-    mate->Visible = true;
+    Internals(*mate).Visible = true;
     mate->Update();
     EXPECT_EQ(form->drawCount, drawn + 1);
 }
@@ -162,7 +162,7 @@ TEST_F(FrameDisplayTest, UpdateDrawsOnlyWhatIsPendingAndVisible) {
 TEST_F(FrameDisplayTest, MissingResourceLeavesTheClockStoppedAndTheWindowAlone) {
     form->calls.clear();
     EXPECT_THROW(mate->ShowFrame(42), desktop::Exception);
-    EXPECT_FALSE(mate->FRunning);
+    EXPECT_FALSE(mate->State().FRunning);
     EXPECT_TRUE(form->calls.empty());
 }
 
@@ -176,8 +176,8 @@ protected:
         std::filesystem::create_directories(dir_);
         old_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_);
-        mate->ExternalRes = true;
-        mate->ExtFilePrefix = "Img";
+        mate->SetExternalRes(true);
+        mate->SetExtFilePrefix("Img");
     }
     ~ExternalFilesTest() override {
         std::filesystem::current_path(old_);
@@ -204,7 +204,7 @@ TEST_F(ExternalFilesTest, MissingFrameFileNamesIt) {
     EXPECT_EQ(ErrorOf([&] { mate->ShowFrame(7); }), "File Img7.BMP inesistente!");
     std::filesystem::create_directory("Img8.BMP");  // a folder is no file
     EXPECT_EQ(ErrorOf([&] { mate->ShowFrame(8); }), "File Img8.BMP inesistente!");
-    EXPECT_FALSE(mate->FRunning);
+    EXPECT_FALSE(mate->State().FRunning);
     EXPECT_TRUE(form->calls.empty());
 }
 
@@ -215,13 +215,13 @@ TEST_F(ExternalFilesTest, FrameFilesAreReadAnewAtEveryStep) {
     WriteFile("Img3.BMP", testing_frames::BmpFileOf(MarkedFrame(30, 12, 8)));
     mate->ShowFrame(3);
     EXPECT_EQ(form->Width(), 30);
-    EXPECT_EQ(mate->FAnchorY, 10);
+    EXPECT_EQ(mate->State().FAnchorY, 10);
 }
 
 TEST_F(ExternalFilesTest, UnreadableFrameFileIsAnError) {
     WriteFile("Img3.BMP", {'B', 'M', 1, 2, 3});
     EXPECT_THROW(mate->ShowFrame(3), desktop::Exception);
-    EXPECT_FALSE(mate->FRunning);
+    EXPECT_FALSE(mate->State().FRunning);
 }
 
 TEST_F(ExternalFilesTest, SoundFiles) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/F_Ruziz.h"
+#include "tests/support/mate_internals.h"
 #include "app/F_Ruziz_Close.h"
 #include "app/behaviour_tables.h"
 #include "app/options.h"
@@ -19,7 +20,7 @@ using zscreenmate::TZActionType;
 
 class HostTest : public ::testing::Test {
 protected:
-    HostTest() { zscreenmate::ActionFrames.fill({}); }
+    HostTest() { zscreenmate::SharedSteps().Reset(); }
 
     TForm1& Start(const StartSettings& settings = {}) {
         desk.draws = {100};  // Respawn's draw
@@ -40,14 +41,14 @@ TEST_F(HostTest, CreatingTheFormArmsTheCowAndDropsItIn) {
     auto& cow = f.zsmMAIN;
     ASSERT_EQ(cow.Actions().Count(), 10);
     for (std::int32_t i = 0; i < 10; ++i) EXPECT_EQ(cow.Actions().Strings(i), kGeneralActions[std::size_t(i)]);
-    EXPECT_TRUE(cow.SoundOn);
-    EXPECT_TRUE(cow.FRunning);
-    EXPECT_TRUE(cow.FAccelerateFall);
-    EXPECT_FALSE(cow.ExternalRes);
-    EXPECT_EQ(cow.ExtFilePrefix, "Img");
-    EXPECT_EQ(cow.FPlace, zscreenmate::mpFalling);
-    EXPECT_EQ(cow.FActionText, kFall);
-    EXPECT_EQ(cow.FPosition, (desktop::TPoint{356, 0}));  // 256 + the draw of 100
+    EXPECT_TRUE(cow.SoundOn());
+    EXPECT_TRUE(cow.State().FRunning);
+    EXPECT_TRUE(cow.State().FAccelerateFall);
+    EXPECT_FALSE(cow.ExternalRes());
+    EXPECT_EQ(cow.ExtFilePrefix(), "Img");
+    EXPECT_EQ(cow.State().FPlace, zscreenmate::mpFalling);
+    EXPECT_EQ(cow.State().FActionText, kFall);
+    EXPECT_EQ(cow.State().FPosition, (desktop::TPoint{356, 0}));  // 256 + the draw of 100
     EXPECT_EQ(form->Left(), 356);  // placed by the drop, not by the stored 356, 206
     EXPECT_EQ(form->Top(), 0);
     EXPECT_TRUE(form->borderless);
@@ -59,7 +60,7 @@ TEST_F(HostTest, CreatingTheFormArmsTheCowAndDropsItIn) {
 
     // The first frames fall in from the top.
     desk.Advance(100);
-    EXPECT_EQ(cow.FPosition.Y, 2);
+    EXPECT_EQ(cow.State().FPosition.Y, 2);
     EXPECT_EQ(form->drawCount, 1);
 }
 
@@ -79,23 +80,23 @@ TEST_F(HostTest, AnswersOneCandidatePerRequest) {
 TEST_F(HostTest, SpeedCommandsAndTheirHints) {
     TForm1& f = Start();
     Menu().Choose("&Aumenta velocità");
-    EXPECT_EQ(f.zsmMAIN.FSpeedFactor, 6);
+    EXPECT_EQ(f.zsmMAIN.State().FSpeedFactor, 6);
     EXPECT_EQ(form->Hint(), "Velocità x 10.3");
     Menu().Choose("&Aumenta velocità");
     EXPECT_EQ(form->Hint(), "Velocità x 10.7");
     Menu().Choose("&Aumenta velocità");  // -2 is refused
-    EXPECT_EQ(f.zsmMAIN.FSpeedFactor, 2);
+    EXPECT_EQ(f.zsmMAIN.State().FSpeedFactor, 2);
     EXPECT_EQ(form->Hint(), "Velocità x 10.7");
 
     for (int i = 0; i < 2; ++i) Menu().Choose("&Diminuisci velocità");
-    EXPECT_EQ(f.zsmMAIN.FSpeedFactor, 10);
+    EXPECT_EQ(f.zsmMAIN.State().FSpeedFactor, 10);
     EXPECT_EQ(form->Hint(), "Velocità x 9.9");
     Menu().Choose("&Diminuisci velocità");
     EXPECT_EQ(form->Hint(), "Velocità x 9.5");
-    while (f.zsmMAIN.FSpeedFactor < 98) Menu().Choose("&Diminuisci velocità");
+    while (f.zsmMAIN.State().FSpeedFactor < 98) Menu().Choose("&Diminuisci velocità");
     EXPECT_EQ(form->Hint(), "Velocità x 1.1");
     Menu().Choose("&Diminuisci velocità");  // 102 is refused
-    EXPECT_EQ(f.zsmMAIN.FSpeedFactor, 98);
+    EXPECT_EQ(f.zsmMAIN.State().FSpeedFactor, 98);
     EXPECT_EQ(form->Hint(), "Velocità x 1.1");
 }
 
@@ -103,29 +104,29 @@ TEST_F(HostTest, ASpeedCommandActsFromTheNextAction) {
     TForm1& f = Start();
     f.zsmMAIN.StartAction(std::string(kCloseUpAndMoo));
     Menu().Choose("&Aumenta velocità");
-    EXPECT_EQ(zscreenmate::ActionFrames[7].Interval, 2650);
+    EXPECT_EQ(zscreenmate::SharedSteps().ActionFrames[7].Interval, 2650);
     f.zsmMAIN.StartAction(std::string(kCloseUpAndMoo));
-    EXPECT_EQ(zscreenmate::ActionFrames[7].Interval, 265 * 6);
+    EXPECT_EQ(zscreenmate::SharedSteps().ActionFrames[7].Interval, 265 * 6);
 }
 
 TEST_F(HostTest, FormMouseDownDragsOnlyWithTheLeftButton) {
     TForm1& f = Start();
-    f.zsmMAIN.FAnchorX = 30;
-    f.zsmMAIN.FAnchorY = 40;
+    Internals(f.zsmMAIN).FAnchorX = 30;
+    Internals(f.zsmMAIN).FAnchorY = 40;
     form->dropAt = desktop::TPoint{200, 150};
     f.FormMouseDown(desktop::TMouseButton::mbRight, desktop::ssRight, 1, 1);
     f.FormMouseDown(desktop::TMouseButton::mbMiddle, desktop::ssMiddle, 1, 1);
     EXPECT_EQ(form->Left(), 356);
     f.FormMouseDown(desktop::TMouseButton::mbLeft, 0, 1, 1);  // the shift state is not examined
-    EXPECT_EQ(f.zsmMAIN.FPosition, (desktop::TPoint{230, 190}));
-    EXPECT_TRUE(f.zsmMAIN.FRunning);
+    EXPECT_EQ(f.zsmMAIN.State().FPosition, (desktop::TPoint{230, 190}));
+    EXPECT_TRUE(f.zsmMAIN.State().FRunning);
 }
 
 TEST_F(HostTest, ClosingShowsTheInformationBoxFirst) {
     TForm1& f = Start();
     bool runningInBox = true, visibleInBox = true;
     desk.onModal = [&](SimDialog& box) {
-        runningInBox = f.zsmMAIN.FRunning;
+        runningInBox = f.zsmMAIN.State().FRunning;
         visibleInBox = form->Visible();
         EXPECT_EQ(box.spec.caption, "Zezurozadez");
         box.FindButton("OK")->onClick();
@@ -135,7 +136,7 @@ TEST_F(HostTest, ClosingShowsTheInformationBoxFirst) {
     EXPECT_FALSE(visibleInBox);
     EXPECT_TRUE(form->closed);
     EXPECT_TRUE(desk.dialogs.empty());  // the box was freed
-    EXPECT_FALSE(f.zsmMAIN.FRunning);
+    EXPECT_FALSE(f.zsmMAIN.State().FRunning);
 }
 
 TEST_F(HostTest, TheInformationBox) {
@@ -178,10 +179,10 @@ TEST_F(HostTest, TheInformationBox) {
 
 TEST_F(HostTest, StartSettingsOfTheCommandLine) {
     TForm1& f = Start({.speedFactor = 3, .sound = false, .externalRes = true});
-    EXPECT_EQ(f.zsmMAIN.FSpeedFactor, 3);
-    EXPECT_EQ(zscreenmate::ActionFrames[0].Interval, 36);  // the fall, parsed at the new factor
-    EXPECT_FALSE(f.zsmMAIN.SoundOn);
-    EXPECT_TRUE(f.zsmMAIN.ExternalRes);
+    EXPECT_EQ(f.zsmMAIN.State().FSpeedFactor, 3);
+    EXPECT_EQ(zscreenmate::SharedSteps().ActionFrames[0].Interval, 36);  // the fall, parsed at the new factor
+    EXPECT_FALSE(f.zsmMAIN.SoundOn());
+    EXPECT_TRUE(f.zsmMAIN.ExternalRes());
 }
 
 TEST(Options, ParseTheCommandLine) {
@@ -193,6 +194,9 @@ TEST(Options, ParseTheCommandLine) {
     EXPECT_FALSE(ok({"--no-sound"}).start.sound);
     EXPECT_TRUE(ok({"--external-res"}).start.externalRes);
     EXPECT_TRUE(ok({"--trace"}).trace);
+    EXPECT_EQ(ok({"--trace"}).traceFile, "");
+    EXPECT_TRUE(ok({"--trace=cow.log"}).trace);
+    EXPECT_EQ(ok({"--trace=cow.log"}).traceFile, "cow.log");
     EXPECT_TRUE(ok({"--help"}).help);
     EXPECT_TRUE(ok({"--version"}).version);
 
@@ -202,8 +206,34 @@ TEST(Options, ParseTheCommandLine) {
         {{"--speed", "101"}, "--speed takes a number from 1 to 100, not '101'"},
         {{"--speed=5x"}, "--speed takes a number from 1 to 100, not '5x'"},
         {{"--fast"}, "unknown option '--fast'"},
+        {{"--trace="}, "--trace= needs a file name"},
     };
     for (const auto& [args, message] : bad) EXPECT_EQ(std::get<std::string>(ParseOptions(args)), message);
+}
+
+TEST(Options, ScaleFromTheCommandLineElseFromGdkScale) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* gdkScale;
+        int scale;
+    };
+    const Case cases[] = {
+        {{}, nullptr, 1},           {{"--scale", "3"}, nullptr, 3}, {{"--scale=4"}, "2", 4},
+        {{}, "2", 2},               {{}, "4", 4},                   {{}, "1.5", 1},
+        {{}, "5", 1},               {{}, "0", 1},                   {{}, "", 1},
+        {{}, "2x", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("GDK_SCALE=") + (c.gdkScale ? c.gdkScale : "(unset)"));
+        EXPECT_EQ(std::get<Options>(ParseOptions(c.args, c.gdkScale)).scale, c.scale);
+    }
+    const std::pair<std::vector<std::string>, std::string> bad[] = {
+        {{"--scale"}, "--scale needs a number from 1 to 4"},
+        {{"--scale", "5"}, "--scale takes a number from 1 to 4, not '5'"},
+        {{"--scale=1.5"}, "--scale takes a number from 1 to 4, not '1.5'"},
+        {{"--scale", "0"}, "--scale takes a number from 1 to 4, not '0'"},
+    };
+    for (const auto& [args, message] : bad) EXPECT_EQ(std::get<std::string>(ParseOptions(args, "2")), message);
 }
 
 TEST_F(HostTest, TraceLinesAreKeyValuePairs) {

@@ -17,14 +17,14 @@ protected:
     // Puts the form where a frame of that size with that anchor shows the
     // mate at the given point, as the previous step left it.
     void StandAt(TPoint p, std::int32_t w = 76, std::int32_t h = 42, std::int32_t ax = 30, std::int32_t ay = 40) {
-        mate->FPosition = p;
+        Internals(*mate).FPosition = p;
         form->Place(p.X - ax, p.Y - ay, w, h);
         form->shape = desktop::Region{};  // all transparent: the probes see what lies behind
     }
 
     TZMatePlace Classify(std::int32_t stepDX, TZMatePlace place) {
-        StepDX = stepDX;
-        mate->FPlace = place;
+        SharedSteps().StepDX = stepDX;
+        Internals(*mate).FPlace = place;
         return mate->ClassifyPlace();
     }
 
@@ -42,59 +42,59 @@ TEST_F(MovementTest, FallLandWalkAndTurnOnAWindow) {
     desk.Raise(form->Handle());
     desk.draws = {200};
     desk.drawFor = [](std::int32_t n) { return n == 20 ? 10 : 0; };  // walks on, chooses the walk
-    mate->FRunning = true;
+    mate->SetRunning(true);
     mate->Respawn();
-    mate->FAccelerateFall = true;
-    EXPECT_EQ(mate->FPosition, (TPoint{456, 0}));
-    EXPECT_EQ(mate->FPlace, mpFalling);
-    EXPECT_EQ(mate->FActionText, quorvel::kFall);
+    mate->SetAccelerateFall(true);
+    EXPECT_EQ(mate->State().FPosition, (TPoint{456, 0}));
+    EXPECT_EQ(mate->State().FPlace, mpFalling);
+    EXPECT_EQ(mate->State().FActionText, quorvel::kFall);
 
     std::vector<std::int32_t> ys;
-    while (mate->FPlace == mpFalling && ys.size() < 100) {
+    while (mate->State().FPlace == mpFalling && ys.size() < 100) {
         mate->TimerTick();
-        ys.push_back(mate->FPosition.Y);
+        ys.push_back(mate->State().FPosition.Y);
     }
     const std::vector<std::int32_t> start(ys.begin(), ys.begin() + 8);
     EXPECT_EQ(start, (std::vector<std::int32_t>{2, 4, 6, 10, 14, 18, 22, 28}));
     ASSERT_GE(ys.size(), 3u);
     EXPECT_EQ(ys[ys.size() - 2], 194);
     EXPECT_EQ(ys.back(), 200);  // 208 snapped to W's top
-    EXPECT_EQ(mate->FRepeatCount, 0);  // the landing has started
-    EXPECT_EQ(mate->FActionText, quorvel::kLanding);
+    EXPECT_EQ(mate->State().FRepeatCount, 0);  // the landing has started
+    EXPECT_EQ(mate->State().FActionText, quorvel::kLanding);
     EXPECT_EQ(SpecialRequests(), std::vector<TZActionType>{atLand});
     EXPECT_EQ(form->Left(), 422);  // frame 2 with its ground line on row 200
     EXPECT_EQ(form->Top(), 161);
-    EXPECT_EQ(mate->FPlace, mpOnSurface);
+    EXPECT_EQ(mate->State().FPlace, mpOnSurface);
 
     // Landing, then the walk to the right end of W.
     std::int32_t leftBeforeEdge = 0;
-    while (mate->FPlace != mpAtEdge && mate->FPosition.X < 1000) {
+    while (mate->State().FPlace != mpAtEdge && mate->State().FPosition.X < 1000) {
         leftBeforeEdge = form->Left();
         mate->TimerTick();
-        ASSERT_EQ(mate->FPosition.Y, 200);
+        ASSERT_EQ(mate->State().FPosition.Y, 200);
     }
-    EXPECT_EQ(mate->FPosition.X, 664);
+    EXPECT_EQ(mate->State().FPosition.X, 664);
     EXPECT_EQ(leftBeforeEdge, 626);
     EXPECT_EQ(SpecialRequests(), (std::vector<TZActionType>{atLand, atEdge}));
-    EXPECT_EQ(mate->FActionText, quorvel::kQuickTurn);
+    EXPECT_EQ(mate->State().FActionText, quorvel::kQuickTurn);
 
     // The turn runs to its end at the edge, flips, and the walk goes left.
     for (int i = 0; i < 3; ++i) {
         mate->TimerTick();
-        EXPECT_EQ(mate->FPlace, mpAtEdge);
+        EXPECT_EQ(mate->State().FPlace, mpAtEdge);
     }
-    EXPECT_TRUE(mate->FMirrored);
+    EXPECT_TRUE(mate->State().FMirrored);
     mate->TimerTick();
-    EXPECT_EQ(mate->FPlace, mpOnSurface);
-    EXPECT_EQ(mate->FActionText, quorvel::kWalk);
-    EXPECT_EQ(mate->FPosition.X, 664 - 8);
+    EXPECT_EQ(mate->State().FPlace, mpOnSurface);
+    EXPECT_EQ(mate->State().FActionText, quorvel::kWalk);
+    EXPECT_EQ(mate->State().FPosition.X, 664 - 8);
 }
 
 TEST_F(MovementTest, ScreenBottomAlternatesBetweenStandingAndFalling) {
     StandAt({500, 760});
-    mate->FPosition.Y = 790;  // a fall step below the screen
+    Internals(*mate).FPosition.Y = 790;  // a fall step below the screen
     EXPECT_EQ(Classify(0, mpFalling), mpOnSurface);
-    EXPECT_EQ(mate->FPosition.Y, 766);
+    EXPECT_EQ(mate->State().FPosition.Y, 766);
     StandAt({500, 766});
     EXPECT_EQ(Classify(0, mpOnSurface), mpFalling);  // nothing at row 766
 
@@ -102,7 +102,7 @@ TEST_F(MovementTest, ScreenBottomAlternatesBetweenStandingAndFalling) {
     bool isMate = false;
     EXPECT_EQ(mate->SurfaceWindowAt({470, 766}, isMate), surface);
     EXPECT_EQ(Classify(0, mpFalling), mpOnSurface);
-    EXPECT_EQ(mate->FPosition.Y, 766);
+    EXPECT_EQ(mate->State().FPosition.Y, 766);
 }
 
 struct SurfaceCase {
@@ -176,9 +176,9 @@ TEST_F(MovementTest, TwoWindowsUnderTheFeet) {
     EXPECT_EQ(Classify(0, mpFalling), mpFalling);
     EXPECT_EQ(Classify(8, mpOnSurface), mpAtEdge);
     EXPECT_EQ(Classify(-8, mpOnSurface), mpAtEdge);
-    mate->FPosition.Y = 305;
+    Internals(*mate).FPosition.Y = 305;
     EXPECT_EQ(Classify(0, mpOnSurface), mpOnSurface);
-    EXPECT_EQ(mate->FPosition.Y, 305);  // no snap
+    EXPECT_EQ(mate->State().FPosition.Y, 305);  // no snap
     EXPECT_EQ(Classify(0, mpAtEdge), mpAtEdge);
     (void)left;
     (void)right;
@@ -202,12 +202,12 @@ TEST_F(MovementTest, OffTheScreenDropsInAgainFromTheTop) {
     StandAt({30, 300});
     form->Place(-75, 260, 76, 42);
     mate->StartAction("3|25|8");
-    mate->FPlace = mpOnSurface;
+    Internals(*mate).FPlace = mpOnSurface;
     desk.draws = {100};
     mate->MoveStep();
-    EXPECT_EQ(mate->FPlace, mpFalling);
-    EXPECT_EQ(mate->FPosition, (TPoint{356, 0}));
-    EXPECT_EQ(mate->FActionText, quorvel::kFall);
+    EXPECT_EQ(mate->State().FPlace, mpFalling);
+    EXPECT_EQ(mate->State().FPosition, (TPoint{356, 0}));
+    EXPECT_EQ(mate->State().FActionText, quorvel::kFall);
 }
 
 TEST_F(MovementTest, PartlyPastASideEdge) {
@@ -231,7 +231,7 @@ TEST_F(MovementTest, OneProbeGroupPerStep) {
     Add({0, 300, 1000, 700});
     StandAt({500, 300});
     mate->StartAction("3|25|8,4|25|2");
-    mate->FPlace = mpOnSurface;
+    Internals(*mate).FPlace = mpOnSurface;
     const int before = desk.probeGroups;
     mate->MoveStep();
     EXPECT_EQ(desk.probeGroups, before + 1);
@@ -256,47 +256,47 @@ TEST_F(MovementTest, BlockedByAWindowInFront) {
 TEST_F(MovementTest, DYIsCutToTheFormsHeight) {
     mate->StartAction("4|12||100,4|12||100|1");
     StandAt({500, 100});
-    mate->FPlace = mpFalling;
+    Internals(*mate).FPlace = mpFalling;
     mate->MoveStep();
-    EXPECT_EQ(mate->FPosition.Y, 142);
+    EXPECT_EQ(mate->State().FPosition.Y, 142);
 
     // An accelerated fall grows by the script's DY every two loop-backs until
     // it reaches the height, without overflowing on the way.
     mate->StartAction("4|12||x7FFFFFFF,4|12||2|1");
-    mate->FAccelerateFall = true;
-    mate->FRepeatCount = 1000;
+    mate->SetAccelerateFall(true);
+    Internals(*mate).FRepeatCount = 1000;
     StandAt({500, 100});
     mate->MoveStep();
-    EXPECT_EQ(StepDY, 42);
+    EXPECT_EQ(SharedSteps().StepDY, 42);
     mate->StartAction("4|12||2");
-    mate->FRepeatCount = 4;
+    Internals(*mate).FRepeatCount = 4;
     StandAt({500, 100});
     mate->MoveStep();
-    EXPECT_EQ(StepDY, 6);
+    EXPECT_EQ(SharedSteps().StepDY, 6);
 }
 
 TEST_F(MovementTest, MirroredMateMovesLeftWhateverTheSign) {
     Add({0, 300, 1000, 700});
-    mate->FMirrored = true;
+    Internals(*mate).FMirrored = true;
     for (std::int32_t dx : {8, -8}) {
         StandAt({500, 300});
-        mate->FPlace = mpOnSurface;
-        ActionFrames[0] = {250, 3, dx, 0, 0, "", 0};
-        mate->FStep = 0;
+        Internals(*mate).FPlace = mpOnSurface;
+        SharedSteps().ActionFrames[0] = {250, 3, dx, 0, 0, "", 0};
+        Internals(*mate).FStep = 0;
         mate->MoveStep();
-        EXPECT_EQ(mate->FPosition.X, 492) << dx;
+        EXPECT_EQ(mate->State().FPosition.X, 492) << dx;
     }
 }
 
 TEST_F(MovementTest, HugeMovesStopAtTheEndOfTheRange) {
     Add({0, 300, 1000, 700});
     StandAt({500, 300});
-    mate->FPosition.X = INT32_MAX - 3;
-    mate->FPlace = mpOnSurface;
-    ActionFrames[0] = {250, 3, INT32_MAX, 0, 0, "", 0};
-    mate->FStep = 0;
+    Internals(*mate).FPosition.X = INT32_MAX - 3;
+    Internals(*mate).FPlace = mpOnSurface;
+    SharedSteps().ActionFrames[0] = {250, 3, INT32_MAX, 0, 0, "", 0};
+    Internals(*mate).FStep = 0;
     mate->MoveStep();  // the form still lies on the screen: nothing changes place
-    EXPECT_EQ(mate->FPosition.X, INT32_MAX);
+    EXPECT_EQ(mate->State().FPosition.X, INT32_MAX);
 }
 
 TEST_F(MovementTest, RespawnDrawsInTheMiddleHalf) {
@@ -304,8 +304,8 @@ TEST_F(MovementTest, RespawnDrawsInTheMiddleHalf) {
     for (std::int32_t draw : {0, 499}) {
         desk.draws = {draw};
         mate->Respawn();
-        EXPECT_EQ(mate->FPosition.X, 250 + draw);
-        EXPECT_EQ(mate->FPosition.Y, 0);
+        EXPECT_EQ(mate->State().FPosition.X, 250 + draw);
+        EXPECT_EQ(mate->State().FPosition.Y, 0);
     }
     EXPECT_EQ(desk.drawRanges.front(), 500);  // Random(Screen.Width div 2)
 }

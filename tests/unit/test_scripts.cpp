@@ -61,7 +61,7 @@ using StartActionTest = MateTest;
 void ExpectEntry(int index, std::int32_t interval, std::int32_t frame, std::int32_t dx, std::int32_t dy,
                  std::int32_t loopTo, const std::string& sound, std::int32_t flip) {
     SCOPED_TRACE("entry " + std::to_string(index));
-    const TZActionFrame& e = ActionFrames[std::size_t(index)];
+    const TZActionFrame& e = SharedSteps().ActionFrames[std::size_t(index)];
     EXPECT_EQ(e.Interval, interval);
     EXPECT_EQ(e.Frame, frame);
     EXPECT_EQ(e.DX, dx);
@@ -72,23 +72,23 @@ void ExpectEntry(int index, std::int32_t interval, std::int32_t frame, std::int3
 }
 
 TEST_F(StartActionTest, ParsesTheWalk) {
-    ActionFrames[4] = {99, 7, 1, 1, 1, "old", 1};
-    mate->FStep = 3;
+    SharedSteps().ActionFrames[4] = {99, 7, 1, 1, 1, "old", 1};
+    Internals(*mate).FStep = 3;
     mate->StartAction("3|25|8,4|25|2,3|25|8,4|25|2||1");
     ExpectEntry(0, 250, 3, 8, 0, 0, "", 0);
     ExpectEntry(1, 250, 4, 2, 0, 0, "", 0);
     ExpectEntry(2, 250, 3, 8, 0, 0, "", 0);
     ExpectEntry(3, 250, 4, 2, 0, 1, "", 0);
     ExpectEntry(4, 0, 7, 1, 1, 1, "old", 1);  // the terminator keeps its other fields
-    EXPECT_EQ(mate->FStep, 0);
-    EXPECT_EQ(mate->FActionText, "3|25|8,4|25|2,3|25|8,4|25|2||1");
+    EXPECT_EQ(mate->State().FStep, 0);
+    EXPECT_EQ(mate->State().FActionText, "3|25|8,4|25|2,3|25|8,4|25|2||1");
 }
 
 TEST_F(StartActionTest, ParsesTheCloseUpAndMoo) {
     mate->StartAction(std::string(quorvel::kCloseUpAndMoo));
     ExpectEntry(7, 2650, 104, 0, 0, 0, "1", 0);
-    EXPECT_EQ(ActionFrames[9].Frame, 1);
-    EXPECT_EQ(ActionFrames[10].Interval, 0);
+    EXPECT_EQ(SharedSteps().ActionFrames[9].Frame, 1);
+    EXPECT_EQ(SharedSteps().ActionFrames[10].Interval, 0);
 }
 
 TEST_F(StartActionTest, FieldRules) {
@@ -97,39 +97,39 @@ TEST_F(StartActionTest, FieldRules) {
 
     mate->StartAction("007|x1F|x10|0|0| s|1|9|9");  // fields after the seventh are ignored
     ExpectEntry(0, 310, 7, 16, 0, 0, " s", 1);
-    EXPECT_EQ(ActionFrames[1].Interval, 0);
-    EXPECT_EQ(ActionFrames[1].Frame, 1);  // left by the previous action
+    EXPECT_EQ(SharedSteps().ActionFrames[1].Interval, 0);
+    EXPECT_EQ(SharedSteps().ActionFrames[1].Frame, 1);  // left by the previous action
 
     mate->StartAction("3|25,,4|25,");  // a middle empty step; a trailing comma adds none
     ExpectEntry(1, 0, 0, 0, 0, 0, "", 0);
     ExpectEntry(2, 250, 4, 0, 0, 0, "", 0);
-    EXPECT_EQ(ActionFrames[3].Interval, 0);
+    EXPECT_EQ(SharedSteps().ActionFrames[3].Interval, 0);
 }
 
 TEST_F(StartActionTest, SpeedFactorActsWhenParsed) {
     mate->SetSpeedFactor(6);
     mate->StartAction("3|25");
-    EXPECT_EQ(ActionFrames[0].Interval, 150);
+    EXPECT_EQ(SharedSteps().ActionFrames[0].Interval, 150);
     mate->SetSpeedFactor(14);
-    EXPECT_EQ(ActionFrames[0].Interval, 150);
+    EXPECT_EQ(SharedSteps().ActionFrames[0].Interval, 150);
 }
 
 TEST_F(StartActionTest, AsksForTheFallEveryTimeAndUsesItOnlyWhenChoosingWhileFalling) {
     AnswerLikeTheCow();
-    mate->FPlace = mpOnSurface;
+    Internals(*mate).FPlace = mpOnSurface;
     mate->StartAction("2|50");
     EXPECT_EQ(requests, std::vector<TZActionType>{atFall});
-    EXPECT_EQ(mate->FActionText, "2|50");
+    EXPECT_EQ(mate->State().FActionText, "2|50");
 
-    mate->FPlace = mpFalling;
+    Internals(*mate).FPlace = mpFalling;
     mate->StartAction("");
-    EXPECT_EQ(mate->FActionText, quorvel::kFall);
+    EXPECT_EQ(mate->State().FActionText, quorvel::kFall);
     EXPECT_EQ(desk.drawRanges.size(), 0u);  // no random line was needed
 
-    mate->FPlace = mpOnSurface;
+    Internals(*mate).FPlace = mpOnSurface;
     desk.draws = {9};
     mate->StartAction("");
-    EXPECT_EQ(mate->FActionText, quorvel::kCloseUpAndMoo);
+    EXPECT_EQ(mate->State().FActionText, quorvel::kCloseUpAndMoo);
     EXPECT_EQ(desk.drawRanges, std::vector<std::int32_t>{10});
 }
 
@@ -137,30 +137,30 @@ TEST_F(StartActionTest, EmptyFallAnswerWhileFallingDrawsALine) {
     mate->Actions().Add("3|25");
     mate->Actions().Add("4|25");
     mate->OnNeedAction = [](TZActionType, std::string& a) { a.clear(); };
-    mate->FPlace = mpFalling;
+    Internals(*mate).FPlace = mpFalling;
     desk.draws = {1};
     const int before = desk.randomizeCount;
     mate->StartAction("");
-    EXPECT_EQ(mate->FActionText, "4|25");
+    EXPECT_EQ(mate->State().FActionText, "4|25");
     EXPECT_EQ(desk.randomizeCount, before + 1);
 }
 
 TEST_F(StartActionTest, AtEdgeTurnsBackIntoOnSurfaceOnlyWithoutText) {
     mate->Actions().Add("3|25");
-    mate->FPlace = mpAtEdge;
+    Internals(*mate).FPlace = mpAtEdge;
     mate->StartAction("4|25");
-    EXPECT_EQ(mate->FPlace, mpAtEdge);
+    EXPECT_EQ(mate->State().FPlace, mpAtEdge);
     mate->StartAction("");
-    EXPECT_EQ(mate->FPlace, mpOnSurface);
-    EXPECT_EQ(mate->FActionText, "3|25");
+    EXPECT_EQ(mate->State().FPlace, mpOnSurface);
+    EXPECT_EQ(mate->State().FActionText, "3|25");
 }
 
 TEST_F(StartActionTest, AFieldThatDoesNotConvertStopsTheParse) {
     mate->StartAction("3|25");
-    ActionFrames[1] = {40, 9, 9, 9, 0, "keep", 0};
-    ActionFrames[2].Interval = 33;
-    mate->FRepeatCount = 5;
-    mate->FStep = 1;
+    SharedSteps().ActionFrames[1] = {40, 9, 9, 9, 0, "keep", 0};
+    SharedSteps().ActionFrames[2].Interval = 33;
+    Internals(*mate).FRepeatCount = 5;
+    Internals(*mate).FStep = 1;
     try {
         mate->StartAction("2|50,4|-5|1");
         FAIL() << "no error";
@@ -168,25 +168,25 @@ TEST_F(StartActionTest, AFieldThatDoesNotConvertStopsTheParse) {
         EXPECT_STREQ(e.what(), "'0-5' is not a valid integer value");
     }
     ExpectEntry(0, 500, 2, 0, 0, 0, "", 0);
-    EXPECT_EQ(ActionFrames[1].Frame, 4);     // written before the failing field
-    EXPECT_EQ(ActionFrames[1].Interval, 40); // the failing field and those after it are not
-    EXPECT_EQ(ActionFrames[2].Interval, 33);  // nor is the terminator
-    EXPECT_EQ(mate->FActionText, "2|50,4|-5|1");
-    EXPECT_EQ(mate->FRepeatCount, 0);
-    EXPECT_EQ(mate->FStep, 1);
+    EXPECT_EQ(SharedSteps().ActionFrames[1].Frame, 4);     // written before the failing field
+    EXPECT_EQ(SharedSteps().ActionFrames[1].Interval, 40); // the failing field and those after it are not
+    EXPECT_EQ(SharedSteps().ActionFrames[2].Interval, 33);  // nor is the terminator
+    EXPECT_EQ(mate->State().FActionText, "2|50,4|-5|1");
+    EXPECT_EQ(mate->State().FRepeatCount, 0);
+    EXPECT_EQ(mate->State().FStep, 1);
 }
 
 TEST_F(StartActionTest, AnEmptyListFailsBeforeParsing) {
-    mate->FRepeatCount = 3;
-    mate->FActionText = "old";
+    Internals(*mate).FRepeatCount = 3;
+    Internals(*mate).FActionText = "old";
     try {
         mate->StartAction("");
         FAIL() << "no error";
     } catch (const desktop::EListError& e) {
         EXPECT_STREQ(e.what(), "List index out of bounds (0)");
     }
-    EXPECT_EQ(mate->FRepeatCount, 0);
-    EXPECT_EQ(mate->FActionText, "old");
+    EXPECT_EQ(mate->State().FRepeatCount, 0);
+    EXPECT_EQ(mate->State().FActionText, "old");
 }
 
 // Scripts the table has no room for are refused before anything is written.
@@ -195,10 +195,10 @@ TEST_F(StartActionTest, RefusesScriptsThatDoNotFitTheTable) {
     for (int i = 0; i < 50; ++i) fifty += (i ? "," : "") + std::string("3|1");
     fiftyOne = fifty + ",4|1";
     mate->StartAction(fifty);
-    EXPECT_EQ(ActionFrames[49].Interval, 10);
-    EXPECT_EQ(ActionFrames[50].Interval, 0);
+    EXPECT_EQ(SharedSteps().ActionFrames[49].Interval, 10);
+    EXPECT_EQ(SharedSteps().ActionFrames[50].Interval, 0);
 
-    ActionFrames[0].Frame = 77;
+    SharedSteps().ActionFrames[0].Frame = 77;
     EXPECT_THROW(
         {
             try {
@@ -209,7 +209,7 @@ TEST_F(StartActionTest, RefusesScriptsThatDoNotFitTheTable) {
             }
         },
         desktop::Exception);
-    EXPECT_EQ(ActionFrames[0].Frame, 77);
+    EXPECT_EQ(SharedSteps().ActionFrames[0].Frame, 77);
 
     try {
         mate->StartAction("3|25,4|25|||3");
@@ -218,13 +218,13 @@ TEST_F(StartActionTest, RefusesScriptsThatDoNotFitTheTable) {
         EXPECT_STREQ(e.what(), "Step 2 loops back to step 3, past the last step 2 of the action");
     }
     mate->StartAction("3|25,4|25|||2");  // a step may loop to itself
-    EXPECT_EQ(ActionFrames[1].LoopTo, 2);
+    EXPECT_EQ(SharedSteps().ActionFrames[1].LoopTo, 2);
 }
 
 TEST_F(StartActionTest, ADelayWhoseIntervalDoesNotFitIsAnError) {
     mate->SetSpeedFactor(100);
     mate->StartAction("3|21474836");  // 2147483600 still fits
-    EXPECT_EQ(ActionFrames[0].Interval, 2147483600);
+    EXPECT_EQ(SharedSteps().ActionFrames[0].Interval, 2147483600);
     try {
         mate->StartAction("3|21474837");
         FAIL() << "no error";

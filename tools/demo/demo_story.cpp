@@ -22,24 +22,12 @@ constexpr std::int32_t kKeepLooping = 19;
 
 // The engine's state that exists once per process: each cow keeps its own
 // copy, loaded while its desktop runs.
-struct EngineShared {
-    std::array<zscreenmate::TZActionFrame, zscreenmate::kActionFrameCount> frames{};
-    std::int32_t stepDX = 0;
-    std::int32_t stepDY = 0;
-};
+using EngineShared = zscreenmate::TZSharedSteps;
 
 class LoadedShared {
 public:
-    explicit LoadedShared(EngineShared& mine) : mine_(mine) {
-        zscreenmate::ActionFrames = mine.frames;
-        zscreenmate::StepDX = mine.stepDX;
-        zscreenmate::StepDY = mine.stepDY;
-    }
-    ~LoadedShared() {
-        mine_.frames = zscreenmate::ActionFrames;
-        mine_.stepDX = zscreenmate::StepDX;
-        mine_.stepDY = zscreenmate::StepDY;
-    }
+    explicit LoadedShared(EngineShared& mine) : mine_(mine) { zscreenmate::SharedSteps() = mine; }
+    ~LoadedShared() { mine_ = zscreenmate::SharedSteps(); }
     LoadedShared(const LoadedShared&) = delete;
     LoadedShared& operator=(const LoadedShared&) = delete;
 
@@ -87,10 +75,10 @@ desktop::sim::SimWindow OtherProgramWindow(desktop::TRect rect, const std::strin
 }
 
 CowStep StepOf(const Cow& cow) {
-    const auto& mate = cow.form1->zsmMAIN;
+    const auto mate = cow.form1->zsmMAIN.State();
     const auto step = std::size_t(std::clamp(mate.FStep, 0, zscreenmate::kActionFrameCount - 1));
-    return {cow.desk.Now(), zscreenmate::ActionFrames[step].Frame, mate.FPosition, mate.FPlace, mate.FMirrored,
-            mate.FActionText};
+    return {cow.desk.Now(), zscreenmate::SharedSteps().ActionFrames[step].Frame, mate.FPosition, mate.FPlace,
+            mate.FMirrored, mate.FActionText};
 }
 
 class StoryRunner {
@@ -143,7 +131,7 @@ private:
             mate.OnTick = [self] { self->ticked = true; };
             mate.OnMeetMessage = [self](const desktop::TMsg&, bool handled) { self->meetings += handled; };
             // Shown at once, as the program does, instead of after the first tick.
-            mate.ShowFrame(zscreenmate::ActionFrames[std::size_t(mate.FStep)].Frame);
+            mate.ShowFrame(zscreenmate::SharedSteps().ActionFrames[std::size_t(mate.State().FStep)].Frame);
             entered = true;
         }
         return entered;
@@ -189,8 +177,10 @@ private:
             if (!cow.form || !cow.form->Visible()) continue;
             const auto& mate = cow.form1->zsmMAIN;
             LoadedShared loaded(cows_[i]->shared);
-            const auto step = std::size_t(std::clamp(mate.FStep, 0, zscreenmate::kActionFrameCount - 1));
-            frame.cows.push_back({cow.form->Rect(), cow.form->shape, cow.form->drawn, zscreenmate::ActionFrames[step].Frame});
+            const auto step =
+                std::size_t(std::clamp(mate.State().FStep, 0, zscreenmate::kActionFrameCount - 1));
+            frame.cows.push_back({cow.form->Rect(), cow.form->shape, cow.form->drawn,
+                                  zscreenmate::SharedSteps().ActionFrames[step].Frame});
         }
         frame.image = PaintScene(story_.screenWidth, story_.screenHeight, open, frame.cows);
         auto& frames = record_.frames;

@@ -1,4 +1,4 @@
-#include "desktop/x11/x11_timer.h"
+#include "desktop/x11/fltk_timer.h"
 
 #include <FL/Fl.H>
 

@@ -11,12 +11,12 @@ class Fl_Widget;
 
 namespace desktop::x11 {
 
-class ErrorWindow {
+class FltkErrorWindow {
 public:
-    ErrorWindow();
-    ~ErrorWindow();
-    ErrorWindow(const ErrorWindow&) = delete;
-    ErrorWindow& operator=(const ErrorWindow&) = delete;
+    FltkErrorWindow();
+    ~FltkErrorWindow();
+    FltkErrorWindow(const FltkErrorWindow&) = delete;
+    FltkErrorWindow& operator=(const FltkErrorWindow&) = delete;
 
     void Show(const std::string& message);
     bool Shown() const;

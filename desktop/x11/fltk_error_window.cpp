@@ -1,4 +1,4 @@
-#include "desktop/x11/error_window.h"
+#include "desktop/x11/fltk_error_window.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -14,7 +14,7 @@ constexpr int kWidth = 380;
 constexpr int kHeight = 130;
 }  // namespace
 
-ErrorWindow::ErrorWindow() {
+FltkErrorWindow::FltkErrorWindow() {
     Fl_Group* saved = Fl_Group::current();
     Fl_Group::current(nullptr);
     // Not the cow's own caption: a cow takes a window titled "Quorvel" for
@@ -23,16 +23,16 @@ ErrorWindow::ErrorWindow() {
     text_ = new Fl_Box(12, 12, kWidth - 24, kHeight - 56);
     text_->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_WRAP | FL_ALIGN_CLIP);
     auto* ok = new Fl_Button((kWidth - 75) / 2, kHeight - 37, 75, 25, "OK");
-    ok->callback(&ErrorWindow::OnOk, this);
+    ok->callback(&FltkErrorWindow::OnOk, this);
     window_->end();
     window_->xclass("quorvel");
     window_->set_non_modal();
     Fl_Group::current(saved);
 }
 
-ErrorWindow::~ErrorWindow() = default;
+FltkErrorWindow::~FltkErrorWindow() = default;
 
-void ErrorWindow::Show(const std::string& message) {
+void FltkErrorWindow::Show(const std::string& message) {
     message_ = message;
     labelText_ = FltkLabelText(message);
     text_->label(labelText_.c_str());
@@ -40,8 +40,8 @@ void ErrorWindow::Show(const std::string& message) {
     window_->show();
 }
 
-bool ErrorWindow::Shown() const { return window_->shown(); }
+bool FltkErrorWindow::Shown() const { return window_->shown(); }
 
-void ErrorWindow::OnOk(Fl_Widget*, void* self) { static_cast<ErrorWindow*>(self)->window_->hide(); }
+void FltkErrorWindow::OnOk(Fl_Widget*, void* self) { static_cast<FltkErrorWindow*>(self)->window_->hide(); }
 
 }  // namespace desktop::x11

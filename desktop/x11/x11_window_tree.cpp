@@ -1,0 +1,714 @@
+#include "desktop/x11/x11_window_tree.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+#include <xcb/shape.h>
+#include <xcb/xcb_icccm.h>
+
+#include "desktop/retry_with_backoff.h"
+
+namespace desktop::x11 {
+
+namespace {
+
+// Replies and events are malloc'ed by xcb.
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using XcbPtr = std::unique_ptr<T, FreeDeleter>;
+
+// Errors of checked requests land here and are dropped: a window that has
+// just gone is simply absent.
+template <typename Reply, typename Cookie,
+          typename Fn = Reply* (*)(xcb_connection_t*, Cookie, xcb_generic_error_t**)>
+XcbPtr<Reply> Take(xcb_connection_t* c, Cookie cookie, Fn reply_fn) {
+    xcb_generic_error_t* error = nullptr;
+    XcbPtr<Reply> reply(reply_fn(c, cookie, &error));
+    std::free(error);
+    return reply;
+}
+
+XcbPtr<xcb_get_property_reply_t> TakeProperty(xcb_connection_t* c,
+                                              xcb_get_property_cookie_t cookie) {
+    return Take<xcb_get_property_reply_t>(c, cookie, xcb_get_property_reply);
+}
+
+xcb_get_property_cookie_t AskProperty(xcb_connection_t* c, xcb_window_t window,
+                                      xcb_atom_t property, xcb_atom_t type,
+                                      std::uint32_t longs) {
+    return xcb_get_property(c, 0, window, property, type, 0, longs);
+}
+
+bool HasProperty(const xcb_get_property_reply_t* reply) {
+    return reply && reply->type != XCB_ATOM_NONE;
+}
+
+constexpr std::size_t kMaxTitleBytes = 255;
+// Bounds the search for a client window inside a frame.
+constexpr std::size_t kMaxCandidatesPerLevel = 64;
+
+// At most 255 bytes, taken up to the first NUL as a C string would be.
+std::string TitleFrom(const char* text, std::uint32_t length) {
+    std::size_t kept = std::min<std::size_t>(length, kMaxTitleBytes);
+    const void* nul = std::memchr(text, '\0', kept);
+    if (nul) kept = std::size_t(static_cast<const char*>(nul) - text);
+    return std::string(text, kept);
+}
+
+}  // namespace
+
+X11WindowTree::X11WindowTree(const char* display_name) {
+    int screen_number = 0;
+    Connect(display_name, screen_number);
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+    for (int i = 0; i < screen_number && screens.rem; ++i) xcb_screen_next(&screens);
+    root_ = screens.data->root;
+
+    const xcb_query_extension_reply_t* shape = xcb_get_extension_data(connection_, &xcb_shape_id);
+    has_shape_ = shape && shape->present;
+    if (has_shape_) shape_event_base_ = shape->first_event;
+
+    // Listen before the first look at the tree, so that no change is lost.
+    std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+    InternAtoms();
+    // The monitors are known from the start: the cow's window is placed by
+    // them before anything is probed.
+    monitors_ = std::make_unique<X11Monitors>(connection_, root_, screens.data->width_in_pixels,
+                                              screens.data->height_in_pixels);
+    // The first look at every window waits for the first Update: a desktop
+    // of many windows takes a while to read, and the program shows its first
+    // frame before it probes anything.
+}
+
+void X11WindowTree::Connect(const char* display_name, int& screen_number) {
+    const char* name = (display_name && *display_name) ? display_name : nullptr;
+    int error = 0;
+    // Only a refused or reset connection is worth another try; a bad
+    // display name stays bad.
+    RetryWithBackoff(6, std::chrono::milliseconds(20), [&] {
+        if (connection_) xcb_disconnect(connection_);
+        connection_ = xcb_connect(name, &screen_number);
+        error = xcb_connection_has_error(connection_);
+        return error != XCB_CONN_ERROR;
+    });
+    if (error) {
+        xcb_disconnect(connection_);
+        connection_ = nullptr;
+        const char* shown = name ? name : std::getenv("DISPLAY");
+        throw std::runtime_error(std::string("cannot connect to the X display \"") +
+                                 (shown ? shown : "") + "\" (xcb error " +
+                                 std::to_string(error) + ")");
+    }
+}
+
+X11WindowTree::~X11WindowTree() {
+    if (ewmh_ready_) xcb_ewmh_connection_wipe(&ewmh_);
+    if (connection_) xcb_disconnect(connection_);
+}
+
+void X11WindowTree::InternAtoms() {
+    // The EWMH atoms come in one pipelined batch with WM_STATE.
+    xcb_intern_atom_cookie_t* ewmh_cookies = xcb_ewmh_init_atoms(connection_, &ewmh_);
+    const char wm_state_name[] = "WM_STATE";
+    xcb_intern_atom_cookie_t wm_state_cookie =
+        xcb_intern_atom(connection_, 0, sizeof wm_state_name - 1, wm_state_name);
+    xcb_generic_error_t* error = nullptr;
+    ewmh_ready_ = xcb_ewmh_init_atoms_replies(&ewmh_, ewmh_cookies, &error) != 0;
+    std::free(error);
+    auto wm_state = Take<xcb_intern_atom_reply_t>(connection_, wm_state_cookie, xcb_intern_atom_reply);
+    wm_state_ = wm_state ? wm_state->atom : xcb_atom_t(XCB_ATOM_NONE);
+    if (!ewmh_ready_) return;
+
+    struct TypeName {
+        xcb_atom_t atom;
+        bool popup;
+    };
+    const TypeName types[] = {
+        {ewmh_._NET_WM_WINDOW_TYPE_DESKTOP, false},      {ewmh_._NET_WM_WINDOW_TYPE_DOCK, false},
+        {ewmh_._NET_WM_WINDOW_TYPE_TOOLBAR, false},      {ewmh_._NET_WM_WINDOW_TYPE_MENU, true},
+        {ewmh_._NET_WM_WINDOW_TYPE_UTILITY, false},      {ewmh_._NET_WM_WINDOW_TYPE_SPLASH, false},
+        {ewmh_._NET_WM_WINDOW_TYPE_DIALOG, false},       {ewmh_._NET_WM_WINDOW_TYPE_DROPDOWN_MENU, true},
+        {ewmh_._NET_WM_WINDOW_TYPE_POPUP_MENU, true},    {ewmh_._NET_WM_WINDOW_TYPE_TOOLTIP, true},
+        {ewmh_._NET_WM_WINDOW_TYPE_NOTIFICATION, true},  {ewmh_._NET_WM_WINDOW_TYPE_COMBO, true},
+        {ewmh_._NET_WM_WINDOW_TYPE_DND, true},           {ewmh_._NET_WM_WINDOW_TYPE_NORMAL, false},
+    };
+    for (const TypeName& type : types) {
+        types_.push_back(type.atom);
+        type_is_popup_.push_back(type.popup);
+    }
+}
+
+// --- Keeping the picture current -------------------------------------------
+
+void X11WindowTree::Update() {
+    if (!connection_) return;
+    if (xcb_connection_has_error(connection_)) {
+        // The display is gone: no window is left to find.
+        windows_.clear();
+        stacking_.clear();
+        owner_of_.clear();
+        dirty_.clear();
+        return;
+    }
+    // One round trip: every event the server sent before answering it has
+    // arrived by the time the answer is here.
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    DrainEvents(false);
+    if (resync_needed_) Resync();
+    FetchDirty();
+    monitors_->Refresh();
+}
+
+// Reads the whole stacking order again; used at start and whenever the
+// events did not add up.
+void X11WindowTree::Resync() {
+    xcb_query_tree_cookie_t cookie = xcb_query_tree(connection_, root_);
+    auto tree = Take<xcb_query_tree_reply_t>(connection_, cookie, xcb_query_tree_reply);
+    if (!tree) return;
+    resync_needed_ = false;
+    resync_sequence_ = std::uint16_t(cookie.sequence);
+
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    std::vector<xcb_window_t> order(children, children + xcb_query_tree_children_length(tree.get()));
+    std::vector<xcb_window_t> stale;
+    for (const auto& [id, top] : windows_) {
+        if (std::find(order.begin(), order.end(), id) == order.end()) stale.push_back(id);
+    }
+    for (xcb_window_t id : stale) Remove(id);
+    for (xcb_window_t id : order) {
+        if (!windows_.count(id)) {
+            X11TopLevel& top = windows_[id];
+            top.id = id;
+            top.client = id;
+            owner_of_[id] = id;
+        }
+        MarkDirty(id, kDirtyAll);
+    }
+    stacking_ = std::move(order);
+    // Events sent before the tree was read are already in it.
+    DrainEvents(true);
+}
+
+void X11WindowTree::DrainEvents(bool discard_before_resync) {
+    while (XcbPtr<xcb_generic_event_t> event{xcb_poll_for_queued_event(connection_)}) {
+        if (discard_before_resync &&
+            std::int16_t(std::uint16_t(event->sequence - resync_sequence_)) < 0) {
+            continue;
+        }
+        HandleEvent(event.get());
+    }
+}
+
+void X11WindowTree::HandleEvent(const xcb_generic_event_t* event) {
+    // Synthetic events (sent by clients, e.g. ICCCM withdraw notices) say
+    // nothing about the real state of the windows. Type 0 is the error of an
+    // unchecked request about a window that went away.
+    if (event->response_type & 0x80) return;
+    std::uint8_t type = event->response_type & 0x7f;
+    switch (type) {
+    case XCB_CREATE_NOTIFY:
+        OnCreated(*reinterpret_cast<const xcb_create_notify_event_t*>(event));
+        return;
+    case XCB_DESTROY_NOTIFY: {
+        const auto* e = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
+        if (e->event == root_) Remove(e->window);
+        return;
+    }
+    case XCB_CONFIGURE_NOTIFY:
+        OnConfigured(*reinterpret_cast<const xcb_configure_notify_event_t*>(event));
+        return;
+    case XCB_GRAVITY_NOTIFY: {
+        const auto* e = reinterpret_cast<const xcb_gravity_notify_event_t*>(event);
+        X11TopLevel* top = e->event == root_ ? FindMutable(e->window) : nullptr;
+        if (top) {
+            top->x = e->x;
+            top->y = e->y;
+        }
+        return;
+    }
+    case XCB_MAP_NOTIFY:
+        OnMapped(*reinterpret_cast<const xcb_map_notify_event_t*>(event));
+        return;
+    case XCB_UNMAP_NOTIFY: {
+        const auto* e = reinterpret_cast<const xcb_unmap_notify_event_t*>(event);
+        X11TopLevel* top = e->event == root_ ? FindMutable(e->window) : nullptr;
+        if (top) top->mapped = false;
+        return;
+    }
+    case XCB_REPARENT_NOTIFY:
+        OnReparented(*reinterpret_cast<const xcb_reparent_notify_event_t*>(event));
+        return;
+    case XCB_CIRCULATE_NOTIFY:
+        OnCirculated(*reinterpret_cast<const xcb_circulate_notify_event_t*>(event));
+        return;
+    case XCB_PROPERTY_NOTIFY:
+        OnPropertyChanged(*reinterpret_cast<const xcb_property_notify_event_t*>(event));
+        return;
+    default:
+        break;
+    }
+    if (monitors_->HandleEvent(event)) return;
+    if (has_shape_ && type == shape_event_base_ + XCB_SHAPE_NOTIFY) {
+        const auto* e = reinterpret_cast<const xcb_shape_notify_event_t*>(event);
+        if (!FindMutable(e->affected_window)) return;
+        if (e->shape_kind == XCB_SHAPE_SK_BOUNDING) MarkDirty(e->affected_window, kDirtyBounding);
+        if (e->shape_kind == XCB_SHAPE_SK_INPUT) MarkDirty(e->affected_window, kDirtyInput);
+    }
+}
+
+void X11WindowTree::OnCreated(const xcb_create_notify_event_t& e) {
+    if (e.parent != root_) return;
+    if (windows_.count(e.window)) Remove(e.window);  // the id was reused
+    AddOnTop(e.window);
+    X11TopLevel& top = windows_[e.window];
+    top.x = e.x;
+    top.y = e.y;
+    top.width = e.width;
+    top.height = e.height;
+    top.border = e.border_width;
+    top.override_redirect = e.override_redirect;
+    MarkDirty(e.window, kDirtyAll);
+}
+
+void X11WindowTree::OnConfigured(const xcb_configure_notify_event_t& e) {
+    if (e.window == root_) {
+        monitors_->RootResized(e.width, e.height);
+        return;
+    }
+    if (e.event != root_) return;
+    X11TopLevel* top = FindMutable(e.window);
+    if (!top) {
+        resync_needed_ = true;
+        return;
+    }
+    top->x = e.x;
+    top->y = e.y;
+    top->width = e.width;
+    top->height = e.height;
+    top->border = e.border_width;
+    top->override_redirect = e.override_redirect;
+    PlaceAbove(e.window, e.above_sibling);
+}
+
+void X11WindowTree::OnMapped(const xcb_map_notify_event_t& e) {
+    if (e.event != root_) return;
+    X11TopLevel* top = FindMutable(e.window);
+    if (!top) {
+        resync_needed_ = true;
+        return;
+    }
+    top->mapped = true;
+    top->override_redirect = e.override_redirect;
+    // A window manager finishes a frame (client inside, WM_STATE set)
+    // before it shows it: look for the client again.
+    MarkDirty(e.window, kDirtyClient);
+}
+
+void X11WindowTree::OnReparented(const xcb_reparent_notify_event_t& e) {
+    if (e.event != root_) return;
+    if (e.parent == root_) {
+        if (windows_.count(e.window)) Remove(e.window);
+        AddOnTop(e.window);
+        X11TopLevel& top = windows_[e.window];
+        top.x = e.x;
+        top.y = e.y;
+        top.override_redirect = e.override_redirect;
+        MarkDirty(e.window, kDirtyAll);
+        return;
+    }
+    // A top-level went into another window: usually a client into the frame
+    // a window manager made for it.
+    Remove(e.window);
+    Listen(e.window);
+    if (X11TopLevel* frame = FindMutable(e.parent)) {
+        owner_of_[e.window] = frame->id;
+        frame->inner.push_back(e.window);
+        MarkDirty(frame->id, kDirtyClient);
+    } else {
+        reparented_into_[e.window] = e.parent;
+    }
+}
+
+void X11WindowTree::OnCirculated(const xcb_circulate_notify_event_t& e) {
+    if (e.event != root_ || !FindMutable(e.window)) return;
+    if (e.place == XCB_PLACE_ON_TOP) {
+        stacking_.erase(std::find(stacking_.begin(), stacking_.end(), e.window));
+        stacking_.push_back(e.window);
+    } else {
+        PlaceAbove(e.window, XCB_WINDOW_NONE);
+    }
+}
+
+void X11WindowTree::OnPropertyChanged(const xcb_property_notify_event_t& e) {
+    auto owner = owner_of_.find(e.window);
+    if (owner == owner_of_.end()) return;
+    X11TopLevel* top = FindMutable(owner->second);
+    if (!top) return;
+    if (e.atom == wm_state_) {
+        MarkDirty(top->id, kDirtyClient);
+        return;
+    }
+    bool ours = e.atom == XCB_ATOM_WM_NAME || e.atom == XCB_ATOM_WM_TRANSIENT_FOR ||
+                (ewmh_ready_ && (e.atom == ewmh_._NET_WM_NAME || e.atom == ewmh_._NET_WM_STATE ||
+                                 e.atom == ewmh_._NET_WM_WINDOW_TYPE));
+    if (ours && e.window == top->client) MarkDirty(top->id, kDirtyProperties);
+}
+
+void X11WindowTree::AddOnTop(xcb_window_t id) {
+    X11TopLevel& top = windows_[id];
+    top = X11TopLevel{};
+    top.id = id;
+    top.client = id;
+    owner_of_[id] = id;
+    stacking_.push_back(id);
+}
+
+void X11WindowTree::Remove(xcb_window_t id) {
+    auto it = windows_.find(id);
+    if (it == windows_.end()) return;
+    ForgetInner(it->second);
+    auto owner = owner_of_.find(id);
+    if (owner != owner_of_.end() && owner->second == id) owner_of_.erase(owner);
+    windows_.erase(it);
+    dirty_.erase(id);
+    stacking_.erase(std::remove(stacking_.begin(), stacking_.end(), id), stacking_.end());
+}
+
+void X11WindowTree::ForgetInner(X11TopLevel& top) {
+    for (xcb_window_t inner : top.inner) {
+        auto owner = owner_of_.find(inner);
+        if (owner != owner_of_.end() && owner->second == top.id) owner_of_.erase(owner);
+    }
+    top.inner.clear();
+}
+
+// Puts `id` just above `sibling` (at the bottom for none).
+void X11WindowTree::PlaceAbove(xcb_window_t id, xcb_window_t sibling) {
+    auto self = std::find(stacking_.begin(), stacking_.end(), id);
+    if (self != stacking_.end()) stacking_.erase(self);
+    if (sibling == XCB_WINDOW_NONE) {
+        stacking_.insert(stacking_.begin(), id);
+        return;
+    }
+    auto below = std::find(stacking_.begin(), stacking_.end(), sibling);
+    if (below == stacking_.end()) {
+        stacking_.push_back(id);
+        resync_needed_ = true;
+        return;
+    }
+    stacking_.insert(below + 1, id);
+}
+
+void X11WindowTree::MarkDirty(xcb_window_t id, unsigned what) { dirty_[id] |= what; }
+
+void X11WindowTree::Listen(xcb_window_t window) {
+    std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &mask);
+}
+
+// --- Fetching what changed (pipelined) ----------------------------------------
+
+void X11WindowTree::FetchDirty() {
+    ResolveReparented();
+    if (dirty_.empty()) return;
+    std::vector<xcb_window_t> all;
+    std::vector<std::pair<xcb_window_t, unsigned>> shapes;
+    std::vector<xcb_window_t> clients;
+    std::vector<xcb_window_t> properties;
+    for (const auto& [id, what] : dirty_) {
+        if (what & kDirtyAll) {
+            all.push_back(id);
+            continue;
+        }
+        if (what & (kDirtyBounding | kDirtyInput)) shapes.emplace_back(id, what);
+        if (what & kDirtyClient) {
+            clients.push_back(id);
+        } else if (what & kDirtyProperties) {
+            properties.push_back(id);
+        }
+    }
+    dirty_.clear();
+
+    FetchBasics(all);
+    for (xcb_window_t id : all) {
+        const X11TopLevel* top = FindMutable(id);
+        if (!top || top->gone) continue;
+        shapes.emplace_back(id, kDirtyBounding | kDirtyInput);
+        clients.push_back(id);
+    }
+    FetchShapes(shapes);
+    FindClients(clients);
+    properties.insert(properties.end(), clients.begin(), clients.end());
+    FetchProperties(properties);
+}
+
+void X11WindowTree::FetchBasics(const std::vector<xcb_window_t>& windows) {
+    struct Pending {
+        xcb_window_t id;
+        xcb_get_window_attributes_cookie_t attributes;
+        xcb_get_geometry_cookie_t geometry;
+    };
+    std::vector<Pending> pending;
+    for (xcb_window_t id : windows) {
+        // Listen first: any change after the answers below comes as an event.
+        Listen(id);
+        if (has_shape_) xcb_shape_select_input(connection_, id, 1);
+        pending.push_back({id, xcb_get_window_attributes(connection_, id),
+                           xcb_get_geometry(connection_, id)});
+    }
+    for (const Pending& p : pending) {
+        auto attributes = Take<xcb_get_window_attributes_reply_t>(connection_, p.attributes,
+                                                                  xcb_get_window_attributes_reply);
+        auto geometry = Take<xcb_get_geometry_reply_t>(connection_, p.geometry,
+                                                       xcb_get_geometry_reply);
+        X11TopLevel* top = FindMutable(p.id);
+        if (!top) continue;
+        if (!attributes || !geometry) {
+            top->gone = true;
+            continue;
+        }
+        top->gone = false;
+        top->mapped = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        top->override_redirect = attributes->override_redirect;
+        top->input_only = attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
+        top->x = geometry->x;
+        top->y = geometry->y;
+        top->width = geometry->width;
+        top->height = geometry->height;
+        top->border = geometry->border_width;
+    }
+}
+
+void X11WindowTree::FetchShapes(const std::vector<std::pair<xcb_window_t, unsigned>>& requests) {
+    if (!has_shape_) return;
+    struct Pending {
+        xcb_window_t id;
+        xcb_shape_kind_t kind;
+        xcb_shape_get_rectangles_cookie_t cookie;
+    };
+    std::vector<Pending> pending;
+    for (const auto& [id, what] : requests) {
+        if (what & kDirtyBounding) {
+            pending.push_back({id, XCB_SHAPE_SK_BOUNDING,
+                               xcb_shape_get_rectangles(connection_, id, XCB_SHAPE_SK_BOUNDING)});
+        }
+        if (what & kDirtyInput) {
+            pending.push_back({id, XCB_SHAPE_SK_INPUT,
+                               xcb_shape_get_rectangles(connection_, id, XCB_SHAPE_SK_INPUT)});
+        }
+    }
+    for (const Pending& p : pending) {
+        auto reply = Take<xcb_shape_get_rectangles_reply_t>(connection_, p.cookie,
+                                                            xcb_shape_get_rectangles_reply);
+        X11TopLevel* top = FindMutable(p.id);
+        if (!top) continue;
+        std::vector<ShapeRect> rects;
+        if (reply) {
+            const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(reply.get());
+            int count = xcb_shape_get_rectangles_rectangles_length(reply.get());
+            for (int i = 0; i < count; ++i) rects.push_back({r[i].x, r[i].y, r[i].width, r[i].height});
+        }
+        // An unshaped window answers with one rectangle over all of it; a
+        // shape that covers the whole window changes nothing either.
+        bool whole = rects.size() == 1 && rects[0].x <= 0 && rects[0].y <= 0 &&
+                     rects[0].x + rects[0].width >= top->width &&
+                     rects[0].y + rects[0].height >= top->height;
+        bool shaped = reply && !whole;
+        if (p.kind == XCB_SHAPE_SK_BOUNDING) {
+            top->bounding_shaped = shaped;
+            top->bounding = shaped ? std::move(rects) : std::vector<ShapeRect>{};
+        } else {
+            top->input_shaped = shaped;
+            top->input = shaped ? std::move(rects) : std::vector<ShapeRect>{};
+        }
+    }
+}
+
+// The client of a top-level is the window carrying WM_STATE: the top-level
+// itself, or a window up to two levels inside it. Without one (no window
+// manager) the top-level is its own client.
+void X11WindowTree::FindClients(const std::vector<xcb_window_t>& windows) {
+    struct Candidate {
+        xcb_window_t top;
+        xcb_window_t window;
+        xcb_get_property_cookie_t state;
+        xcb_query_tree_cookie_t tree;
+    };
+    std::vector<Candidate> level;
+    for (xcb_window_t id : windows) {
+        if (!FindMutable(id)) continue;
+        level.push_back({id, id, AskProperty(connection_, id, wm_state_, XCB_ATOM_ANY, 0),
+                         xcb_query_tree(connection_, id)});
+    }
+    std::unordered_map<xcb_window_t, xcb_window_t> found;  // top -> client
+    for (int depth = 0; depth <= 2 && !level.empty(); ++depth) {
+        std::vector<std::pair<xcb_window_t, xcb_window_t>> next;  // top, child
+        std::unordered_map<xcb_window_t, std::size_t> asked;       // per top
+        for (Candidate& c : level) {
+            auto state = TakeProperty(connection_, c.state);
+            auto tree = Take<xcb_query_tree_reply_t>(connection_, c.tree, xcb_query_tree_reply);
+            if (found.count(c.top)) continue;
+            if (HasProperty(state.get())) {
+                found[c.top] = c.window;
+                continue;
+            }
+            if (!tree || depth == 2) continue;
+            const xcb_window_t* children = xcb_query_tree_children(tree.get());
+            int count = xcb_query_tree_children_length(tree.get());
+            for (int i = count - 1; i >= 0; --i) {  // topmost first
+                if (asked[c.top]++ >= kMaxCandidatesPerLevel) break;
+                next.emplace_back(c.top, children[i]);
+            }
+        }
+        level.clear();
+        for (const auto& [top, child] : next) {
+            if (found.count(top)) continue;
+            level.push_back({top, child, AskProperty(connection_, child, wm_state_, XCB_ATOM_ANY, 0),
+                             xcb_query_tree(connection_, child)});
+        }
+    }
+    for (xcb_window_t id : windows) {
+        X11TopLevel* top = FindMutable(id);
+        if (!top) continue;
+        auto it = found.find(id);
+        top->client = it != found.end() ? it->second : id;
+        if (top->client != id) {
+            owner_of_[top->client] = id;
+            top->inner.push_back(top->client);
+            Listen(top->client);
+        }
+    }
+}
+
+// The client's title, type, state and owner, read with the ICCCM and EWMH
+// helpers; a property that is missing or malformed reads as absent.
+void X11WindowTree::FetchProperties(const std::vector<xcb_window_t>& windows) {
+    if (!ewmh_ready_) return;
+    struct Pending {
+        xcb_window_t id;
+        xcb_get_property_cookie_t net_name, name, type, state, transient;
+    };
+    std::vector<Pending> pending;
+    for (xcb_window_t id : windows) {
+        const X11TopLevel* top = FindMutable(id);
+        if (!top || top->gone) continue;
+        xcb_window_t c = top->client;
+        pending.push_back({id, xcb_ewmh_get_wm_name(&ewmh_, c), xcb_icccm_get_wm_name(connection_, c),
+                           xcb_ewmh_get_wm_window_type(&ewmh_, c), xcb_ewmh_get_wm_state(&ewmh_, c),
+                           xcb_icccm_get_wm_transient_for(connection_, c)});
+    }
+    for (const Pending& p : pending) {
+        xcb_generic_error_t* error = nullptr;
+        auto dropError = [&error] {
+            std::free(error);
+            error = nullptr;
+        };
+
+        std::string title;
+        xcb_ewmh_get_utf8_strings_reply_t net_name{};
+        const bool has_net_name = xcb_ewmh_get_wm_name_reply(&ewmh_, p.net_name, &net_name, &error);
+        dropError();
+        if (has_net_name) {
+            title = TitleFrom(net_name.strings, net_name.strings_len);
+            xcb_ewmh_get_utf8_strings_reply_wipe(&net_name);
+        }
+        xcb_icccm_get_text_property_reply_t name{};
+        if (xcb_icccm_get_wm_name_reply(connection_, p.name, &name, &error)) {
+            if (!has_net_name && name.format == 8) title = TitleFrom(name.name, name.name_len);
+            xcb_icccm_get_text_property_reply_wipe(&name);
+        }
+        dropError();
+
+        bool popup_type = false;
+        xcb_ewmh_get_atoms_reply_t type{};
+        if (xcb_ewmh_get_wm_window_type_reply(&ewmh_, p.type, &type, &error)) {
+            // The type is the first one of the list that we know.
+            for (std::uint32_t i = 0; i < type.atoms_len; ++i) {
+                auto known = std::find(types_.begin(), types_.end(), type.atoms[i]);
+                if (known == types_.end()) continue;
+                popup_type = type_is_popup_[std::size_t(known - types_.begin())];
+                break;
+            }
+            xcb_ewmh_get_atoms_reply_wipe(&type);
+        }
+        dropError();
+
+        bool maximized = false;
+        xcb_ewmh_get_atoms_reply_t state{};
+        if (xcb_ewmh_get_wm_state_reply(&ewmh_, p.state, &state, &error)) {
+            auto has = [&state](xcb_atom_t atom) {
+                return std::find(state.atoms, state.atoms + state.atoms_len, atom) != state.atoms + state.atoms_len;
+            };
+            maximized = has(ewmh_._NET_WM_STATE_MAXIMIZED_VERT) && has(ewmh_._NET_WM_STATE_MAXIMIZED_HORZ);
+            xcb_ewmh_get_atoms_reply_wipe(&state);
+        }
+        dropError();
+
+        xcb_window_t owner = 0;
+        if (!xcb_icccm_get_wm_transient_for_reply(connection_, p.transient, &owner, &error)) owner = 0;
+        dropError();
+
+        X11TopLevel* top = FindMutable(p.id);
+        if (!top) continue;
+        top->title = std::move(title);
+        top->popup_type = popup_type;
+        top->maximized = maximized;
+        top->transient_for = owner;
+    }
+}
+
+// Finds the top-level around windows that were reparented into something
+// that was not a known top-level (a window manager with nested frames).
+void X11WindowTree::ResolveReparented() {
+    constexpr int kMaxDepth = 4;
+    std::vector<std::pair<xcb_window_t, xcb_window_t>> climbing(reparented_into_.begin(),
+                                                                reparented_into_.end());
+    reparented_into_.clear();
+    for (int depth = 0; depth < kMaxDepth && !climbing.empty(); ++depth) {
+        std::vector<xcb_query_tree_cookie_t> cookies;
+        for (const auto& entry : climbing) cookies.push_back(xcb_query_tree(connection_, entry.second));
+        std::vector<std::pair<xcb_window_t, xcb_window_t>> next;
+        for (std::size_t i = 0; i < climbing.size(); ++i) {
+            auto tree = Take<xcb_query_tree_reply_t>(connection_, cookies[i], xcb_query_tree_reply);
+            if (!tree) continue;
+            auto [window, node] = climbing[i];
+            if (tree->parent != root_) {
+                next.emplace_back(window, tree->parent);
+                continue;
+            }
+            if (X11TopLevel* top = FindMutable(node)) {
+                owner_of_[window] = top->id;
+                top->inner.push_back(window);
+                MarkDirty(top->id, kDirtyClient);
+            }
+        }
+        climbing = std::move(next);
+    }
+}
+
+// --- Looking up ------------------------------------------------------------------
+
+X11TopLevel* X11WindowTree::FindMutable(xcb_window_t window) {
+    auto it = windows_.find(window);
+    return it == windows_.end() ? nullptr : &it->second;
+}
+
+const X11TopLevel* X11WindowTree::Find(xcb_window_t window) const {
+    auto it = windows_.find(window);
+    return it == windows_.end() ? nullptr : &it->second;
+}
+
+xcb_window_t X11WindowTree::OwnerTopLevel(xcb_window_t client) const {
+    if (client == 0 || client == root_) return 0;
+    auto it = owner_of_.find(client);
+    return it == owner_of_.end() ? 0 : it->second;
+}
+
+}  // namespace desktop::x11

@@ -1,0 +1,143 @@
+// A picture of the X display's top-level windows, kept current from events
+// on a connection of its own: stacking order, geometry, shapes, and the
+// standard properties of each window's client.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+
+#include "desktop/types.h"
+#include "desktop/x11/x11_monitors.h"
+
+namespace desktop::x11 {
+
+// A shape rectangle, relative to the inside corner of the window's border.
+struct ShapeRect {
+    std::int32_t x, y, width, height;
+};
+
+// What the tree knows of one top-level window: a child of the root. Under a
+// reparenting window manager that is the frame; its title, type, state and
+// transient-for are read from the client inside it (the window carrying
+// WM_STATE).
+struct X11TopLevel {
+    xcb_window_t id = 0;
+    std::int32_t x = 0, y = 0, width = 0, height = 0, border = 0;
+    bool mapped = false;
+    bool override_redirect = false;
+    bool input_only = false;
+    // The window failed a fetch: it is going away; its DestroyNotify
+    // or ReparentNotify will follow.
+    bool gone = false;
+    // Empty when the window is not shaped for that kind.
+    std::vector<ShapeRect> bounding;
+    std::vector<ShapeRect> input;
+    bool bounding_shaped = false;
+    bool input_shaped = false;
+    xcb_window_t client = 0;
+    // Windows inside this one we listen to (client, candidates).
+    std::vector<xcb_window_t> inner;
+    std::string title;
+    bool popup_type = false;
+    bool maximized = false;
+    xcb_window_t transient_for = 0;  // a client window, as stored
+};
+
+// Cost: Update() makes one round trip and applies the events that came in;
+// only windows that changed are fetched again (pipelined). The first Update
+// reads every window; the constructor does not.
+class X11WindowTree {
+public:
+    // Opens its own connection to the display (nullptr or "" for $DISPLAY),
+    // trying again for a moment when a busy server turns it away. Throws
+    // std::runtime_error when it cannot connect.
+    explicit X11WindowTree(const char* display_name);
+    ~X11WindowTree();
+    X11WindowTree(const X11WindowTree&) = delete;
+    X11WindowTree& operator=(const X11WindowTree&) = delete;
+
+    // Brings the picture up to date with everything the server did before
+    // this call. A lost connection leaves an empty picture.
+    void Update();
+
+    // nullptr when the window is no top-level we know of.
+    const X11TopLevel* Find(xcb_window_t window) const;
+    // Bottom to top.
+    const std::vector<xcb_window_t>& StackingOrder() const { return stacking_; }
+    std::size_t Count() const { return windows_.size(); }
+    // The top-level around a client (or the top-level itself); 0 for none.
+    xcb_window_t OwnerTopLevel(xcb_window_t client) const;
+
+    // The monitors, as of the last Update.
+    const X11Monitors& Monitors() const { return *monitors_; }
+
+private:
+    // What has to be fetched again for a window.
+    enum Dirty : unsigned {
+        kDirtyAll = 1u << 0,  // attributes, geometry, shapes, client, properties
+        kDirtyBounding = 1u << 1,
+        kDirtyInput = 1u << 2,
+        kDirtyClient = 1u << 3,  // search the client again, then its properties
+        kDirtyProperties = 1u << 4,
+    };
+
+    void Connect(const char* display_name, int& screen_number);
+    void InternAtoms();
+    void Resync();
+    void DrainEvents(bool discard_before_resync);
+    void HandleEvent(const xcb_generic_event_t* event);
+    void OnCreated(const xcb_create_notify_event_t& e);
+    void OnConfigured(const xcb_configure_notify_event_t& e);
+    void OnMapped(const xcb_map_notify_event_t& e);
+    void OnReparented(const xcb_reparent_notify_event_t& e);
+    void OnCirculated(const xcb_circulate_notify_event_t& e);
+    void OnPropertyChanged(const xcb_property_notify_event_t& e);
+    void FetchDirty();
+    void FetchBasics(const std::vector<xcb_window_t>& windows);
+    void FetchShapes(const std::vector<std::pair<xcb_window_t, unsigned>>& requests);
+    void FindClients(const std::vector<xcb_window_t>& windows);
+    void FetchProperties(const std::vector<xcb_window_t>& windows);
+    void ResolveReparented();
+
+    void AddOnTop(xcb_window_t id);
+    void Remove(xcb_window_t id);
+    void PlaceAbove(xcb_window_t id, xcb_window_t sibling);
+    void MarkDirty(xcb_window_t id, unsigned what);
+    void ForgetInner(X11TopLevel& top);
+    void Listen(xcb_window_t window);
+    X11TopLevel* FindMutable(xcb_window_t window);
+
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = 0;
+    std::uint8_t shape_event_base_ = 0;
+    bool has_shape_ = false;
+    std::unique_ptr<X11Monitors> monitors_;
+
+    std::unordered_map<xcb_window_t, X11TopLevel> windows_;
+    std::vector<xcb_window_t> stacking_;  // bottom to top
+    // Every window we listen to inside or as a top-level -> its top-level.
+    std::unordered_map<xcb_window_t, xcb_window_t> owner_of_;
+    std::unordered_map<xcb_window_t, unsigned> dirty_;
+    // Windows reparented into something that is not a known top-level: the
+    // top-level around them is looked up at the next fetch.
+    std::unordered_map<xcb_window_t, xcb_window_t> reparented_into_;  // window -> parent
+    bool resync_needed_ = true;
+    std::uint16_t resync_sequence_ = 0;
+
+    // The EWMH atoms and requests; WM_STATE is ICCCM's but in neither
+    // helper library.
+    xcb_ewmh_connection_t ewmh_{};
+    bool ewmh_ready_ = false;
+    xcb_atom_t wm_state_ = XCB_ATOM_NONE;
+    // Standard window types, and which of them are pop-ups.
+    std::vector<xcb_atom_t> types_;
+    std::vector<bool> type_is_popup_;
+};
+
+}  // namespace desktop::x11

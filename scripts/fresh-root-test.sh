@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Runs the README's test command (scripts/test.sh) the way a new user's
+# machine would: in a freshly made minimal Debian 12 root with nothing in it
+# but what the project's own scripts install, cold caches and all.
+#
+#   scripts/fresh-root-test.sh
+#
+# Makes the root with debootstrap (--variant=minbase bookworm) in a new
+# folder under /var/tmp, mounts /proc, /sys, /dev, /dev/pts and /dev/shm
+# into it, copies the committed tree (git archive HEAD) to /root/quorvel in
+# it, runs scripts/test.sh there with chroot, and prints the test command's
+# closing line and how long it took. Whatever happens, everything mounted is
+# unmounted on exit and the folder removed. Needs root (uses sudo
+# otherwise) and the network to reach the Debian mirror.
+#
+# Environment:
+#   MIRROR        the Debian mirror (default: the one this machine's apt uses)
+#   FUZZ_SECONDS  passed on to the test command
+#   KEEP_ROOT=1   keep the folder (printed at the end) instead of removing it
+#   LOG           where the test command's output goes as well
+#                 (default: /var/tmp/quorvel-fresh-root-test.log)
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "fresh-root-test.sh: run as root or install sudo" >&2; exit 1; }
+  exec sudo --preserve-env=MIRROR,FUZZ_SECONDS,KEEP_ROOT,LOG "$0" "$@"
+fi
+
+scripts/install-deps.sh fresh-root || exit 1
+
+# The first Debian mirror named in apt's sources, one-line or deb822 form.
+apt_mirror() {
+  local file
+  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [ -r "$file" ] || continue
+    awk '
+      /^[[:space:]]*deb[[:space:]]/ {
+        for (i = 2; i <= NF; i++) if ($i !~ /^\[/ && $i !~ /\]$/) { print $i; exit }
+      }
+      /^URIs:/ { print $2; exit }
+    ' "$file"
+  done | grep -E '/debian/?$' | head -1
+}
+
+mirror=${MIRROR:-$(apt_mirror)}
+mirror=${mirror:-http://deb.debian.org/debian}
+log=${LOG:-/var/tmp/quorvel-fresh-root-test.log}
+root=$(mktemp -d /var/tmp/quorvel-fresh-root.XXXXXX) || exit 1
+mounted=()
+# The tree as committed now, however long debootstrap takes.
+commit=$(git rev-parse --short HEAD)
+tree=$root.tar
+git archive --output="$tree" HEAD || exit 1
+
+# Unmounts in reverse order; removes the folder only when nothing is
+# mounted in it any more, so that no rm ever reaches the host's /dev or /sys.
+cleanup() {
+  local i
+  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
+    umount "${mounted[i]}" 2>/dev/null || umount --lazy "${mounted[i]}" ||
+      echo "fresh-root-test.sh: could not unmount ${mounted[i]}" >&2
+  done
+  if grep -q " $root/" /proc/self/mountinfo; then
+    echo "fresh-root-test.sh: something is still mounted under $root; left it in place" >&2
+  elif [ "${KEEP_ROOT:-0}" = 1 ]; then
+    echo "fresh-root-test.sh: the root is kept in $root"
+  else
+    rm -rf --one-file-system "$root"
+  fi
+  rm -f "$tree"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
+
+# Mounts with no propagation, so nothing mounted below them reaches the host.
+mount_in_root() {
+  local target=$root/$1; shift
+  mkdir -p "$target"
+  mount "$@" "$target" || return 1
+  mounted+=("$target")
+  mount --make-private "$target"
+}
+
+echo "== making a minimal Debian 12 root in $root from $mirror"
+if ! debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.debootstrap.log" 2>&1; then
+  tail -20 "$root.debootstrap.log" >&2
+  echo "fresh-root-test.sh: debootstrap failed (the whole log: $root.debootstrap.log)" >&2
+  exit 1
+fi
+rm -f "$root.debootstrap.log"
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+
+mount_in_root proc -t proc proc &&
+  mount_in_root sys -t sysfs sysfs &&
+  mount_in_root dev --bind /dev &&
+  mount_in_root dev/pts --bind /dev/pts &&
+  mount_in_root dev/shm -t tmpfs shm -o mode=1777 ||
+  { echo "fresh-root-test.sh: mounting into the root failed" >&2; exit 1; }
+
+echo "== copying the committed tree (HEAD was $commit)"
+mkdir -p "$root/root/quorvel"
+tar -x -C "$root/root/quorvel" -f "$tree" || exit 1
+
+echo "== running scripts/test.sh in the root (output also in $log)"
+started=$(date +%s)
+chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
+  PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+  ${FUZZ_SECONDS:+FUZZ_SECONDS=$FUZZ_SECONDS} \
+  /bin/bash -c 'cd /root/quorvel && scripts/test.sh' 2>&1 | tee "$log"
+status=${PIPESTATUS[0]}
+took=$(($(date +%s) - started))
+
+echo
+echo "closing line: $(grep -v '^[[:space:]]*$' "$log" | tail -1)"
+printf 'the test command took %d min %02d s in the fresh root (exit status %d)\n' $((took / 60)) $((took % 60)) "$status"
+exit "$status"

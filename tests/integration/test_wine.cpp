@@ -1,0 +1,421 @@
+// The real 64-bit quorvel.exe under Wine on an X display, watched through its
+// --trace lines and driven with xdotool and with small Windows programs of
+// the tests' own: test_windows.exe opens the windows it walks on (Wine's
+// WindowFromPoint sees only Wine's windows) and post_message.exe posts
+// messages to it from another Windows process. The cow's window is an X
+// window titled "Quorvel", as on X11.
+//
+// Where Wine is not Windows:
+// - Wine's move loop may draw a frame and move the window only on release,
+//   so a drag is checked where the cow is dropped, not while it moves.
+// - A new process takes a second or more to start under Wine; a test starts
+//   test_windows.exe before the cow and waits for each of its answers.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "tests/integration/program_test_support.h"
+#include "tests/integration/wine_support.h"
+
+namespace {
+
+using namespace program_test;
+using namespace wine_test;
+
+using Pred = std::function<bool(const TraceLine&)>;
+
+constexpr int kMeetMirrored = 1424;
+constexpr int kMeetUnmirrored = 1425;
+constexpr int kWmClose = 0x0010;
+// The meeting action (the quick turn) is the only one that shows frame 101
+// for 50 delay units.
+constexpr int kMeetDelayUnits = 50;
+constexpr int kMeetOnlyFrame = 101;
+
+bool AtBottom(const TraceLine& line) { return line.IsTick() && line.Int("place") == 4 && line.Int("y") == kBottomY; }
+bool IsTick(const TraceLine& line) { return line.IsTick(); }
+
+std::unique_ptr<CowProcess> StartCow(std::vector<std::string> args, const std::map<std::string, std::string>& env = {}) {
+    args.insert(args.begin(), "--trace");
+    return StartCowExe(args, env);
+}
+
+std::vector<TraceLine> TicksOf(const std::vector<TraceLine>& lines) {
+    std::vector<TraceLine> ticks;
+    for (const auto& line : lines)
+        if (line.IsTick()) ticks.push_back(line);
+    return ticks;
+}
+
+Point Offset(Point anchor, Point by) { return {anchor.first + by.first, anchor.second + by.second}; }
+Point AnchorOf(const TraceLine& tick) { return {int(tick.Int("x")), int(tick.Int("y"))}; }
+// On the bottom of the empty screen the cow stays in place, switching
+// between the landing's first frame and the fall's: a pixel opaque in both.
+Point BodyAtBottom(const TraceLine& tick) { return Offset(AnchorOf(tick), BodyOffset({2, 3})); }
+
+// The cow's X window; Wine names it after the Windows title.
+unsigned long CowXWindow() { return FindWindowByTitle("Quorvel", 20s); }
+
+void WaitAtBottom(CowProcess& cow, std::optional<TraceLine>& bottom, unsigned long& window) {
+    bottom = cow.WaitFor(AtBottom, 60s);
+    ASSERT_TRUE(bottom) << "the cow never rested on the bottom of the screen\n" << cow.Stderr();
+    window = CowXWindow();
+    ASSERT_NE(window, 0u) << "no X window titled Quorvel";
+}
+
+// Opens the cow's menu with a right click at `at` and clicks its item
+// `index` (0 to 2). Wine's menu is a new override-redirect X window; its
+// three items share its height.
+::testing::AssertionResult ChooseMenuItem(TestDisplay& display, unsigned long cowWindow, Point at, int index) {
+    Xdotool("mousemove --sync 0 " + std::to_string(kScreenHeight / 2));
+    const auto before = display.ShownPopups(cowWindow);
+    if (!Click(at, 3)) return ::testing::AssertionFailure() << "xdotool failed";
+    Window menu = 0;
+    if (!Eventually(
+            [&] {
+                for (Window w : display.ShownPopups(cowWindow))
+                    if (!before.count(w)) {
+                        auto g = RootGeometry(w);
+                        if (g && g->height > 20) menu = w;  // not a tooltip
+                    }
+                return menu != 0;
+            },
+            10s))
+        return ::testing::AssertionFailure() << "no menu appeared";
+    auto g = RootGeometry(menu);
+    if (!g) return ::testing::AssertionFailure() << "the menu went away";
+    if (!Click({g->x + g->width / 2, g->y + g->height * (2 * index + 1) / 6}, 1))
+        return ::testing::AssertionFailure() << "xdotool failed";
+    if (!Eventually([&] { return !display.Viewable(menu); }, 10s))
+        return ::testing::AssertionFailure() << "the menu stayed open after the click on item " << index;
+    return ::testing::AssertionSuccess();
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(WineMovement, LandsOnAnotherProgramsWindowWalksTurnsAndFallsWhenItCloses) {
+    TestWindows windows;
+    // Started first: the window must be there before the cow falls past it.
+    ASSERT_NE(windows.Open("parking", 0, 700, 10, 10), 0u);
+    auto cow = StartCow({"--no-sound", "--speed", "4"});
+    auto first = cow->WaitFor(IsTick, 60s);
+    ASSERT_TRUE(first) << cow->Stderr();
+    const int x0 = int(first->Int("x"));
+    constexpr int kShelfTop = 380;
+    ASSERT_LT(first->Int("y"), 100) << "the cow fell too far before the shelf could open";
+    ASSERT_NE(windows.Open("shelf", x0 - 70, kShelfTop, 140, 120, "Shelf"), 0u);
+
+    auto landed = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == 4; }, 30s);
+    ASSERT_TRUE(landed) << cow->Stderr();
+    EXPECT_EQ(landed->Int("y"), kShelfTop);
+    EXPECT_EQ(landed->Int("x"), x0);
+
+    // Walks to an end of the window and turns there.
+    auto edge = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == 13; }, 60s);
+    ASSERT_TRUE(edge) << "never reached the end of the window";
+    auto turned = cow->WaitFor(
+        [&](const TraceLine& l) {
+            return l.IsTick() && l.Int("tick") > edge->Int("tick") && l.Int("mirrored") != edge->Int("mirrored");
+        },
+        30s);
+    ASSERT_TRUE(turned);
+    EXPECT_NE(edge->Int("x"), x0) << "reached an end without walking";
+    for (const auto& tick : TicksOf(cow->Lines()))
+        if (tick.Int("tick") >= landed->Int("tick")) {
+            EXPECT_EQ(tick.Int("y"), kShelfTop) << "tick " << tick.Int("tick");
+            EXPECT_GE(tick.Int("x"), x0 - 70);
+            EXPECT_LT(tick.Int("x"), x0 + 70);
+        }
+
+    const std::size_t beforeClose = cow->LineCount();
+    ASSERT_TRUE(windows.Close("shelf"));
+    auto falling = cow->WaitForFrom(beforeClose, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == 3; }, 30s);
+    ASSERT_TRUE(falling) << "the cow did not fall when its window closed";
+    auto bottom = cow->WaitForFrom(beforeClose, AtBottom, 60s);
+    ASSERT_TRUE(bottom);
+    EXPECT_GT(bottom->Int("tick"), falling->Int("tick"));
+}
+
+TEST(WineMovement, DragDropsCowWhereReleasedAndItWalksOffScreenToStartAgain) {
+    TestWindows windows;
+    // A ledge reaching past the right side of the screen: walking right on it
+    // the cow leaves the screen instead of turning at an end.
+    ASSERT_NE(windows.Open("ledge", 760, 450, 520, 100, "Ledge"), 0u);
+    auto cow = StartCow({"--no-sound", "--speed", "2"});
+    std::optional<TraceLine> bottom;
+    unsigned long window = 0;
+    ASSERT_NO_FATAL_FAILURE(WaitAtBottom(*cow, bottom, window));
+
+    // Dragged with the left button and dropped with its feet at (960, 300).
+    const Point from = BodyAtBottom(*bottom);
+    const int dx = 960 - int(bottom->Int("x")), dy = 300 - kBottomY;
+    ASSERT_TRUE(Xdotool("mousemove --sync " + std::to_string(from.first) + " " + std::to_string(from.second) +
+                        " mousedown 1"));
+    for (int part = 1; part <= 4; ++part)
+        Xdotool("mousemove --sync " + std::to_string(from.first + dx * part / 4) + " " +
+                std::to_string(from.second + dy * part / 4));
+    Xdotool("mouseup 1");
+
+    // It goes on from the drop point: falls from there onto the ledge.
+    auto resumed = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("y") < 400; }, 20s);
+    ASSERT_TRUE(resumed) << "the cow did not go on from where it was dropped";
+    EXPECT_EQ(resumed->Int("x"), 960);
+    EXPECT_GE(resumed->Int("y"), 300);
+    EXPECT_EQ(resumed->Int("place"), 3);
+    auto onLedge = cow->WaitFor(
+        [&](const TraceLine& l) { return l.IsTick() && l.Int("tick") > resumed->Int("tick") && l.Int("place") == 4; },
+        30s);
+    ASSERT_TRUE(onLedge);
+    EXPECT_EQ(onLedge->Int("y"), 450);
+
+    // Sooner or later it walks off at the right and drops in from the top.
+    auto respawned = cow->WaitFor(
+        [&](const TraceLine& l) { return l.IsTick() && l.Int("tick") > onLedge->Int("tick") && l.Int("y") <= 2; },
+        90s);
+    ASSERT_TRUE(respawned) << "the cow never left the screen";
+    EXPECT_EQ(respawned->Int("place"), 3);
+    EXPECT_GE(respawned->Int("x"), kScreenWidth / 4);
+    EXPECT_LT(respawned->Int("x"), kScreenWidth / 4 + kScreenWidth / 2);
+}
+
+// --- meetings ---------------------------------------------------------------
+
+bool IsMeetTick(const TraceLine& line, int speed) {
+    return line.IsTick() && line.Int("frame") == kMeetOnlyFrame && line.Int("interval") == kMeetDelayUnits * speed;
+}
+
+bool IsMatchingMeetMessage(const TraceLine& line) {
+    if (!line.IsMessage() || line.Int("handled") != 1) return false;
+    return (line.Int("message") == kMeetMirrored) == (line.Int("mirrored") == 1);
+}
+
+// A matching meet message followed within three ticks by the meeting
+// action's frame: the cow met the other one.
+bool Met(const std::vector<TraceLine>& lines, int speed) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!IsMatchingMeetMessage(lines[i])) continue;
+        int ticks = 0;
+        for (std::size_t j = i + 1; j < lines.size() && ticks < 3; ++j) {
+            if (!lines[j].IsTick()) continue;
+            ++ticks;
+            if (IsMeetTick(lines[j], speed)) return true;
+        }
+    }
+    return false;
+}
+
+TEST(WineMeeting, TwoCowsWalkingTowardsEachOtherMeet) {
+    constexpr int kSpeed = 1;  // the fastest: meetings come often
+    TestWindows windows;
+    // As wide as the screen: both cows walk to and fro on it, off its sides
+    // and in again from the top, and so into each other.
+    ASSERT_NE(windows.Open("ground", 0, 400, kScreenWidth, 200, "Ground"), 0u);
+    const std::vector<std::string> args = {"--no-sound", "--speed", std::to_string(kSpeed)};
+    auto first = StartCow(args);
+    ASSERT_TRUE(first->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == 4; }, 60s))
+        << first->Stderr();
+    auto second = StartCow(args);
+
+    const auto deadline = std::chrono::steady_clock::now() + 240s;
+    bool firstMet = false, secondMet = false;
+    while (std::chrono::steady_clock::now() < deadline && !(firstMet && secondMet)) {
+        firstMet = firstMet || Met(first->Lines(), kSpeed);
+        secondMet = secondMet || Met(second->Lines(), kSpeed);
+        ASSERT_TRUE(first->Running()) << first->Stderr();
+        ASSERT_TRUE(second->Running()) << second->Stderr();
+        std::this_thread::sleep_for(200ms);
+    }
+    EXPECT_TRUE(firstMet) << "the first cow never performed the meeting";
+    EXPECT_TRUE(secondMet) << "the second cow never performed the meeting";
+
+    // Each pair a cow posts: the first to no window (its own thread) with
+    // wParam 0, the second to its own window with wParam 1.
+    for (CowProcess* cow : {first.get(), second.get()}) {
+        const auto lines = cow->Lines();
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+            if (!lines[i].IsMessage() || lines[i].Int("hwnd") != 0) continue;
+            ASSERT_TRUE(lines[i + 1].IsMessage()) << "a meet message to no window without its partner";
+            EXPECT_EQ(lines[i].Int("wparam"), 0);
+            EXPECT_EQ(lines[i + 1].Int("wparam"), 1);
+            EXPECT_NE(lines[i + 1].Int("hwnd"), 0);
+            EXPECT_NE(lines[i].Int("message"), lines[i + 1].Int("message"));
+        }
+    }
+}
+
+TEST(WineMeeting, MessagesFromAnotherProcessStartTheMeetingOnlyWhenTheyMatchTheMirroring) {
+    constexpr int kSpeed = 10;  // slow: the cow stays far from the field's ends
+    TestWindows windows;
+    ASSERT_NE(windows.Open("field", 150, 400, 724, 200, "Field"), 0u);
+    auto cow = StartCow({"--no-sound", "--speed", std::to_string(kSpeed)});
+    // Landed and past the landing: an action of the general list runs.
+    ASSERT_TRUE(cow->WaitFor(
+        [](const TraceLine& l) {
+            return l.IsTick() && l.Int("place") == 4 && (l.Int("frame") == 3 || l.Int("frame") == 4 || l.Int("frame") >= 100);
+        },
+        90s))
+        << cow->Stderr();
+
+    bool sawMatching = false, sawOther = false;
+    for (int round = 0; round < 8 && !(sawMatching && sawOther); ++round) {
+        // Posted to the window in even rounds, to its thread in odd ones.
+        const bool toThread = round % 2 == 1;
+        auto last = cow->LastTick();
+        ASSERT_TRUE(last);
+        const bool mirrored = last->Int("mirrored") == 1;
+        // The one that does not match the mirroring first: once the meeting
+        // has run, its flip makes the other number match.
+        for (int message : {mirrored ? kMeetUnmirrored : kMeetMirrored, mirrored ? kMeetMirrored : kMeetUnmirrored}) {
+            const std::size_t from = cow->LineCount();
+            std::vector<std::string> post{PostMessageExe()};
+            if (toThread) post.push_back("--thread");
+            for (const std::string& a : {std::string("Quorvel"), std::to_string(message), std::to_string(round),
+                                         std::to_string(-round)})
+                post.push_back(a);
+            ASSERT_EQ(RunExe(post), 0) << "post_message.exe failed";
+            auto line = cow->WaitForFrom(from, [](const TraceLine& l) { return l.IsMessage(); }, 20s);
+            ASSERT_TRUE(line) << "no trace of message " << message << "\n" << cow->Stderr();
+            EXPECT_EQ(line->Int("message"), message);
+            EXPECT_EQ(line->Int("handled"), 1);
+            EXPECT_EQ(line->Int("wparam"), round);
+            EXPECT_EQ(line->Int("lparam"), -round);
+            if (toThread)
+                EXPECT_EQ(line->Int("hwnd"), 0);
+            else
+                EXPECT_NE(line->Int("hwnd"), 0);
+
+            std::vector<TraceLine> after;
+            std::size_t lineIndex = cow->LineCount();
+            const auto lines = cow->Lines();
+            for (std::size_t i = from; i < lines.size(); ++i)
+                if (lines[i].IsMessage()) {
+                    lineIndex = i;
+                    break;
+                }
+            for (int n = 0; n < 3; ++n) {
+                auto tick = cow->WaitForFrom(lineIndex + 1 + after.size(), IsTick, 30s);
+                ASSERT_TRUE(tick) << cow->Stderr();
+                after.push_back(*tick);
+            }
+            const bool meetShown = std::any_of(after.begin(), after.end(), [](const TraceLine& t) { return IsMeetTick(t, kSpeed); });
+            const bool atEdge = std::any_of(after.begin(), after.end(), [](const TraceLine& t) { return t.Int("place") == 13; });
+            if (atEdge) continue;  // the edge's turn is the same action; no conclusion
+            if (IsMatchingMeetMessage(*line)) {
+                sawMatching = true;
+                EXPECT_TRUE(meetShown) << "message " << message << " with mirrored=" << line->Int("mirrored")
+                                       << " did not start the meeting action";
+                ASSERT_TRUE(cow->WaitForFrom(
+                    lineIndex + 1,
+                    [&](const TraceLine& l) { return l.IsTick() && l.Int("mirrored") != line->Int("mirrored"); }, 30s));
+                const std::size_t flipped = cow->LineCount();
+                ASSERT_TRUE(cow->WaitForFrom(flipped, IsTick, 30s));
+            } else {
+                sawOther = true;
+                EXPECT_FALSE(meetShown) << "message " << message << " with mirrored=" << line->Int("mirrored")
+                                        << " started the meeting action";
+            }
+        }
+    }
+    EXPECT_TRUE(sawMatching);
+    EXPECT_TRUE(sawOther);
+}
+
+// --- menu and closing ---------------------------------------------------------
+
+TEST(WineMenu, FasterAndSlowerStepByFour) {
+    TestDisplay display;
+    auto cow = StartCow({"--no-sound", "--speed", "10"});
+    std::optional<TraceLine> bottom;
+    unsigned long window = 0;
+    ASSERT_NO_FATAL_FAILURE(WaitAtBottom(*cow, bottom, window));
+    const std::pair<int, int> commands[] = {{0, 6}, {0, 2}, {0, 2}, {1, 6}, {1, 10}};  // item, factor after it
+    for (const auto& [item, factor] : commands) {
+        SCOPED_TRACE("item " + std::to_string(item) + " -> " + std::to_string(factor));
+        auto at = cow->WaitForFrom(cow->LineCount(), AtBottom, 30s);
+        ASSERT_TRUE(at);
+        ASSERT_TRUE(ChooseMenuItem(display, window, BodyAtBottom(*at), item));
+        auto next = cow->WaitForFrom(cow->LineCount(), IsTick, 20s);
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->Int("speed"), factor);
+    }
+}
+
+enum class CloseBy { Menu, WmCloseFromAnotherProcess };
+
+class WineClose : public ::testing::TestWithParam<CloseBy> {};
+
+TEST_P(WineClose, ShowsTheInformationBoxThenEndsWithStatusZero) {
+    TestDisplay display;
+    auto cow = StartCow({"--no-sound", "--speed", "2"});
+    std::optional<TraceLine> bottom;
+    unsigned long window = 0;
+    ASSERT_NO_FATAL_FAILURE(WaitAtBottom(*cow, bottom, window));
+
+    if (GetParam() == CloseBy::Menu)
+        ASSERT_TRUE(ChooseMenuItem(display, window, BodyAtBottom(*bottom), 2));
+    else
+        ASSERT_EQ(RunExe({PostMessageExe(), "Quorvel", std::to_string(kWmClose)}), 0);
+
+    const unsigned long box = FindWindowByTitle("Zezurozadez", 20s);
+    ASSERT_NE(box, 0u) << "no information box\n" << cow->Stderr();
+    EXPECT_TRUE(Eventually([&] { return !display.Viewable(window); }, 10s)) << "the cow is still shown";
+    EXPECT_TRUE(cow->Running());
+    // The X window holds the whole frame Wine draws: the client area of
+    // 293 x 191 lies inside, the frame's borders equal at the sides and the
+    // bottom. Centred on the screen.
+    auto frame = RootGeometry(box);
+    ASSERT_TRUE(frame);
+    ASSERT_GE(frame->width, 293);
+    ASSERT_GE(frame->height, 191);
+    EXPECT_LE(std::abs(2 * frame->x + frame->width - kScreenWidth), 1);
+    EXPECT_LE(std::abs(2 * frame->y + frame->height - kScreenHeight), 1);
+    const int border = (frame->width - 293) / 2;
+    const int captionAndBorder = frame->height - 191 - border;
+
+    // OK, at its place in the client area.
+    ASSERT_TRUE(Click({frame->x + border + 112 + 37, frame->y + captionAndBorder + 160 + 12}, 1));
+    auto status = cow->WaitExit(20s);
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    EXPECT_EQ(*status, 0) << cow->Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(MenuOrWmClose, WineClose,
+                         ::testing::Values(CloseBy::Menu, CloseBy::WmCloseFromAnotherProcess));
+
+// --- sound ------------------------------------------------------------------
+
+// Wine plays through ALSA; an .asoundrc in the cow's HOME whose default
+// device is a file takes the samples played.
+TEST(WineSound, TheMooReachesTheAudioDevice) {
+    const auto dir = std::filesystem::temp_directory_path() / ("quorvel-wine-sound-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const auto audio = dir / "audio.raw";
+    {
+        std::ofstream asoundrc(dir / ".asoundrc");
+        asoundrc << "pcm.!default {\n  type file\n  slave.pcm \"null\"\n  file \"" << audio.string()
+                 << "\"\n  format \"raw\"\n}\n";
+    }
+    TestWindows windows;
+    ASSERT_NE(windows.Open("field", 150, 400, 724, 200, "Field"), 0u);
+    auto cow = StartCow({"--speed", "6"}, {{"HOME", dir.string()}});
+    auto moo = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("frame") == 104; }, 180s);
+    ASSERT_TRUE(moo) << "no moo step within the time\n" << cow->Stderr();
+    // Something other than silence reaches the file: the moo's samples.
+    auto loud = [&] {
+        std::ifstream in(audio, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return std::any_of(bytes.begin(), bytes.end(),
+                           [](char b) { return b != 0 && static_cast<unsigned char>(b) != 128; });
+    };
+    EXPECT_TRUE(Eventually(loud, 20s)) << "no sound reached " << audio;
+    cow.reset();
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+// Helpers of the Windows program's integration tests under Wine: the paths
+// of Wine and of the Windows programs, the cow started as
+// "wine64 quorvel.exe --trace ...", and a client of test_windows.exe, the
+// small Windows program whose windows the cow walks on.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/integration/program_runner.h"
+
+namespace wine_test {
+
+// From the environment: QUORVEL_WINE (else /usr/lib/wine/wine64),
+// QUORVEL_EXE, QUORVEL_TEST_WINDOWS_EXE, QUORVEL_POST_MESSAGE_EXE.
+std::string Wine64();          // the 64-bit Wine loader
+std::string QuorvelExe();      // the 64-bit quorvel.exe
+std::string TestWindowsExe();  // tests/win32/test_windows.cpp, built for 64-bit Windows
+std::string PostMessageExe();  // tests/win32/post_message.cpp, built for 64-bit Windows
+
+// quorvel.exe with `args` under Wine, its standard error (the trace)
+// captured as for the X11 program.
+std::unique_ptr<CowProcess> StartCowExe(const std::vector<std::string>& args,
+                                        const std::map<std::string, std::string>& env = {});
+
+// Runs a Windows program to its end; its exit status.
+int RunExe(const std::vector<std::string>& command);
+
+// test_windows.exe, driven through its standard input; each command waits
+// for the program's answer line.
+class TestWindows {
+public:
+    TestWindows();
+    ~TestWindows();
+    TestWindows(const TestWindows&) = delete;
+    TestWindows& operator=(const TestWindows&) = delete;
+
+    // "open NAME X Y W H TITLE": the window's handle (0 on failure).
+    unsigned long long Open(const std::string& name, int x, int y, int width, int height,
+                            const std::string& title = "");
+    bool Move(const std::string& name, int x, int y);
+    bool Close(const std::string& name);
+
+private:
+    // Sends a line and returns the next answer line (empty after the
+    // timeout, which names what it waited for in the test's output).
+    std::string Command(const std::string& line, std::chrono::milliseconds timeout);
+
+    int pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    std::string pending_;
+};
+
+}  // namespace wine_test

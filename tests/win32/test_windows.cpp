@@ -1,0 +1,142 @@
+// test_windows.exe: windows of another Windows program for the cow to walk
+// on, opened, moved and closed on command. Wine's WindowFromPoint sees only
+// Wine's own windows, so the integration tests cannot use X clients for this.
+//
+// Commands, one per line on standard input; each is answered on standard
+// output with one line once it has been carried out:
+//   open NAME X Y WIDTH HEIGHT [TITLE...]   -> "opened NAME HWND"
+//   move NAME X Y                           -> "moved NAME"
+//   close NAME                              -> "closed NAME"
+//   quit (or the end of the input)          -> "bye", and the program ends
+// An unknown command or name is answered with "error ...".
+// The windows are plain popups (no border, no caption), grey, placed exactly
+// where asked.
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace {
+
+constexpr UINT kCommandMessage = WM_APP + 1;
+constexpr const wchar_t* kClassName = L"QuorvelTestWindow";
+
+std::wstring Widen(const std::string& text) {
+    if (text.empty()) return {};
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+    std::wstring wide(std::size_t(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), length);
+    return wide;
+}
+
+void Answer(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CLOSE) return 0;  // only the "close" command closes a window
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+class Windows {
+public:
+    void Run(const std::string& line) {
+        std::istringstream words(line);
+        std::string command, name;
+        words >> command >> name;
+        if (command == "open") {
+            int x = 0, y = 0, w = 0, h = 0;
+            if (!(words >> x >> y >> w >> h)) return Answer("error open needs NAME X Y WIDTH HEIGHT");
+            std::string title;
+            std::getline(words >> std::ws, title);
+            Open(name, x, y, w, h, title);
+        } else if (command == "move") {
+            int x = 0, y = 0;
+            HWND window = Find(name);
+            if (!window || !(words >> x >> y)) return Answer("error move " + name);
+            SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            Answer("moved " + name);
+        } else if (command == "close") {
+            HWND window = Find(name);
+            if (!window) return Answer("error close " + name);
+            DestroyWindow(window);
+            windows_.erase(name);
+            Answer("closed " + name);
+        } else if (!command.empty()) {
+            Answer("error unknown command " + command);
+        }
+    }
+
+private:
+    void Open(const std::string& name, int x, int y, int w, int h, const std::string& title) {
+        if (windows_.count(name)) return Answer("error open " + name + " exists");
+        HWND window = CreateWindowExW(0, kClassName, Widen(title).c_str(), WS_POPUP, x, y, w, h, nullptr, nullptr,
+                                      GetModuleHandleW(nullptr), nullptr);
+        if (!window) return Answer("error open " + name);
+        ShowWindow(window, SW_SHOWNA);
+        UpdateWindow(window);
+        windows_[name] = window;
+        Answer("opened " + name + " " + std::to_string(reinterpret_cast<std::uintptr_t>(window)));
+    }
+
+    HWND Find(const std::string& name) const {
+        auto it = windows_.find(name);
+        return it == windows_.end() ? nullptr : it->second;
+    }
+
+    std::map<std::string, HWND> windows_;
+};
+
+}  // namespace
+
+int main() {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = &WindowProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNSHADOW);
+    windowClass.lpszClassName = kClassName;
+    RegisterClassExW(&windowClass);
+
+    // Standard input is read by a thread of its own; each line reaches the
+    // window thread as a thread message, so the windows keep being served
+    // while no command comes.
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue exists before the reader posts
+    // A Win32 thread: MinGW's default threading model has no std::thread.
+    static DWORD windowThread = 0;
+    windowThread = GetCurrentThreadId();
+    HANDLE reader = CreateThread(
+        nullptr, 0,
+        [](void*) -> DWORD {
+            std::string line;
+            while (std::getline(std::cin, line)) {
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                if (line == "quit") break;
+                PostThreadMessageW(windowThread, kCommandMessage, 0, reinterpret_cast<LPARAM>(new std::string(line)));
+            }
+            PostThreadMessageW(windowThread, WM_QUIT, 0, 0);
+            return 0;
+        },
+        nullptr, 0, nullptr);
+    if (reader) CloseHandle(reader);
+
+    Windows windows;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (msg.hwnd == nullptr && msg.message == kCommandMessage) {
+            std::unique_ptr<std::string> line(reinterpret_cast<std::string*>(msg.lParam));
+            windows.Run(*line);
+            continue;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    Answer("bye");
+    return 0;
+}
