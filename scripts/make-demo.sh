@@ -14,6 +14,7 @@ limit=1048576  # a README's picture stays under 1 MB
 cmake -S . -B "$build" >/dev/null
 cmake --build "$build" -j2 --target quorvel_demo >/dev/null
 "$build/tools/demo/quorvel-demo" "$@" "$out"
+chmod 644 "$out"  # giflib creates the file readable by its owner only
 size=$(stat -c %s "$out")
 echo "$out: $size bytes"
 if [ "$size" -ge "$limit" ]; then
