@@ -9,7 +9,7 @@ class X11ContractDesktop : public ContractDesktop {
 public:
     Application& App() override { return x11::P(); }
     bool RunUntil(const std::function<bool()>& done) override {
-        return x11::RunUntil(shown_.form, done, 10000);
+        return x11::RunUntil(shown_.form, done);
     }
     WindowHandle OwnWindow() override { return shown_.form.Handle(); }
 
