@@ -51,7 +51,7 @@ std::uint32_t DibPixel(TColor c) { return ((c & 0xFFu) << 16) | (c & 0xFF00u) | 
 
 }  // namespace
 
-Win32Dialog::Win32Dialog(Win32Platform& platform, const DialogSpec& spec) : platform_(platform), spec_(spec) {
+Win32Dialog::Win32Dialog(Win32Platform& platform, const DialogLayout& spec) : platform_(platform), spec_(spec) {
     RegisterDialogClass();
     background_ = CreateSolidBrush(ColorRefOf(spec_.color));
     dialogFont_ = FontFor(spec_.font);
@@ -77,7 +77,7 @@ Win32Dialog::~Win32Dialog() {
     if (background_) DeleteObject(background_);
 }
 
-HFONT Win32Dialog::FontFor(const FontSpec& font) {
+HFONT Win32Dialog::FontFor(const FontLayout& font) {
     const std::wstring face = Widen(font.name);
     // A negative height is the character height in pixels, as for the
     // system itself.
@@ -88,7 +88,7 @@ HFONT Win32Dialog::FontFor(const FontSpec& font) {
     return handle;
 }
 
-void Win32Dialog::AddLabel(const LabelSpec& spec) {
+void Win32Dialog::AddLabel(const LabelLayout& spec) {
     HFONT font = FontFor(spec.font);
     const std::wstring text = Widen(spec.caption);
     int width = spec.width, height = spec.height;
@@ -132,7 +132,7 @@ void Win32Dialog::AddTooltip(HWND control, const std::string& hint) {
     SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
-void Win32Dialog::AddImage(const ImageSpec& spec) {
+void Win32Dialog::AddImage(const ImageLayout& spec) {
     const Bitmap& picture = spec.picture;
     if (picture.Empty()) return;
     Picture shown{spec.left, spec.top, picture.Width(), picture.Height(), {}};
@@ -141,7 +141,7 @@ void Win32Dialog::AddImage(const ImageSpec& spec) {
     pictures_.push_back(std::move(shown));
 }
 
-void Win32Dialog::AddButton(const ButtonSpec& spec) {
+void Win32Dialog::AddButton(const ButtonLayout& spec) {
     const bool first = firstButton_ == nullptr;
     const int id = first ? kDefaultButtonId : nextId_++;
     const std::wstring caption = Widen(spec.caption);

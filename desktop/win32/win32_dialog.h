@@ -21,14 +21,14 @@ class Win32Platform;
 
 class Win32Dialog : public Dialog {
 public:
-    Win32Dialog(Win32Platform& platform, const DialogSpec& spec);
+    Win32Dialog(Win32Platform& platform, const DialogLayout& spec);
     ~Win32Dialog() override;
     Win32Dialog(const Win32Dialog&) = delete;
     Win32Dialog& operator=(const Win32Dialog&) = delete;
 
-    void AddLabel(const LabelSpec& label) override;
-    void AddImage(const ImageSpec& image) override;
-    void AddButton(const ButtonSpec& button) override;
+    void AddLabel(const LabelLayout& label) override;
+    void AddImage(const ImageLayout& image) override;
+    void AddButton(const ButtonLayout& button) override;
     void ShowModal() override;
     void Close() override { closed_ = true; }
 
@@ -47,14 +47,14 @@ private:
         std::vector<std::uint32_t> pixels;  // top-down 0x00RRGGBB
     };
 
-    HFONT__* FontFor(const FontSpec& font);
+    HFONT__* FontFor(const FontLayout& font);
     void AddTooltip(HWND__* control, const std::string& hint);
     void OnCommand(int id);
     void PaintPictures();
     void CentreOnScreen();
 
     Win32Platform& platform_;
-    DialogSpec spec_;
+    DialogLayout spec_;
     HWND__* window_ = nullptr;
     HWND__* tooltip_ = nullptr;
     HBRUSH__* background_ = nullptr;

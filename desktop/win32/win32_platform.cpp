@@ -122,7 +122,7 @@ void Win32Platform::OnTimer(std::uintptr_t id) {
 
 std::unique_ptr<PopupMenu> Win32Platform::CreatePopupMenu() { return std::make_unique<Win32PopupMenu>(*this); }
 
-std::unique_ptr<Dialog> Win32Platform::CreateDialog(const DialogSpec& spec) {
+std::unique_ptr<Dialog> Win32Platform::CreateDialog(const DialogLayout& spec) {
     return std::make_unique<Win32Dialog>(*this, spec);
 }
 

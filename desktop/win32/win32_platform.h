@@ -52,7 +52,7 @@ public:
 
     // HostDesktop
     std::unique_ptr<PopupMenu> CreatePopupMenu() override;
-    std::unique_ptr<Dialog> CreateDialog(const DialogSpec& spec) override;
+    std::unique_ptr<Dialog> CreateDialog(const DialogLayout& spec) override;
     Shell& GetShell() override;
 
     // Platform
