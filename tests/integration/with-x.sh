@@ -101,9 +101,20 @@ if [ "$with_wm" -eq 1 ]; then
     # window, then a window of ours that openbox frames (and that goes again
     # before the command starts), with a deadline only against a manager
     # that hangs.
-    openbox --sm-disable >"$workdir/openbox.log" 2>&1 &
-    wm_pid=$!
+    # A busy server may turn openbox's first connection away; it ends then,
+    # and is started again (up to three times).
     wm_started=$(date +%s)
+    for wm_try in 1 2 3; do
+        openbox --sm-disable >>"$workdir/openbox.log" 2>&1 &
+        wm_pid=$!
+        until wm_checks_in || ! kill -0 "$wm_pid" 2>/dev/null ||
+            [ $(( $(date +%s) - wm_started )) -ge "$wm_deadline_seconds" ]; do
+            sleep 0.05
+        done
+        if wm_checks_in || kill -0 "$wm_pid" 2>/dev/null; then break; fi
+        wait "$wm_pid" 2>/dev/null
+        sleep 0.5
+    done
     wait_for_wm "openbox to set _NET_SUPPORTING_WM_CHECK on the root window" wm_checks_in
     wait_for_wm "openbox to frame a window (_NET_FRAME_EXTENTS on a window titled with-x-ready)" \
         probe_manages_a_window
