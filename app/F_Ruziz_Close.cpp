@@ -8,11 +8,12 @@ namespace quorvel {
 namespace {
 
 desktop::FontLayout Arial(std::int32_t height, bool bold = false, desktop::TColor color = desktop::clWindowText,
-                        bool underline = false) {
+                          bool underline = false) {
     return {"Arial", height, color, bold, underline};
 }
 
-desktop::LabelLayout LinkLabel(const char* caption, std::int32_t top, const char* hint, std::function<void()> onClick) {
+desktop::LabelLayout LinkLabel(const char* caption, std::int32_t top, const char* hint,
+                               std::function<void()> onClick) {
     desktop::LabelLayout link;
     link.caption = caption;
     link.left = 168;
@@ -28,7 +29,7 @@ desktop::LabelLayout LinkLabel(const char* caption, std::int32_t top, const char
 }
 
 desktop::LabelLayout Label(const std::string& caption, std::int32_t left, std::int32_t top, std::int32_t width,
-                         std::int32_t height, desktop::FontLayout font) {
+                           std::int32_t height, desktop::FontLayout font) {
     desktop::LabelLayout label;
     label.caption = caption;
     label.left = left;

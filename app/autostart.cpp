@@ -62,7 +62,9 @@ std::string AutostartEntry(const std::string& program, const std::vector<std::st
            "Type=Application\n"
            "Name=Quorvel\n"
            "Comment=A small cow that walks on top of your windows\n"
-           "Exec=" + exec + "\n"
+           "Exec=" +
+           exec +
+           "\n"
            "Icon=quorvel\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";

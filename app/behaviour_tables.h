@@ -20,8 +20,8 @@ constexpr std::string_view kCloseUpAndMoo =
 // The general list, in order: the repetitions are the weights of the random
 // choice.
 constexpr std::array<std::string_view, 10> kGeneralActions = {
-    kWalk,        kWalk,        kWalk,          kWalk,          kTurnByFront,
-    kTurnByFront, kTurnByBack,  kTurnByBack,    kCloseUpAndMoo, kCloseUpAndMoo,
+    kWalk,        kWalk,       kWalk,       kWalk,          kTurnByFront,
+    kTurnByFront, kTurnByBack, kTurnByBack, kCloseUpAndMoo, kCloseUpAndMoo,
 };
 
 // Answers to the engine's requests.

@@ -26,7 +26,8 @@ int RunOnX11(const quorvel::Options& options, std::chrono::steady_clock::time_po
 
 int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
-    const auto parsed = quorvel::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), std::getenv("GDK_SCALE"));
+    const auto parsed =
+        quorvel::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), std::getenv("GDK_SCALE"));
     if (const auto* error = std::get_if<std::string>(&parsed)) {
         std::fprintf(stderr, "quorvel: %s\nTry 'quorvel --help'.\n", error->c_str());
         return 2;

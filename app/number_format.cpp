@@ -25,8 +25,7 @@ std::string FloatToStr(double value, std::string_view decimalSeparator) {
     std::snprintf(number, sizeof number, "%.15g", value);
     // The process runs with the "C" numeric locale: the point is always ".".
     std::string text = number;
-    if (const auto point = text.find('.'); point != std::string::npos)
-        text.replace(point, 1, decimalSeparator);
+    if (const auto point = text.find('.'); point != std::string::npos) text.replace(point, 1, decimalSeparator);
     return text;
 }
 

@@ -43,8 +43,7 @@ void TraceTo(TForm1& form1, TraceOutput& output, Clock::time_point start) {
 // The first tick comes 100 ms after start; until then the window would show
 // nothing of the cow. Showing the running action's first frame at once puts
 // the cow's hooves at the top edge of the screen from the start.
-void ShowFirstFrame(desktop::Platform& platform, desktop::MainForm& form,
-                    zscreenmate::TZZoveziVavi& mate) {
+void ShowFirstFrame(desktop::Platform& platform, desktop::MainForm& form, zscreenmate::TZZoveziVavi& mate) {
     form.Show();
     try {
         mate.ShowFrame(zscreenmate::SharedSteps().ActionFrames[std::size_t(mate.State().FStep)].Frame);

@@ -28,8 +28,8 @@ public:
     // Queues a message without waiting. To kNoWindow it goes to this
     // process's own queue; to one of this process's windows likewise; to any
     // other window it travels through the platform.
-    virtual void PostMessage(WindowHandle target, std::uint32_t message,
-                             std::intptr_t wParam, std::intptr_t lParam) = 0;
+    virtual void PostMessage(WindowHandle target, std::uint32_t message, std::intptr_t wParam,
+                             std::intptr_t lParam) = 0;
 
     // A new timer, enabled, with interval 100 ms, calling onTimer.
     virtual std::unique_ptr<Timer> CreateTimer(std::function<void()> onTimer) = 0;

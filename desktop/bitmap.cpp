@@ -9,11 +9,11 @@ namespace desktop {
 
 Bitmap::Bitmap(std::int32_t width, std::int32_t height, TColor fill) {
     if (width < 0 || height < 0)
-        throw EInvalidGraphic("Bitmap size " + std::to_string(width) + " x " +
-                              std::to_string(height) + " is negative");
+        throw EInvalidGraphic("Bitmap size " + std::to_string(width) + " x " + std::to_string(height) +
+                              " is negative");
     if (std::int64_t(width) * std::int64_t(height) > kMaxPixels)
-        throw EInvalidGraphic("Bitmap size " + std::to_string(width) + " x " +
-                              std::to_string(height) + " is too large");
+        throw EInvalidGraphic("Bitmap size " + std::to_string(width) + " x " + std::to_string(height) +
+                              " is too large");
     width_ = width;
     height_ = height;
     pixels_.assign(std::size_t(width) * std::size_t(height), fill);

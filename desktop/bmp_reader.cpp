@@ -91,8 +91,7 @@ struct ChannelMask {
         if (mask == 0) return channel;
         while (((mask >> channel.shift) & 1u) == 0) ++channel.shift;
         channel.max = mask >> channel.shift;
-        if ((channel.max & (channel.max + 1)) != 0)
-            Fail("Bitmap colour mask " + Hex(mask) + " is not contiguous");
+        if ((channel.max & (channel.max + 1)) != 0) Fail("Bitmap colour mask " + Hex(mask) + " is not contiguous");
         return channel;
     }
     std::uint8_t Extract(std::uint32_t pixel) const {
@@ -118,7 +117,11 @@ DibHeader ReadDibHeader(const ByteReader& in, std::uint64_t at) {
             header.planes = in.U16(at + 8);
             header.bitsPerPixel = in.U16(at + 10);
             return header;
-        case 40: case 52: case 56: case 108: case 124:
+        case 40:
+        case 52:
+        case 56:
+        case 108:
+        case 124:
             in.Require(at, header.headerSize);
             header.width = in.I32(at + 4);
             header.height = in.I32(at + 8);
@@ -127,8 +130,7 @@ DibHeader ReadDibHeader(const ByteReader& in, std::uint64_t at) {
             header.compression = in.U32(at + 16);
             header.colorsUsed = in.U32(at + 32);
             return header;
-        default:
-            Fail("Bitmap header size " + std::to_string(header.headerSize) + " is not supported");
+        default: Fail("Bitmap header size " + std::to_string(header.headerSize) + " is not supported");
     }
 }
 
@@ -137,17 +139,14 @@ bool IsRunLength(const DibHeader& header) {
 }
 
 void CheckHeader(const DibHeader& header) {
-    if (header.planes != 1)
-        Fail("Bitmap has " + std::to_string(header.planes) + " planes instead of 1");
+    if (header.planes != 1) Fail("Bitmap has " + std::to_string(header.planes) + " planes instead of 1");
     const std::uint16_t bpp = header.bitsPerPixel;
-    const bool knownDepth = bpp == 1 || bpp == 4 || bpp == 8 || bpp == 24 ||
-                            (!header.coreFormat && (bpp == 16 || bpp == 32));
-    if (!knownDepth)
-        Fail("Bitmap depth of " + std::to_string(bpp) + " bits per pixel is not supported");
-    const bool compressionFits = header.compression == kBiRgb ||
-                                 (header.compression == kBiBitfields && (bpp == 16 || bpp == 32)) ||
-                                 (header.compression == kBiRle8 && bpp == 8) ||
-                                 (header.compression == kBiRle4 && bpp == 4);
+    const bool knownDepth =
+        bpp == 1 || bpp == 4 || bpp == 8 || bpp == 24 || (!header.coreFormat && (bpp == 16 || bpp == 32));
+    if (!knownDepth) Fail("Bitmap depth of " + std::to_string(bpp) + " bits per pixel is not supported");
+    const bool compressionFits =
+        header.compression == kBiRgb || (header.compression == kBiBitfields && (bpp == 16 || bpp == 32)) ||
+        (header.compression == kBiRle8 && bpp == 8) || (header.compression == kBiRle4 && bpp == 4);
     const bool knownCompression = header.compression == kBiBitfields || IsRunLength(header);
     if (!compressionFits)
         Fail("Bitmap compression " + std::to_string(header.compression) + " is not supported" +
@@ -155,15 +154,12 @@ void CheckHeader(const DibHeader& header) {
     if (IsRunLength(header) && header.height < 0)
         Fail("Run-length bitmap height " + std::to_string(header.height) +
              " is negative: such bitmaps are stored bottom-up");
-    if (header.width < 0)
-        Fail("Bitmap width " + std::to_string(header.width) + " is negative");
+    if (header.width < 0) Fail("Bitmap width " + std::to_string(header.width) + " is negative");
     // The height's sign gives the row order; INT32_MIN has no positive twin.
-    if (header.height == INT32_MIN)
-        Fail("Bitmap height " + std::to_string(header.height) + " is out of range");
+    if (header.height == INT32_MIN) Fail("Bitmap height " + std::to_string(header.height) + " is out of range");
     const std::int64_t rows = header.height < 0 ? -header.height : header.height;
     if (header.width * rows > Bitmap::kMaxPixels)
-        Fail("Bitmap size " + std::to_string(header.width) + " x " + std::to_string(rows) +
-             " is too large");
+        Fail("Bitmap size " + std::to_string(header.width) + " x " + std::to_string(rows) + " is too large");
 }
 
 PixelFormat ReadPixelFormat(const ByteReader& in, const DibHeader& header, std::uint64_t masksAt) {
@@ -210,15 +206,9 @@ void DecodeRow(const std::uint8_t* row, const DibHeader& header, const std::vect
     for (std::int32_t x = 0; x < width; ++x) {
         TColor colour = 0;
         switch (header.bitsPerPixel) {
-            case 1:
-                colour = PaletteColour(palette, (row[x / 8] >> (7 - x % 8)) & 1u);
-                break;
-            case 4:
-                colour = PaletteColour(palette, (row[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 0xFu);
-                break;
-            case 8:
-                colour = PaletteColour(palette, row[x]);
-                break;
+            case 1: colour = PaletteColour(palette, (row[x / 8] >> (7 - x % 8)) & 1u); break;
+            case 4: colour = PaletteColour(palette, (row[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 0xFu); break;
+            case 8: colour = PaletteColour(palette, row[x]); break;
             case 24: {
                 const std::uint8_t* p = row + std::size_t(x) * 3;
                 colour = RGB(p[2], p[1], p[0]);
@@ -228,10 +218,8 @@ void DecodeRow(const std::uint8_t* row, const DibHeader& header, const std::vect
             case 32: {
                 const std::uint8_t* p = row + std::size_t(x) * (header.bitsPerPixel / 8);
                 std::uint32_t pixel = p[0] | (std::uint32_t(p[1]) << 8);
-                if (header.bitsPerPixel == 32)
-                    pixel |= (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-                colour = RGB(format.red.Extract(pixel), format.green.Extract(pixel),
-                             format.blue.Extract(pixel));
+                if (header.bitsPerPixel == 32) pixel |= (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+                colour = RGB(format.red.Extract(pixel), format.green.Extract(pixel), format.blue.Extract(pixel));
                 break;
             }
         }
@@ -250,8 +238,9 @@ Bitmap ReadRunLengthPixels(std::span<const std::uint8_t> encoded, const DibHeade
     const std::vector<std::uint8_t> indices = DecodeBmpRle(encoded, width, height, header.compression);
     for (std::int32_t row = 0; row < height; ++row)
         for (std::int32_t x = 0; x < width; ++x)
-            bitmap.SetPixel(x, height - 1 - row,
-                            PaletteColour(palette, indices[std::size_t(row) * std::size_t(width) + std::size_t(x)]));
+            bitmap.SetPixel(
+                x, height - 1 - row,
+                PaletteColour(palette, indices[std::size_t(row) * std::size_t(width) + std::size_t(x)]));
     return bitmap;
 }
 
@@ -262,8 +251,7 @@ Bitmap ReadBmp(std::span<const std::uint8_t> data, bool withFileHeader) {
     std::uint64_t headerAt = 0;
     std::uint64_t pixelOffset = 0;
     if (withFileHeader) {
-        if (data.size() < kFileHeaderSize || data[0] != 'B' || data[1] != 'M')
-            Fail("Not a bitmap file");
+        if (data.size() < kFileHeaderSize || data[0] != 'B' || data[1] != 'M') Fail("Not a bitmap file");
         pixelOffset = in.U32(10);
         headerAt = kFileHeaderSize;
     }
@@ -275,8 +263,10 @@ Bitmap ReadBmp(std::span<const std::uint8_t> data, bool withFileHeader) {
     std::uint64_t masksAt = headerAt + header.headerSize;
     std::uint64_t paletteAt = masksAt;
     if (header.compression == kBiBitfields) {
-        if (header.headerSize == kInfoHeaderSize) paletteAt += 12;
-        else masksAt = headerAt + kInfoHeaderSize;
+        if (header.headerSize == kInfoHeaderSize)
+            paletteAt += 12;
+        else
+            masksAt = headerAt + kInfoHeaderSize;
     }
     const PixelFormat format = ReadPixelFormat(in, header, masksAt);
 
@@ -306,20 +296,17 @@ Bitmap ReadBmp(std::span<const std::uint8_t> data, bool withFileHeader) {
     if (bitmap.Empty()) return bitmap;  // a 0 x 2^31 image has no pixels to walk
     for (std::int32_t row = 0; row < height; ++row) {
         const std::int32_t y = topDown ? row : height - 1 - row;
-        DecodeRow(in.At(pixelOffset + stride * std::uint64_t(row)), header, palette, format, bitmap,
-                  y);
+        DecodeRow(in.At(pixelOffset + stride * std::uint64_t(row)), header, palette, format, bitmap, y);
     }
     return bitmap;
 }
 
 Bitmap ReadBmpFile(const std::string& path) {
     std::error_code error;
-    if (std::filesystem::is_directory(path, error))
-        Fail("Cannot read bitmap file " + path + ": it is a folder");
+    if (std::filesystem::is_directory(path, error)) Fail("Cannot read bitmap file " + path + ": it is a folder");
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (error) Fail("Cannot open bitmap file " + path + ": " + error.message());
-    if (size > kMaxFileBytes)
-        Fail("Bitmap file " + path + " is too large (" + std::to_string(size) + " bytes)");
+    if (size > kMaxFileBytes) Fail("Bitmap file " + path + " is too large (" + std::to_string(size) + " bytes)");
 
     std::ifstream file(path, std::ios::binary);
     if (!file) Fail("Cannot open bitmap file " + path);

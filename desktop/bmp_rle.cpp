@@ -28,8 +28,12 @@ constexpr std::uint8_t kDelta = 2;
 class RleDecoder {
 public:
     RleDecoder(std::span<const std::uint8_t> encoded, std::int32_t width, std::int32_t height, bool fourBit)
-        : in_(encoded), width_(width), height_(height), fourBit_(fourBit),
-          storedWidth_(StoredWidth(width, fourBit)), indices_(std::size_t(width) * std::size_t(height), 0) {}
+        : in_(encoded),
+          width_(width),
+          height_(height),
+          fourBit_(fourBit),
+          storedWidth_(StoredWidth(width, fourBit)),
+          indices_(std::size_t(width) * std::size_t(height), 0) {}
 
     std::vector<std::uint8_t> Decode() {
         while (at_ + 2 <= in_.size()) {
@@ -44,13 +48,9 @@ public:
                     x_ = 0;
                     ++row_;
                     break;
-                case kEndOfBitmap:
-                    return std::move(indices_);
-                case kDelta:
-                    Delta();
-                    break;
-                default:
-                    Absolute(value);
+                case kEndOfBitmap: return std::move(indices_);
+                case kDelta: Delta(); break;
+                default: Absolute(value);
             }
         }
         return std::move(indices_);
@@ -90,8 +90,8 @@ private:
         const std::uint8_t up = in_[at_++];
         if (std::int64_t(x_) + right > storedWidth_ || std::int64_t(row_) + up > height_)
             Fail("Bitmap run-length delta by " + std::to_string(right) + ", " + std::to_string(up) + " from row " +
-                 std::to_string(row_) + ", column " + std::to_string(x_) + " leaves the " + std::to_string(width_) +
-                 " x " + std::to_string(height_) + " image");
+                 std::to_string(row_) + ", column " + std::to_string(x_) + " leaves the " +
+                 std::to_string(width_) + " x " + std::to_string(height_) + " image");
         x_ += right;
         row_ += up;
     }
@@ -101,8 +101,7 @@ private:
         const std::size_t bytes = fourBit_ ? (count + 1u) / 2 : count;
         const std::size_t padded = bytes + bytes % 2;
         if (at_ + bytes > in_.size()) Fail("Bitmap absolute run at row " + std::to_string(row_) + " is cut short");
-        for (std::uint32_t i = 0; i < count; ++i)
-            Put(fourBit_ ? Nibble(in_[at_ + i / 2], i) : in_[at_ + i]);
+        for (std::uint32_t i = 0; i < count; ++i) Put(fourBit_ ? Nibble(in_[at_ + i / 2], i) : in_[at_ + i]);
         at_ = std::min(at_ + padded, in_.size());  // the padding of the last run may be missing
     }
 

@@ -21,7 +21,7 @@ struct FontLayout {
 
 // A text at a place in the box, optionally clickable.
 struct LabelLayout {
-    std::string caption;  // UTF-8
+    std::string caption;                                    // UTF-8
     std::int32_t left = 0, top = 0, width = 0, height = 0;  // width or height 0: sized to the text
     FontLayout font;
     bool centred = false;

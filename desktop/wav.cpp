@@ -35,11 +35,9 @@ std::string TagText(const std::uint8_t* p) {
 }
 
 WaveSound ReadFormat(const std::uint8_t* body, std::uint32_t size) {
-    if (size < kPcmFormatSize)
-        Fail("Wave format chunk of " + std::to_string(size) + " bytes is too short");
+    if (size < kPcmFormatSize) Fail("Wave format chunk of " + std::to_string(size) + " bytes is too short");
     const std::uint16_t formatTag = U16(body);
-    if (formatTag != kWaveFormatPcm)
-        Fail("Wave format " + std::to_string(formatTag) + " is not PCM");
+    if (formatTag != kWaveFormatPcm) Fail("Wave format " + std::to_string(formatTag) + " is not PCM");
     WaveSound sound;
     sound.channels = U16(body + 2);
     sound.samplesPerSecond = U32(body + 4);
@@ -62,11 +60,9 @@ WaveSound ReadFormat(const std::uint8_t* body, std::uint32_t size) {
 
 WaveSound ParseWave(std::span<const std::uint8_t> image) {
     const std::uint8_t* data = image.data();
-    if (image.size() < 12 || !IsTag(data, "RIFF") || !IsTag(data + 8, "WAVE"))
-        Fail("Not a RIFF WAVE image");
+    if (image.size() < 12 || !IsTag(data, "RIFF") || !IsTag(data + 8, "WAVE")) Fail("Not a RIFF WAVE image");
     const std::uint64_t riffEnd = 8 + std::uint64_t(U32(data + 4));
-    if (riffEnd < 12)
-        Fail("Wave RIFF size " + std::to_string(riffEnd - 8) + " is too small to hold WAVE");
+    if (riffEnd < 12) Fail("Wave RIFF size " + std::to_string(riffEnd - 8) + " is too small to hold WAVE");
     if (riffEnd > image.size())
         Fail("Wave image is truncated: it claims " + std::to_string(riffEnd) + " bytes and has " +
              std::to_string(image.size()));
@@ -79,8 +75,7 @@ WaveSound ParseWave(std::span<const std::uint8_t> image) {
         const std::uint32_t size = U32(header + 4);
         const std::uint64_t bodyAt = at + kChunkHeaderSize;
         if (size > riffEnd - bodyAt)
-            Fail("Wave chunk '" + TagText(header) + "' of " + std::to_string(size) +
-                 " bytes is truncated");
+            Fail("Wave chunk '" + TagText(header) + "' of " + std::to_string(size) + " bytes is truncated");
         if (IsTag(header, "fmt ")) {
             if (haveFormat) Fail("Wave image has two format chunks");
             sound = ReadFormat(data + bodyAt, size);

@@ -9,8 +9,8 @@ namespace desktop {
 struct WaveSound {
     std::uint16_t channels = 0;
     std::uint32_t samplesPerSecond = 0;
-    std::uint16_t bitsPerSample = 0;             // 8 (unsigned) or 16 (signed)
-    std::span<const std::uint8_t> samples;       // inside the image given
+    std::uint16_t bitsPerSample = 0;        // 8 (unsigned) or 16 (signed)
+    std::span<const std::uint8_t> samples;  // inside the image given
 };
 
 // Finds the format and the samples of a RIFF WAVE image; anything that is not

@@ -48,12 +48,26 @@ std::array<Rgb, 256> BuildPalette() {
     std::array<Rgb, 256> palette{};
     for (int i = 0; i < 256; ++i)
         palette[i] = Rgb{std::uint8_t((i % 8) * 32), std::uint8_t((i / 8 % 8) * 32), std::uint8_t((i / 64) * 64)};
-    const std::array<Rgb, 10> low = {{{0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {128, 128, 0}, {0, 0, 128},
-                                      {128, 0, 128}, {0, 128, 128}, {192, 192, 192}, {192, 220, 192},
+    const std::array<Rgb, 10> low = {{{0, 0, 0},
+                                      {128, 0, 0},
+                                      {0, 128, 0},
+                                      {128, 128, 0},
+                                      {0, 0, 128},
+                                      {128, 0, 128},
+                                      {0, 128, 128},
+                                      {192, 192, 192},
+                                      {192, 220, 192},
                                       {166, 202, 240}}};
-    const std::array<Rgb, 10> high = {{{255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},
-                                       {0, 255, 0}, {255, 255, 0}, {0, 0, 255}, {255, 0, 255},
-                                       {0, 255, 255}, {255, 255, 255}}};
+    const std::array<Rgb, 10> high = {{{255, 251, 240},
+                                       {160, 160, 164},
+                                       {128, 128, 128},
+                                       {255, 0, 0},
+                                       {0, 255, 0},
+                                       {255, 255, 0},
+                                       {0, 0, 255},
+                                       {255, 0, 255},
+                                       {0, 255, 255},
+                                       {255, 255, 255}}};
     for (int i = 0; i < 10; ++i) {
         palette[i] = low[i];
         palette[246 + i] = high[i];
@@ -74,9 +88,7 @@ std::vector<std::string> ReadLines(const fs::path& path) {
     return lines;
 }
 
-bool IsNote(const std::string& line) {
-    return line.empty() || line[0] == ';';
-}
+bool IsNote(const std::string& line) { return line.empty() || line[0] == ';'; }
 
 // Character -> palette entry. Each line: char entry red green blue [use].
 std::map<char, std::uint8_t> ReadLegend(const fs::path& path, const std::array<Rgb, 256>& palette) {
@@ -150,9 +162,7 @@ void Put32BigEndian(Bytes& out, std::uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(std::uint8_t(v >> shift));
 }
 
-int Stride(int width, int bitsPerPixel) {
-    return (width * bitsPerPixel + 31) / 32 * 4;
-}
+int Stride(int width, int bitsPerPixel) { return (width * bitsPerPixel + 31) / 32 * 4; }
 
 // BITMAPINFOHEADER.
 void PutInfoHeader(Bytes& out, int width, int height, int bitsPerPixel, std::uint32_t imageSize) {

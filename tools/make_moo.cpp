@@ -128,8 +128,8 @@ std::vector<double> SynthesiseMoo() {
         const double f1 = formant1.Step(source, Mix(320.0, 700.0, mouth), Mix(80.0, 110.0, mouth));
         const double f2 = formant2.Step(source, Mix(900.0, 1200.0, mouth), 140.0);
         const double f3 = formant3.Step(source, 2500.0, 250.0);
-        const double voice = (1.0 - 0.75 * mouth) * hum +
-                             mouth * (1.0 * f1 + 0.55 * f2 + 0.12 * f3) + 0.12 * source;
+        const double voice =
+            (1.0 - 0.75 * mouth) * hum + mouth * (1.0 * f1 + 0.55 * f2 + 0.12 * f3) + 0.12 * source;
         out[n] = loudness * voice;
     }
     return out;
@@ -164,8 +164,8 @@ std::vector<std::uint8_t> WaveFile(const std::vector<std::uint8_t>& samples) {
     PutTag(file, "WAVE");
     PutTag(file, "fmt ");
     Put32(file, 18);
-    Put16(file, 1);            // PCM
-    Put16(file, 1);            // mono
+    Put16(file, 1);  // PCM
+    Put16(file, 1);  // mono
     Put32(file, kSampleRate);
     Put32(file, kSampleRate);  // bytes per second at one byte per sample
     Put16(file, 1);            // block alignment

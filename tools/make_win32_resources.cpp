@@ -89,10 +89,10 @@ Bytes IconFile(const Bytes& image) {
     const std::uint16_t bits = Get16(image, 14);
     if (width > 256 || height > 256) throw std::runtime_error("icon larger than 256 pixels");
     Bytes out;
-    Put16(out, 0);  // reserved
-    Put16(out, 1);  // an icon
-    Put16(out, 1);  // one image
-    out.push_back(std::uint8_t(width));   // 256 is written as 0
+    Put16(out, 0);                       // reserved
+    Put16(out, 1);                       // an icon
+    Put16(out, 1);                       // one image
+    out.push_back(std::uint8_t(width));  // 256 is written as 0
     out.push_back(std::uint8_t(height));
     out.push_back(bits >= 8 ? 0 : std::uint8_t(1u << bits));  // colour count, 0 for 256 or more
     out.push_back(0);
@@ -109,17 +109,19 @@ Bytes IconFile(const Bytes& image) {
 std::string Quoted(std::string_view text) {
     std::string out = "\"";
     for (char c : text) {
-        if (c < 0x20 || c > 0x7E) throw std::runtime_error("version record text is not plain ASCII: " + std::string(text));
-        if (c == '"') out += "\"\"";
-        else if (c == '\\') out += "\\\\";
-        else out += c;
+        if (c < 0x20 || c > 0x7E)
+            throw std::runtime_error("version record text is not plain ASCII: " + std::string(text));
+        if (c == '"')
+            out += "\"\"";
+        else if (c == '\\')
+            out += "\\\\";
+        else
+            out += c;
     }
     return out + "\"";
 }
 
-std::string Path(const fs::path& path) {
-    return Quoted(path.generic_string());
-}
+std::string Path(const fs::path& path) { return Quoted(path.generic_string()); }
 
 // "1.0.0.0" -> "1,0,0,0"
 std::string VersionNumbers(std::string_view version) {
@@ -153,8 +155,8 @@ std::string VersionResource() {
        << "PRODUCTVERSION " << numbers << "\n"
        << "FILEFLAGSMASK 0x3F\n"
        << "FILEFLAGS 0\n"
-       << "FILEOS 4\n"         // 32-bit Windows
-       << "FILETYPE 1\n"       // an application
+       << "FILEOS 4\n"    // 32-bit Windows
+       << "FILETYPE 1\n"  // an application
        << "FILESUBTYPE 0\n"
        << "BEGIN\n"
        << "  BLOCK \"StringFileInfo\"\n"
@@ -168,8 +170,8 @@ std::string VersionResource() {
        << "  BLOCK \"VarFileInfo\"\n"
        << "  BEGIN\n"
        << "    VALUE \"Translation\", 0x" << std::hex << std::setw(4) << std::setfill('0') << ids::kLanguage
-       << ", 0x04E4\n" << std::dec
-       << "  END\n"
+       << ", 0x04E4\n"
+       << std::dec << "  END\n"
        << "END\n";
     return rc.str();
 }
@@ -210,7 +212,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        Generate(fs::absolute(argv[1]), argv[2], fs::absolute(argv[3]), std::vector<std::string>(argv + 4, argv + argc));
+        Generate(fs::absolute(argv[1]), argv[2], fs::absolute(argv[3]),
+                 std::vector<std::string>(argv + 4, argv + argc));
     } catch (const std::exception& e) {
         std::cerr << "make_win32_resources: " << e.what() << "\n";
         return 1;

@@ -82,7 +82,8 @@ void WritePpm(const desktop::Bitmap& image, const char* path) {
     std::ofstream out(path, std::ios::binary);
     out << "P6\n" << image.Width() << " " << image.Height() << "\n255\n";
     for (desktop::TColor c : image.Pixels()) {
-        const char rgb[3] = {char(desktop::GetRValue(c)), char(desktop::GetGValue(c)), char(desktop::GetBValue(c))};
+        const char rgb[3] = {char(desktop::GetRValue(c)), char(desktop::GetGValue(c)),
+                             char(desktop::GetBValue(c))};
         out.write(rgb, 3);
     }
     if (!out) throw std::runtime_error(std::string(path) + ": cannot be written");

@@ -76,21 +76,15 @@ std::optional<std::span<const std::uint8_t>> BuiltinResources::FindRcData(const 
     return std::nullopt;
 }
 
-std::span<const std::uint8_t> IconImage() {
-    return embedded::icon_image;
-}
+std::span<const std::uint8_t> IconImage() { return embedded::icon_image; }
 
-std::span<const std::uint8_t> IconPng() {
-    return embedded::icon_png;
-}
+std::span<const std::uint8_t> IconPng() { return embedded::icon_png; }
 
 std::span<const unsigned long> IconArgb() {
     static const std::vector<unsigned long> argb = DecodeIcon(embedded::icon_image);
     return argb;
 }
 
-std::span<const std::uint8_t> InfoPictureDib() {
-    return embedded::info_picture;
-}
+std::span<const std::uint8_t> InfoPictureDib() { return embedded::info_picture; }
 
 }  // namespace quorvel

@@ -100,8 +100,8 @@ std::uint8_t MinByte(std::uint8_t A, std::uint8_t B);
 desktop::Region BuildShapeRegion(const desktop::Bitmap& Bitmap, TColor KeyColor, TColor Tolerance);
 
 using TZNeedAction = std::function<void(TZActionType ActionType, std::string& Action)>;
-using TMouseDownNotify = std::function<void(const std::string& ID, TMouseButton Button,
-                                            TShiftState Shift, std::int32_t X, std::int32_t Y)>;
+using TMouseDownNotify = std::function<void(const std::string& ID, TMouseButton Button, TShiftState Shift,
+                                            std::int32_t X, std::int32_t Y)>;
 using TMouseUpNotify = TMouseDownNotify;
 using TMouseMoveNotify =
     std::function<void(const std::string& ID, TShiftState Shift, std::int32_t X, std::int32_t Y)>;
@@ -164,10 +164,10 @@ public:
     void MouseDown(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y) override;
     void MouseMove(TShiftState Shift, std::int32_t X, std::int32_t Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y) override;
-    void NotifyMouseDown(const std::string& ID, TMouseButton Button, TShiftState Shift,
-                         std::int32_t X, std::int32_t Y);
-    void NotifyMouseUp(const std::string& ID, TMouseButton Button, TShiftState Shift,
-                       std::int32_t X, std::int32_t Y);
+    void NotifyMouseDown(const std::string& ID, TMouseButton Button, TShiftState Shift, std::int32_t X,
+                         std::int32_t Y);
+    void NotifyMouseUp(const std::string& ID, TMouseButton Button, TShiftState Shift, std::int32_t X,
+                       std::int32_t Y);
     void NotifyMouseMove(const std::string& ID, TShiftState Shift, std::int32_t X, std::int32_t Y);
 
     // The anchor model.

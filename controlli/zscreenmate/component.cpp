@@ -20,8 +20,8 @@ TZZoveziVavi::~TZZoveziVavi() {
 }
 
 TZMateState TZZoveziVavi::State() const {
-    return {FPlace,  FAccelerateFall, FSpeedFactor, FNeedsPaint, FRunning,     FMirrored, FAnchorY,
-            FAnchorX, FPosition,      FActionText,  FStep,       FRepeatCount, Visible};
+    return {FPlace,   FAccelerateFall, FSpeedFactor, FNeedsPaint, FRunning,     FMirrored, FAnchorY,
+            FAnchorX, FPosition,       FActionText,  FStep,       FRepeatCount, Visible};
 }
 
 void TZZoveziVavi::SetParent(desktop::Control* Parent) {
@@ -58,18 +58,17 @@ void TZZoveziVavi::MouseUp(TMouseButton Button, TShiftState Shift, std::int32_t 
     NotifyMouseUp(FNotifyID, Button, Shift, X, Y);
 }
 
-void TZZoveziVavi::NotifyMouseDown(const std::string& ID, TMouseButton Button, TShiftState Shift,
-                                   std::int32_t X, std::int32_t Y) {
+void TZZoveziVavi::NotifyMouseDown(const std::string& ID, TMouseButton Button, TShiftState Shift, std::int32_t X,
+                                   std::int32_t Y) {
     if (OnMouseDownNotify) OnMouseDownNotify(ID, Button, Shift, X, Y);
 }
 
-void TZZoveziVavi::NotifyMouseUp(const std::string& ID, TMouseButton Button, TShiftState Shift,
-                                 std::int32_t X, std::int32_t Y) {
+void TZZoveziVavi::NotifyMouseUp(const std::string& ID, TMouseButton Button, TShiftState Shift, std::int32_t X,
+                                 std::int32_t Y) {
     if (OnMouseUpNotify) OnMouseUpNotify(ID, Button, Shift, X, Y);
 }
 
-void TZZoveziVavi::NotifyMouseMove(const std::string& ID, TShiftState Shift, std::int32_t X,
-                                   std::int32_t Y) {
+void TZZoveziVavi::NotifyMouseMove(const std::string& ID, TShiftState Shift, std::int32_t X, std::int32_t Y) {
     if (OnMouseMoveNotify) OnMouseMoveNotify(ID, Shift, X, Y);
 }
 

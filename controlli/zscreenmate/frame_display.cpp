@@ -91,8 +91,7 @@ void TZZoveziVavi::ShowFrame(std::int32_t N) {
         fresh = LoadFramePicture(N);
         picture = &fresh;
     } else {
-        const FrameCache::Key key{N, FMirrored, desktop::ColorToRGB(FKeyColor),
-                                  desktop::ColorToRGB(FTolerance)};
+        const FrameCache::Key key{N, FMirrored, desktop::ColorToRGB(FKeyColor), desktop::ColorToRGB(FTolerance)};
         picture = FFrameCache.Find(key);
         if (picture == nullptr) picture = &FFrameCache.Store(key, LoadFramePicture(N));
     }

@@ -13,8 +13,8 @@ enum TZMatePlace : std::uint8_t {
     mpOnSurface = 4,
     mpBlockedRight = 5,
     mpBlockedLeft = 6,
-    mpOffLeft = 9,   // never stored: the mate drops in again at once
-    mpOffRight = 10, // likewise
+    mpOffLeft = 9,    // never stored: the mate drops in again at once
+    mpOffRight = 10,  // likewise
     mpAtEdge = 13,
 };
 

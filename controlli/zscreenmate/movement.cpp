@@ -81,7 +81,7 @@ TZMatePlace TZZoveziVavi::ClassifyPlace() {
         ((StepDX > 0 && A != desktop::kNoWindow) || (StepDX < 0 && B != desktop::kNoWindow)))
         return mpAtEdge;
 
-    const desktop::WindowHandle F = A != desktop::kNoWindow ? A : B;  // the foot window
+    const desktop::WindowHandle F = A != desktop::kNoWindow ? A : B;                   // the foot window
     const desktop::WindowHandle C = SurfaceWindowAt(at(L + (XR - L) / 2, T), isMate);  // crown
     if (C != desktop::kNoWindow && A == C && B == C) return mpFalling;
 

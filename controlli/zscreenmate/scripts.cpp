@@ -135,8 +135,8 @@ void TZZoveziVavi::ParseActionText() {
         const std::int32_t loopTo = FieldToInt(field(4));
         if (loopTo > n)
             throw desktop::Exception("Step " + std::to_string(a + 1) + " loops back to step " +
-                                     std::to_string(loopTo) + ", past the last step " +
-                                     std::to_string(n) + " of the action");
+                                     std::to_string(loopTo) + ", past the last step " + std::to_string(n) +
+                                     " of the action");
         entry.LoopTo = loopTo;
         entry.Sound = field(5);
         entry.Flip = FieldToInt(field(6));

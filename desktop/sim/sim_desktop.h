@@ -53,10 +53,22 @@ public:
     std::int32_t Top() const override { return top_; }
     std::int32_t Width() const override { return width_; }
     std::int32_t Height() const override { return height_; }
-    void SetLeft(std::int32_t v) override { left_ = v; calls.push_back({FormCall::SetLeft, v}); }
-    void SetTop(std::int32_t v) override { top_ = v; calls.push_back({FormCall::SetTop, v}); }
-    void SetWidth(std::int32_t v) override { width_ = v; calls.push_back({FormCall::SetWidth, v}); }
-    void SetHeight(std::int32_t v) override { height_ = v; calls.push_back({FormCall::SetHeight, v}); }
+    void SetLeft(std::int32_t v) override {
+        left_ = v;
+        calls.push_back({FormCall::SetLeft, v});
+    }
+    void SetTop(std::int32_t v) override {
+        top_ = v;
+        calls.push_back({FormCall::SetTop, v});
+    }
+    void SetWidth(std::int32_t v) override {
+        width_ = v;
+        calls.push_back({FormCall::SetWidth, v});
+    }
+    void SetHeight(std::int32_t v) override {
+        height_ = v;
+        calls.push_back({FormCall::SetHeight, v});
+    }
     std::string Caption() const override { return caption_; }
     WindowHandle Handle() const override { return handle_; }
     void SetBorderless() override { borderless = true; }
@@ -242,7 +254,7 @@ public:
     std::int32_t screenWidth;
     std::int32_t screenHeight;
 
-    std::deque<std::int32_t> draws;      // injected results of Random, in order
+    std::deque<std::int32_t> draws;  // injected results of Random, in order
     // Answers Random(n) once the injected draws are used up; unset: a fixed
     // pseudo-random sequence.
     std::function<std::int32_t(std::int32_t n)> drawFor;
@@ -252,7 +264,7 @@ public:
 
     std::vector<PostedMessage> posted;  // every message posted, in order
     std::vector<PlayedSound> sounds;
-    std::function<void()> onSound;  // runs after every sound started
+    std::function<void()> onSound;    // runs after every sound started
     std::vector<std::string> errors;  // messages shown by the default handling
     std::vector<std::string> opened;  // addresses handed to the shell
     std::vector<SimMenu*> menus;
@@ -274,7 +286,7 @@ private:
     SimTimer* NextDueTimer(std::int64_t until) const;
 
     MessageHook hook_;
-    std::deque<std::size_t> queue_;  // indexes into posted
+    std::deque<std::size_t> queue_;     // indexes into posted
     std::vector<WindowHandle> zorder_;  // top first
     std::map<WindowHandle, SimWindow> windows_;
     std::map<WindowHandle, SimForm*> forms_;

@@ -116,9 +116,9 @@ void Win32Dialog::AddLabel(const LabelLayout& spec) {
     // Clicks and tooltips need the control to take the mouse.
     if (spec.onClick || !spec.hint.empty()) style |= SS_NOTIFY;
     const int id = nextId_++;
-    HWND control = CreateWindowExW(WS_EX_TRANSPARENT, L"STATIC", text.c_str(), style, spec.left, spec.top, width,
-                                   height, window_, reinterpret_cast<HMENU>(INT_PTR(id)), GetModuleHandleW(nullptr),
-                                   nullptr);
+    HWND control =
+        CreateWindowExW(WS_EX_TRANSPARENT, L"STATIC", text.c_str(), style, spec.left, spec.top, width, height,
+                        window_, reinterpret_cast<HMENU>(INT_PTR(id)), GetModuleHandleW(nullptr), nullptr);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     controls_[id] = Control{control, spec.font.color, spec.handCursor, spec.onClick};
     if (!spec.hint.empty()) AddTooltip(control, spec.hint);
@@ -150,8 +150,9 @@ void Win32Dialog::AddButton(const ButtonLayout& spec) {
     const int id = first ? kDefaultButtonId : nextId_++;
     const std::wstring caption = Widen(spec.caption);
     const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (first ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-    HWND button = CreateWindowExW(0, L"BUTTON", caption.c_str(), style, spec.left, spec.top, spec.width, spec.height,
-                                  window_, reinterpret_cast<HMENU>(INT_PTR(id)), GetModuleHandleW(nullptr), nullptr);
+    HWND button =
+        CreateWindowExW(0, L"BUTTON", caption.c_str(), style, spec.left, spec.top, spec.width, spec.height,
+                        window_, reinterpret_cast<HMENU>(INT_PTR(id)), GetModuleHandleW(nullptr), nullptr);
     SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(dialogFont_), FALSE);
     controls_[id] = Control{button, spec_.font.color, false, spec.onClick};
     if (first) firstButton_ = button;
@@ -224,9 +225,7 @@ bool Win32Dialog::HandleMessage(unsigned message, std::uintptr_t wParam, std::in
             result = 1;
             return true;
         }
-        case WM_PAINT:
-            PaintPictures();
-            return true;
+        case WM_PAINT: PaintPictures(); return true;
         case WM_CTLCOLORSTATIC: {
             // Labels are transparent on the box's colour, each in its own
             // text colour.
@@ -238,9 +237,7 @@ bool Win32Dialog::HandleMessage(unsigned message, std::uintptr_t wParam, std::in
             result = reinterpret_cast<std::intptr_t>(background_);
             return true;
         }
-        case WM_CTLCOLORBTN:
-            result = reinterpret_cast<std::intptr_t>(background_);
-            return true;
+        case WM_CTLCOLORBTN: result = reinterpret_cast<std::intptr_t>(background_); return true;
         case WM_SETCURSOR: {
             HWND over = reinterpret_cast<HWND>(wParam);
             for (const auto& [id, entry] : controls_) {
@@ -263,8 +260,7 @@ bool Win32Dialog::HandleMessage(unsigned message, std::uintptr_t wParam, std::in
         case WM_CLOSE:
             Close();  // the caption bar's close box
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 

@@ -40,7 +40,7 @@ void RegisterCowClass() {
     windowClass.lpfnWndProc = &CowWindowProc;
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.hCursor = LoadCursorW(nullptr, IDC_HAND);  // the pointer over the cow is a hand
-    windowClass.hbrBackground = nullptr;  // nothing but the frame is ever painted
+    windowClass.hbrBackground = nullptr;                   // nothing but the frame is ever painted
     windowClass.lpszClassName = kWindowClass;
     registered = RegisterClassExW(&windowClass) != 0;
 }
@@ -272,8 +272,7 @@ bool Win32MainForm::HandleMessage(unsigned message, std::uintptr_t wParam, std::
                                   std::intptr_t& result) {
     result = 0;
     switch (message) {
-        case WM_ERASEBKGND:
-            return true;  // never filled: only the frame shows inside the shape
+        case WM_ERASEBKGND: return true;  // never filled: only the frame shows inside the shape
         case WM_PAINT: {
             PAINTSTRUCT paint;
             HDC dc = BeginPaint(window_, &paint);
@@ -297,8 +296,7 @@ bool Win32MainForm::HandleMessage(unsigned message, std::uintptr_t wParam, std::
             // the form is freed.
             platform_.Guarded([&] { Close(); });
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 

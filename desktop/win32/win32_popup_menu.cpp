@@ -26,8 +26,8 @@ void Win32PopupMenu::Popup() {
     // user clicks elsewhere; the empty message afterwards lets a second
     // right click open it again (the documented pair of workarounds).
     SetForegroundWindow(owner);
-    const UINT chosen = UINT(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0,
-                                            owner, nullptr));
+    const UINT chosen =
+        UINT(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, owner, nullptr));
     PostMessageW(owner, WM_NULL, 0, 0);
     DestroyMenu(menu);
     if (chosen == 0 || chosen > items_.size()) return;

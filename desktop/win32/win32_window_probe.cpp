@@ -20,9 +20,7 @@ WindowHandle Win32WindowProbe::WindowFromPoint(TPoint point) {
     return FromHwnd(::WindowFromPoint(POINT{point.X, point.Y}));
 }
 
-WindowHandle Win32WindowProbe::GetParent(WindowHandle window) {
-    return FromHwnd(::GetParent(ToHwnd(window)));
-}
+WindowHandle Win32WindowProbe::GetParent(WindowHandle window) { return FromHwnd(::GetParent(ToHwnd(window))); }
 
 bool Win32WindowProbe::GetWindowRect(WindowHandle window, TRect& rect) {
     RECT r{};

@@ -112,8 +112,8 @@ void FrameImage::Set(const Bitmap& frame) {
 void FrameImage::PaintOn(Window window) {
     if (!current_ || window == 0) return;
     EnsureGc(window);
-    XCopyArea(display_, current_->pixmap, window, gc_, 0, 0, unsigned(current_->width),
-              unsigned(current_->height), 0, 0);
+    XCopyArea(display_, current_->pixmap, window, gc_, 0, 0, unsigned(current_->width), unsigned(current_->height),
+              0, 0);
 }
 
 }  // namespace desktop::x11

@@ -14,8 +14,7 @@ class ScreenMappedProbe : public WindowProbe {
 public:
     // Both must outlive the probe. The root probe keeps the screen current
     // in its BeginProbes (the X11 one follows the monitors there).
-    ScreenMappedProbe(WindowProbe& rootProbe, const X11Screen& screen)
-        : root_(rootProbe), screen_(screen) {}
+    ScreenMappedProbe(WindowProbe& rootProbe, const X11Screen& screen) : root_(rootProbe), screen_(screen) {}
 
     void BeginProbes() override { root_.BeginProbes(); }
     WindowHandle WindowFromPoint(TPoint point) override {

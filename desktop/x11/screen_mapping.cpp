@@ -18,8 +18,7 @@ std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return a / b + ((a % b !=
 
 }  // namespace
 
-TRect EngineScreenArea(const std::vector<MonitorArea>& monitors, std::int32_t rootWidth,
-                       std::int32_t rootHeight) {
+TRect EngineScreenArea(const std::vector<MonitorArea>& monitors, std::int32_t rootWidth, std::int32_t rootHeight) {
     const MonitorArea* chosen = nullptr;
     for (const MonitorArea& monitor : monitors) {
         if (monitor.width <= 0 || monitor.height <= 0) continue;

@@ -29,8 +29,7 @@ constexpr int kMaxScale = 4;
 // The area that is the engine's screen: the primary monitor; the first one
 // when none is primary; the whole root window when there is no monitor (no
 // RandR, or a server that reports none). Monitors of no size do not count.
-TRect EngineScreenArea(const std::vector<MonitorArea>& monitors, std::int32_t rootWidth,
-                       std::int32_t rootHeight);
+TRect EngineScreenArea(const std::vector<MonitorArea>& monitors, std::int32_t rootWidth, std::int32_t rootHeight);
 
 class ScreenMapping {
 public:

@@ -54,15 +54,16 @@ const SdlAudio* Sdl() {
             return nullptr;
         }
         static SdlAudio sdl{};
-        const bool complete =
-            Resolve(library, "SDL_SetHint", sdl.SetHint) && Resolve(library, "SDL_InitSubSystem", sdl.InitSubSystem) &&
-            Resolve(library, "SDL_QuitSubSystem", sdl.QuitSubSystem) && Resolve(library, "SDL_GetError", sdl.GetError) &&
-            Resolve(library, "SDL_OpenAudioDevice", sdl.OpenAudioDevice) &&
-            Resolve(library, "SDL_CloseAudioDevice", sdl.CloseAudioDevice) &&
-            Resolve(library, "SDL_ClearQueuedAudio", sdl.ClearQueuedAudio) &&
-            Resolve(library, "SDL_QueueAudio", sdl.QueueAudio) &&
-            Resolve(library, "SDL_GetQueuedAudioSize", sdl.GetQueuedAudioSize) &&
-            Resolve(library, "SDL_PauseAudioDevice", sdl.PauseAudioDevice);
+        const bool complete = Resolve(library, "SDL_SetHint", sdl.SetHint) &&
+                              Resolve(library, "SDL_InitSubSystem", sdl.InitSubSystem) &&
+                              Resolve(library, "SDL_QuitSubSystem", sdl.QuitSubSystem) &&
+                              Resolve(library, "SDL_GetError", sdl.GetError) &&
+                              Resolve(library, "SDL_OpenAudioDevice", sdl.OpenAudioDevice) &&
+                              Resolve(library, "SDL_CloseAudioDevice", sdl.CloseAudioDevice) &&
+                              Resolve(library, "SDL_ClearQueuedAudio", sdl.ClearQueuedAudio) &&
+                              Resolve(library, "SDL_QueueAudio", sdl.QueueAudio) &&
+                              Resolve(library, "SDL_GetQueuedAudioSize", sdl.GetQueuedAudioSize) &&
+                              Resolve(library, "SDL_PauseAudioDevice", sdl.PauseAudioDevice);
         return complete ? &sdl : nullptr;
     }();
     return loaded;
@@ -107,8 +108,8 @@ void SdlSoundPlayer::PlayMemory(std::span<const std::uint8_t> wave) {
         return;
     if (!StartAudio()) return;
 
-    const bool sameFormat = device_ != 0 && channels_ == sound.channels &&
-                            rate_ == sound.samplesPerSecond && bits_ == sound.bitsPerSample;
+    const bool sameFormat = device_ != 0 && channels_ == sound.channels && rate_ == sound.samplesPerSecond &&
+                            bits_ == sound.bitsPerSample;
     if (!sameFormat) {
         CloseDevice();
         SDL_AudioSpec wanted{};

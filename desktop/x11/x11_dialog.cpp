@@ -42,7 +42,10 @@ Fl_Fontsize ToFlSize(const FontLayout& font) {
 class DialogLabel : public Fl_Box {
 public:
     DialogLabel(X11Platform& platform, const LabelLayout& spec, int x, int y, int w, int h)
-        : Fl_Box(x, y, w, h), platform_(platform), onClick_(spec.onClick), underline_(spec.font.underline),
+        : Fl_Box(x, y, w, h),
+          platform_(platform),
+          onClick_(spec.onClick),
+          underline_(spec.font.underline),
           handCursor_(spec.handCursor) {}
 
     // Draws the text itself: FLTK's own label drawing insets left-aligned
@@ -65,18 +68,15 @@ public:
             case FL_LEAVE:
                 if (handCursor_ && window()) window()->cursor(FL_CURSOR_DEFAULT);
                 return 1;
-            case FL_MOVE:
-                return 1;
-            case FL_PUSH:
-                return onClick_ ? 1 : 0;
+            case FL_MOVE: return 1;
+            case FL_PUSH: return onClick_ ? 1 : 0;
             case FL_RELEASE:
                 if (onClick_ && Fl::event_inside(this)) {
                     std::function<void()> onClick = onClick_;
                     platform_.Guarded(onClick);
                 }
                 return 1;
-            default:
-                return Fl_Box::handle(event);
+            default: return Fl_Box::handle(event);
         }
     }
 
@@ -259,7 +259,8 @@ void X11Dialog::CentreFrameOnScreen() {
         const long* extents = reinterpret_cast<const long*>(data);  // left, right, top, bottom
         const long frameWidth = window_->w() + extents[0] + extents[1];
         const long frameHeight = window_->h() + extents[2] + extents[3];
-        const TPoint centred = platform_.CentredOnPrimaryMonitor(std::int32_t(frameWidth), std::int32_t(frameHeight));
+        const TPoint centred =
+            platform_.CentredOnPrimaryMonitor(std::int32_t(frameWidth), std::int32_t(frameHeight));
         XMoveWindow(fl_display, xid, int(centred.X + extents[0]), int(centred.Y + extents[2]));
         XFlush(fl_display);
     }
@@ -316,9 +317,7 @@ void X11Dialog::TakeKeyboardFocus() {
     XSetInputFocus(fl_display, fl_xid(window_.get()), RevertToParent, CurrentTime);
 }
 
-void X11Dialog::Close() {
-    closed_ = true;
-}
+void X11Dialog::Close() { closed_ = true; }
 
 unsigned long X11Dialog::XWindow() const { return window_->shown() ? fl_xid(window_.get()) : 0; }
 

@@ -59,7 +59,8 @@ std::vector<XRectangle> ShapeRectangles(const Region& region) {
         const std::int64_t right = std::min<std::int64_t>(r.Right, kCoordMax);
         const std::int64_t bottom = std::min<std::int64_t>(r.Bottom, kCoordMax);
         if (right <= left || bottom <= top) continue;
-        rects.push_back(XRectangle{short(left), short(top), (unsigned short)std::min<std::int64_t>(right - left, USHRT_MAX),
+        rects.push_back(XRectangle{short(left), short(top),
+                                   (unsigned short)std::min<std::int64_t>(right - left, USHRT_MAX),
                                    (unsigned short)std::min<std::int64_t>(bottom - top, USHRT_MAX)});
     }
     return rects;
@@ -93,9 +94,18 @@ TShiftState ModifierState() {
 
 bool ButtonOf(int flButton, TMouseButton& button, TShiftState& bit) {
     switch (flButton) {
-        case FL_LEFT_MOUSE: button = TMouseButton::mbLeft; bit = ssLeft; return true;
-        case FL_MIDDLE_MOUSE: button = TMouseButton::mbMiddle; bit = ssMiddle; return true;
-        case FL_RIGHT_MOUSE: button = TMouseButton::mbRight; bit = ssRight; return true;
+        case FL_LEFT_MOUSE:
+            button = TMouseButton::mbLeft;
+            bit = ssLeft;
+            return true;
+        case FL_MIDDLE_MOUSE:
+            button = TMouseButton::mbMiddle;
+            bit = ssMiddle;
+            return true;
+        case FL_RIGHT_MOUSE:
+            button = TMouseButton::mbRight;
+            bit = ssRight;
+            return true;
         default: return false;  // wheel and extra buttons
     }
 }
@@ -225,8 +235,7 @@ void X11MainForm::ApplyIcon() {
     if (!window_->shown()) return;
     const Window xid = fl_xid(window_.get());
     const Atom iconAtom = AtomOf("_NET_WM_ICON");
-    const bool valid = icon_.size() >= 2 &&
-                       std::uint64_t(icon_[0]) * icon_[1] == icon_.size() - 2 && icon_[0] > 0;
+    const bool valid = icon_.size() >= 2 && std::uint64_t(icon_[0]) * icon_[1] == icon_.size() - 2 && icon_[0] > 0;
     if (!valid) {
         XDeleteProperty(fl_display, xid, iconAtom);
         return;
@@ -308,20 +317,12 @@ void X11MainForm::Repaint() {
 int X11MainForm::HandleEvent(int event) {
     switch (event) {
         case FL_ENTER:
-        case FL_LEAVE:
-            return 1;
-        case FL_PUSH:
-            OnPress();
-            return 1;
-        case FL_RELEASE:
-            OnRelease();
-            return 1;
+        case FL_LEAVE: return 1;
+        case FL_PUSH: OnPress(); return 1;
+        case FL_RELEASE: OnRelease(); return 1;
         case FL_MOVE:
-        case FL_DRAG:
-            OnMotion();
-            return 1;
-        default:
-            return 0;  // keys, focus and close requests mean nothing here
+        case FL_DRAG: OnMotion(); return 1;
+        default: return 0;  // keys, focus and close requests mean nothing here
     }
 }
 
@@ -408,8 +409,8 @@ void X11MainForm::DragMove() {
     dragStartPointerY_ = rootY;
     dragStartLeft_ = left_;
     dragStartTop_ = top_;
-    XGrabPointer(fl_display, xid, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync,
-                 None, None, CurrentTime);
+    XGrabPointer(fl_display, xid, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync, None,
+                 None, CurrentTime);
     // Escape cancels the drag, as it does the system's move loop: the
     // keyboard comes to this window while the drag lasts.
     XGrabKeyboard(fl_display, xid, False, GrabModeAsync, GrabModeAsync, CurrentTime);

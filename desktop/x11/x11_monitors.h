@@ -16,8 +16,7 @@ class X11Monitors {
 public:
     // Asks for the layout-change events and reads the list (two round
     // trips). Without RandR 1.5 the list stays empty.
-    X11Monitors(xcb_connection_t* connection, xcb_window_t root, std::int32_t rootWidth,
-                std::int32_t rootHeight);
+    X11Monitors(xcb_connection_t* connection, xcb_window_t root, std::int32_t rootWidth, std::int32_t rootHeight);
 
     // Takes note of an event; true when it was about the screen's layout.
     bool HandleEvent(const xcb_generic_event_t* event);

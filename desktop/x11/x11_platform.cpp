@@ -65,14 +65,46 @@ void OnQuitSignal(int) {
 // to the server: some forty round trips less before the first frame.
 void PrefetchAtoms(Display* display) {
     static const char* const kNames[] = {
-        "WM_DELETE_WINDOW", "WM_PROTOCOLS", "_MOTIF_WM_HINTS", "TARGETS", "CLIPBOARD", "TIMESTAMP",
-        "PRIMARY_TIMESTAMP", "CLIPBOARD_TIMESTAMP", "XdndAware", "XdndSelection", "XdndEnter",
-        "XdndTypeList", "XdndPosition", "XdndLeave", "XdndDrop", "XdndStatus", "XdndActionCopy",
-        "XdndFinished", "text/uri-list", "text/plain;charset=UTF-8", "text/plain;charset=utf-8",
-        "text/plain", "TEXT", "COMPOUND_TEXT", "UTF8_STRING", "image/bmp", "image/png", "INCR",
-        "_NET_WM_PID", "_NET_WM_NAME", "_NET_WM_ICON_NAME", "_NET_SUPPORTING_WM_CHECK", "_NET_WM_STATE",
-        "_NET_WM_STATE_FULLSCREEN", "_NET_WM_FULLSCREEN_MONITORS", "_NET_WORKAREA", "_NET_WM_ICON",
-        "_NET_ACTIVE_WINDOW", "_QUORVEL_MESSAGE", "_QUORVEL_SYNC",
+        "WM_DELETE_WINDOW",
+        "WM_PROTOCOLS",
+        "_MOTIF_WM_HINTS",
+        "TARGETS",
+        "CLIPBOARD",
+        "TIMESTAMP",
+        "PRIMARY_TIMESTAMP",
+        "CLIPBOARD_TIMESTAMP",
+        "XdndAware",
+        "XdndSelection",
+        "XdndEnter",
+        "XdndTypeList",
+        "XdndPosition",
+        "XdndLeave",
+        "XdndDrop",
+        "XdndStatus",
+        "XdndActionCopy",
+        "XdndFinished",
+        "text/uri-list",
+        "text/plain;charset=UTF-8",
+        "text/plain;charset=utf-8",
+        "text/plain",
+        "TEXT",
+        "COMPOUND_TEXT",
+        "UTF8_STRING",
+        "image/bmp",
+        "image/png",
+        "INCR",
+        "_NET_WM_PID",
+        "_NET_WM_NAME",
+        "_NET_WM_ICON_NAME",
+        "_NET_SUPPORTING_WM_CHECK",
+        "_NET_WM_STATE",
+        "_NET_WM_STATE_FULLSCREEN",
+        "_NET_WM_FULLSCREEN_MONITORS",
+        "_NET_WORKAREA",
+        "_NET_WM_ICON",
+        "_NET_ACTIVE_WINDOW",
+        "_QUORVEL_MESSAGE",
+        "_QUORVEL_SYNC",
     };
     Atom atoms[std::size(kNames)];
     XInternAtoms(display, const_cast<char**>(kNames), int(std::size(kNames)), False, atoms);
@@ -193,8 +225,8 @@ void X11Platform::PostMessage(WindowHandle target, std::uint32_t message, std::i
     SendToForeignWindow(target, message, wParam, lParam);
 }
 
-bool X11Platform::SendToForeignWindow(WindowHandle target, std::uint32_t message,
-                                      std::intptr_t wParam, std::intptr_t lParam) {
+bool X11Platform::SendToForeignWindow(WindowHandle target, std::uint32_t message, std::intptr_t wParam,
+                                      std::intptr_t lParam) {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.display = fl_display;
@@ -220,9 +252,7 @@ void X11Platform::ShowException(const std::string& message) {
     errorWindow_->Show(message);
 }
 
-std::unique_ptr<PopupMenu> X11Platform::CreatePopupMenu() {
-    return std::make_unique<X11PopupMenu>(*this);
-}
+std::unique_ptr<PopupMenu> X11Platform::CreatePopupMenu() { return std::make_unique<X11PopupMenu>(*this); }
 
 std::unique_ptr<Dialog> X11Platform::CreateDialog(const DialogLayout& spec) {
     return std::make_unique<X11Dialog>(*this, spec);
@@ -235,8 +265,7 @@ WindowProbe& X11Platform::Probe() { return *probe_; }
 
 std::unique_ptr<MainForm> X11Platform::CreateMainForm(const std::string& caption,
                                                       std::span<const std::uint32_t> icon) {
-    return std::make_unique<X11MainForm>(*this, caption,
-                                         std::vector<std::uint32_t>(icon.begin(), icon.end()));
+    return std::make_unique<X11MainForm>(*this, caption, std::vector<std::uint32_t>(icon.begin(), icon.end()));
 }
 
 TPoint X11Platform::CentredOnPrimaryMonitor(std::int32_t width, std::int32_t height) const {

@@ -16,8 +16,7 @@ public:
     int Scale() const { return mapping_.Scale(); }
 
     // The monitors as last read, and the root window's size.
-    void SetMonitors(const std::vector<MonitorArea>& monitors, std::int32_t rootWidth,
-                     std::int32_t rootHeight) {
+    void SetMonitors(const std::vector<MonitorArea>& monitors, std::int32_t rootWidth, std::int32_t rootHeight) {
         mapping_ = ScreenMapping(EngineScreenArea(monitors, rootWidth, rootHeight), mapping_.Scale());
     }
 

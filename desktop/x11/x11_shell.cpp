@@ -41,8 +41,7 @@ void X11Shell::Open(const std::string& address) {
 void X11Shell::OnReapTimeout(void* self) {
     auto* shell = static_cast<X11Shell*>(self);
     shell->ReapFinished();
-    if (!shell->children_.empty())
-        Fl::repeat_timeout(kReapPeriodSeconds, &X11Shell::OnReapTimeout, self);
+    if (!shell->children_.empty()) Fl::repeat_timeout(kReapPeriodSeconds, &X11Shell::OnReapTimeout, self);
 }
 
 void X11Shell::ReapFinished() {

@@ -39,8 +39,7 @@ bool Holds(const X11TopLevel& top, std::int32_t x, std::int32_t y) {
     std::int32_t local_y = y - top.y - top.border;
     auto inside = [local_x, local_y](const std::vector<ShapeRect>& rects) {
         return std::any_of(rects.begin(), rects.end(), [&](const ShapeRect& r) {
-            return local_x >= r.x && local_y >= r.y && local_x < r.x + r.width &&
-                   local_y < r.y + r.height;
+            return local_x >= r.x && local_y >= r.y && local_x < r.x + r.width && local_y < r.y + r.height;
         });
     };
     if (top.bounding_shaped && !inside(top.bounding)) return false;
@@ -80,8 +79,7 @@ WindowHandle X11WindowProbe::GetParent(WindowHandle window) {
 bool X11WindowProbe::GetWindowRect(WindowHandle window, TRect& rect) {
     const X11TopLevel* top = Live(window);
     if (!top) return false;
-    rect = TRect{top->x, top->y, top->x + top->width + 2 * top->border,
-                 top->y + top->height + 2 * top->border};
+    rect = TRect{top->x, top->y, top->x + top->width + 2 * top->border, top->y + top->height + 2 * top->border};
     return true;
 }
 

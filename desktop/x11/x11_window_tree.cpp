@@ -34,20 +34,16 @@ XcbPtr<Reply> Take(xcb_connection_t* c, Cookie cookie, Fn reply_fn) {
     return reply;
 }
 
-XcbPtr<xcb_get_property_reply_t> TakeProperty(xcb_connection_t* c,
-                                              xcb_get_property_cookie_t cookie) {
+XcbPtr<xcb_get_property_reply_t> TakeProperty(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
     return Take<xcb_get_property_reply_t>(c, cookie, xcb_get_property_reply);
 }
 
-xcb_get_property_cookie_t AskProperty(xcb_connection_t* c, xcb_window_t window,
-                                      xcb_atom_t property, xcb_atom_t type,
-                                      std::uint32_t longs) {
+xcb_get_property_cookie_t AskProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
+                                      xcb_atom_t type, std::uint32_t longs) {
     return xcb_get_property(c, 0, window, property, type, 0, longs);
 }
 
-bool HasProperty(const xcb_get_property_reply_t* reply) {
-    return reply && reply->type != XCB_ATOM_NONE;
-}
+bool HasProperty(const xcb_get_property_reply_t* reply) { return reply && reply->type != XCB_ATOM_NONE; }
 
 constexpr std::size_t kMaxTitleBytes = 255;
 // Bounds the search for a client window inside a frame.
@@ -102,9 +98,8 @@ void X11WindowTree::Connect(const char* display_name, int& screen_number) {
         xcb_disconnect(connection_);
         connection_ = nullptr;
         const char* shown = name ? name : std::getenv("DISPLAY");
-        throw std::runtime_error(std::string("cannot connect to the X display \"") +
-                                 (shown ? shown : "") + "\" (xcb error " +
-                                 std::to_string(error) + ")");
+        throw std::runtime_error(std::string("cannot connect to the X display \"") + (shown ? shown : "") +
+                                 "\" (xcb error " + std::to_string(error) + ")");
     }
 }
 
@@ -131,13 +126,13 @@ void X11WindowTree::InternAtoms() {
         bool popup;
     };
     const TypeName types[] = {
-        {ewmh_._NET_WM_WINDOW_TYPE_DESKTOP, false},      {ewmh_._NET_WM_WINDOW_TYPE_DOCK, false},
-        {ewmh_._NET_WM_WINDOW_TYPE_TOOLBAR, false},      {ewmh_._NET_WM_WINDOW_TYPE_MENU, true},
-        {ewmh_._NET_WM_WINDOW_TYPE_UTILITY, false},      {ewmh_._NET_WM_WINDOW_TYPE_SPLASH, false},
-        {ewmh_._NET_WM_WINDOW_TYPE_DIALOG, false},       {ewmh_._NET_WM_WINDOW_TYPE_DROPDOWN_MENU, true},
-        {ewmh_._NET_WM_WINDOW_TYPE_POPUP_MENU, true},    {ewmh_._NET_WM_WINDOW_TYPE_TOOLTIP, true},
-        {ewmh_._NET_WM_WINDOW_TYPE_NOTIFICATION, true},  {ewmh_._NET_WM_WINDOW_TYPE_COMBO, true},
-        {ewmh_._NET_WM_WINDOW_TYPE_DND, true},           {ewmh_._NET_WM_WINDOW_TYPE_NORMAL, false},
+        {ewmh_._NET_WM_WINDOW_TYPE_DESKTOP, false},     {ewmh_._NET_WM_WINDOW_TYPE_DOCK, false},
+        {ewmh_._NET_WM_WINDOW_TYPE_TOOLBAR, false},     {ewmh_._NET_WM_WINDOW_TYPE_MENU, true},
+        {ewmh_._NET_WM_WINDOW_TYPE_UTILITY, false},     {ewmh_._NET_WM_WINDOW_TYPE_SPLASH, false},
+        {ewmh_._NET_WM_WINDOW_TYPE_DIALOG, false},      {ewmh_._NET_WM_WINDOW_TYPE_DROPDOWN_MENU, true},
+        {ewmh_._NET_WM_WINDOW_TYPE_POPUP_MENU, true},   {ewmh_._NET_WM_WINDOW_TYPE_TOOLTIP, true},
+        {ewmh_._NET_WM_WINDOW_TYPE_NOTIFICATION, true}, {ewmh_._NET_WM_WINDOW_TYPE_COMBO, true},
+        {ewmh_._NET_WM_WINDOW_TYPE_DND, true},          {ewmh_._NET_WM_WINDOW_TYPE_NORMAL, false},
     };
     for (const TypeName& type : types) {
         types_.push_back(type.atom);
@@ -198,8 +193,7 @@ void X11WindowTree::Resync() {
 
 void X11WindowTree::DrainEvents(bool discard_before_resync) {
     while (XcbPtr<xcb_generic_event_t> event{xcb_poll_for_queued_event(connection_)}) {
-        if (discard_before_resync &&
-            std::int16_t(std::uint16_t(event->sequence - resync_sequence_)) < 0) {
+        if (discard_before_resync && std::int16_t(std::uint16_t(event->sequence - resync_sequence_)) < 0) {
             continue;
         }
         HandleEvent(event.get());
@@ -213,46 +207,41 @@ void X11WindowTree::HandleEvent(const xcb_generic_event_t* event) {
     if (event->response_type & 0x80) return;
     std::uint8_t type = event->response_type & 0x7f;
     switch (type) {
-    case XCB_CREATE_NOTIFY:
-        OnCreated(*reinterpret_cast<const xcb_create_notify_event_t*>(event));
-        return;
-    case XCB_DESTROY_NOTIFY: {
-        const auto* e = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
-        if (e->event == root_) Remove(e->window);
-        return;
-    }
-    case XCB_CONFIGURE_NOTIFY:
-        OnConfigured(*reinterpret_cast<const xcb_configure_notify_event_t*>(event));
-        return;
-    case XCB_GRAVITY_NOTIFY: {
-        const auto* e = reinterpret_cast<const xcb_gravity_notify_event_t*>(event);
-        X11TopLevel* top = e->event == root_ ? FindMutable(e->window) : nullptr;
-        if (top) {
-            top->x = e->x;
-            top->y = e->y;
+        case XCB_CREATE_NOTIFY: OnCreated(*reinterpret_cast<const xcb_create_notify_event_t*>(event)); return;
+        case XCB_DESTROY_NOTIFY: {
+            const auto* e = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
+            if (e->event == root_) Remove(e->window);
+            return;
         }
-        return;
-    }
-    case XCB_MAP_NOTIFY:
-        OnMapped(*reinterpret_cast<const xcb_map_notify_event_t*>(event));
-        return;
-    case XCB_UNMAP_NOTIFY: {
-        const auto* e = reinterpret_cast<const xcb_unmap_notify_event_t*>(event);
-        X11TopLevel* top = e->event == root_ ? FindMutable(e->window) : nullptr;
-        if (top) top->mapped = false;
-        return;
-    }
-    case XCB_REPARENT_NOTIFY:
-        OnReparented(*reinterpret_cast<const xcb_reparent_notify_event_t*>(event));
-        return;
-    case XCB_CIRCULATE_NOTIFY:
-        OnCirculated(*reinterpret_cast<const xcb_circulate_notify_event_t*>(event));
-        return;
-    case XCB_PROPERTY_NOTIFY:
-        OnPropertyChanged(*reinterpret_cast<const xcb_property_notify_event_t*>(event));
-        return;
-    default:
-        break;
+        case XCB_CONFIGURE_NOTIFY:
+            OnConfigured(*reinterpret_cast<const xcb_configure_notify_event_t*>(event));
+            return;
+        case XCB_GRAVITY_NOTIFY: {
+            const auto* e = reinterpret_cast<const xcb_gravity_notify_event_t*>(event);
+            X11TopLevel* top = e->event == root_ ? FindMutable(e->window) : nullptr;
+            if (top) {
+                top->x = e->x;
+                top->y = e->y;
+            }
+            return;
+        }
+        case XCB_MAP_NOTIFY: OnMapped(*reinterpret_cast<const xcb_map_notify_event_t*>(event)); return;
+        case XCB_UNMAP_NOTIFY: {
+            const auto* e = reinterpret_cast<const xcb_unmap_notify_event_t*>(event);
+            X11TopLevel* top = e->event == root_ ? FindMutable(e->window) : nullptr;
+            if (top) top->mapped = false;
+            return;
+        }
+        case XCB_REPARENT_NOTIFY:
+            OnReparented(*reinterpret_cast<const xcb_reparent_notify_event_t*>(event));
+            return;
+        case XCB_CIRCULATE_NOTIFY:
+            OnCirculated(*reinterpret_cast<const xcb_circulate_notify_event_t*>(event));
+            return;
+        case XCB_PROPERTY_NOTIFY:
+            OnPropertyChanged(*reinterpret_cast<const xcb_property_notify_event_t*>(event));
+            return;
+        default: break;
     }
     if (monitors_->HandleEvent(event)) return;
     if (has_shape_ && type == shape_event_base_ + XCB_SHAPE_NOTIFY) {
@@ -460,14 +449,12 @@ void X11WindowTree::FetchBasics(const std::vector<xcb_window_t>& windows) {
         // Listen first: any change after the answers below comes as an event.
         Listen(id);
         if (has_shape_) xcb_shape_select_input(connection_, id, 1);
-        pending.push_back({id, xcb_get_window_attributes(connection_, id),
-                           xcb_get_geometry(connection_, id)});
+        pending.push_back({id, xcb_get_window_attributes(connection_, id), xcb_get_geometry(connection_, id)});
     }
     for (const Pending& p : pending) {
-        auto attributes = Take<xcb_get_window_attributes_reply_t>(connection_, p.attributes,
-                                                                  xcb_get_window_attributes_reply);
-        auto geometry = Take<xcb_get_geometry_reply_t>(connection_, p.geometry,
-                                                       xcb_get_geometry_reply);
+        auto attributes =
+            Take<xcb_get_window_attributes_reply_t>(connection_, p.attributes, xcb_get_window_attributes_reply);
+        auto geometry = Take<xcb_get_geometry_reply_t>(connection_, p.geometry, xcb_get_geometry_reply);
         X11TopLevel* top = FindMutable(p.id);
         if (!top) continue;
         if (!attributes || !geometry) {
@@ -496,17 +483,16 @@ void X11WindowTree::FetchShapes(const std::vector<std::pair<xcb_window_t, unsign
     std::vector<Pending> pending;
     for (const auto& [id, what] : requests) {
         if (what & kDirtyBounding) {
-            pending.push_back({id, XCB_SHAPE_SK_BOUNDING,
-                               xcb_shape_get_rectangles(connection_, id, XCB_SHAPE_SK_BOUNDING)});
+            pending.push_back(
+                {id, XCB_SHAPE_SK_BOUNDING, xcb_shape_get_rectangles(connection_, id, XCB_SHAPE_SK_BOUNDING)});
         }
         if (what & kDirtyInput) {
-            pending.push_back({id, XCB_SHAPE_SK_INPUT,
-                               xcb_shape_get_rectangles(connection_, id, XCB_SHAPE_SK_INPUT)});
+            pending.push_back(
+                {id, XCB_SHAPE_SK_INPUT, xcb_shape_get_rectangles(connection_, id, XCB_SHAPE_SK_INPUT)});
         }
     }
     for (const Pending& p : pending) {
-        auto reply = Take<xcb_shape_get_rectangles_reply_t>(connection_, p.cookie,
-                                                            xcb_shape_get_rectangles_reply);
+        auto reply = Take<xcb_shape_get_rectangles_reply_t>(connection_, p.cookie, xcb_shape_get_rectangles_reply);
         X11TopLevel* top = FindMutable(p.id);
         if (!top) continue;
         std::vector<ShapeRect> rects;
@@ -518,8 +504,7 @@ void X11WindowTree::FetchShapes(const std::vector<std::pair<xcb_window_t, unsign
         // An unshaped window answers with one rectangle over all of it; a
         // shape that covers the whole window changes nothing either.
         bool whole = rects.size() == 1 && rects[0].x <= 0 && rects[0].y <= 0 &&
-                     rects[0].x + rects[0].width >= top->width &&
-                     rects[0].y + rects[0].height >= top->height;
+                     rects[0].x + rects[0].width >= top->width && rects[0].y + rects[0].height >= top->height;
         bool shaped = reply && !whole;
         if (p.kind == XCB_SHAPE_SK_BOUNDING) {
             top->bounding_shaped = shaped;
@@ -544,13 +529,13 @@ void X11WindowTree::FindClients(const std::vector<xcb_window_t>& windows) {
     std::vector<Candidate> level;
     for (xcb_window_t id : windows) {
         if (!FindMutable(id)) continue;
-        level.push_back({id, id, AskProperty(connection_, id, wm_state_, XCB_ATOM_ANY, 0),
-                         xcb_query_tree(connection_, id)});
+        level.push_back(
+            {id, id, AskProperty(connection_, id, wm_state_, XCB_ATOM_ANY, 0), xcb_query_tree(connection_, id)});
     }
     std::unordered_map<xcb_window_t, xcb_window_t> found;  // top -> client
     for (int depth = 0; depth <= 2 && !level.empty(); ++depth) {
         std::vector<std::pair<xcb_window_t, xcb_window_t>> next;  // top, child
-        std::unordered_map<xcb_window_t, std::size_t> asked;       // per top
+        std::unordered_map<xcb_window_t, std::size_t> asked;      // per top
         for (Candidate& c : level) {
             auto state = TakeProperty(connection_, c.state);
             auto tree = Take<xcb_query_tree_reply_t>(connection_, c.tree, xcb_query_tree_reply);
@@ -644,7 +629,8 @@ void X11WindowTree::FetchProperties(const std::vector<xcb_window_t>& windows) {
         xcb_ewmh_get_atoms_reply_t state{};
         if (xcb_ewmh_get_wm_state_reply(&ewmh_, p.state, &state, &error)) {
             auto has = [&state](xcb_atom_t atom) {
-                return std::find(state.atoms, state.atoms + state.atoms_len, atom) != state.atoms + state.atoms_len;
+                return std::find(state.atoms, state.atoms + state.atoms_len, atom) !=
+                       state.atoms + state.atoms_len;
             };
             maximized = has(ewmh_._NET_WM_STATE_MAXIMIZED_VERT) && has(ewmh_._NET_WM_STATE_MAXIMIZED_HORZ);
             xcb_ewmh_get_atoms_reply_wipe(&state);
@@ -668,8 +654,7 @@ void X11WindowTree::FetchProperties(const std::vector<xcb_window_t>& windows) {
 // that was not a known top-level (a window manager with nested frames).
 void X11WindowTree::ResolveReparented() {
     constexpr int kMaxDepth = 4;
-    std::vector<std::pair<xcb_window_t, xcb_window_t>> climbing(reparented_into_.begin(),
-                                                                reparented_into_.end());
+    std::vector<std::pair<xcb_window_t, xcb_window_t>> climbing(reparented_into_.begin(), reparented_into_.end());
     reparented_into_.clear();
     for (int depth = 0; depth < kMaxDepth && !climbing.empty(); ++depth) {
         std::vector<xcb_query_tree_cookie_t> cookies;

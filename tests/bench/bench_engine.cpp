@@ -35,7 +35,7 @@ struct Cow {
     Cow() {
         zscreenmate::SharedSteps().Reset();
         form->Place(quorvel::kMainFormBounds.left, quorvel::kMainFormBounds.top, quorvel::kMainFormBounds.width,
-                     quorvel::kMainFormBounds.height);
+                    quorvel::kMainFormBounds.height);
         mate = std::make_unique<TZZoveziVavi>(view, *form);
         mate->SetKeyColor(desktop::clWhite);
         mate->SetTolerance(desktop::clBlack);

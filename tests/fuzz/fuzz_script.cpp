@@ -63,10 +63,12 @@ constexpr std::int32_t kDragReach = 100000;
 const desktop::sim::SimResources& CowResources() {
     static const desktop::sim::SimResources resources = [] {
         desktop::sim::SimResources r;
-        struct Size { std::int32_t id, w, h, anchorX; };
+        struct Size {
+            std::int32_t id, w, h, anchorX;
+        };
         for (Size s : {Size{1, 72, 41, 34}, Size{2, 81, 41, 34}, Size{3, 81, 42, 35}, Size{4, 76, 42, 30},
-                       Size{100, 49, 42, 24}, Size{101, 49, 42, 24}, Size{102, 49, 42, 25},
-                       Size{103, 49, 42, 24}, Size{104, 49, 42, 24}})
+                       Size{100, 49, 42, 24}, Size{101, 49, 42, 24}, Size{102, 49, 42, 25}, Size{103, 49, 42, 24},
+                       Size{104, 49, 42, 24}})
             r.bitmaps[s.id] = testing_frames::DibOf(testing_frames::MarkedFrame(s.w, s.h, s.anchorX));
         r.rcdata["#1"] = {'R', 'I', 'F', 'F'};
         return r;
@@ -138,9 +140,8 @@ public:
         for (const std::string& line : text_.extraActions) mate_->Actions().Add(line);
         // The hook the engine installed, wrapped so that an unexpected error
         // is a finding instead of a message shown by the default handling.
-        desk_.SetOnMessage([this](desktop::TMsg& msg, bool& handled) {
-            Expected([&] { mate_->AppMessage(msg, handled); });
-        });
+        desk_.SetOnMessage(
+            [this](desktop::TMsg& msg, bool& handled) { Expected([&] { mate_->AppMessage(msg, handled); }); });
         desk_.AddWindow({.rect = {0, 300, 1024, 768}, .title = "Below"});
         fellow_ = desk_.AddWindow({.rect = {700, 240, 780, 300}, .title = "Quorvel"});
     }
@@ -170,11 +171,14 @@ private:
         if (mate_->State().FStep < 0 || mate_->State().FStep >= zscreenmate::kActionFrameCount)
             Finding("step outside the table", std::to_string(mate_->State().FStep));
         if (SharedSteps().ActionFrames.back().Interval != 0)
-            Finding("last table entry is no terminator", std::to_string(SharedSteps().ActionFrames.back().Interval));
-        if (mate_->State().FRepeatCount < 0) Finding("negative repeat count", std::to_string(mate_->State().FRepeatCount));
+            Finding("last table entry is no terminator",
+                    std::to_string(SharedSteps().ActionFrames.back().Interval));
+        if (mate_->State().FRepeatCount < 0)
+            Finding("negative repeat count", std::to_string(mate_->State().FRepeatCount));
         if (mate_->State().FSpeedFactor < 1 || mate_->State().FSpeedFactor > 100)
             Finding("speed factor out of range", std::to_string(mate_->State().FSpeedFactor));
-        if (mate_->Timer().Interval() < 0) Finding("negative timer interval", std::to_string(mate_->Timer().Interval()));
+        if (mate_->Timer().Interval() < 0)
+            Finding("negative timer interval", std::to_string(mate_->Timer().Interval()));
     }
 
     void Start() {
@@ -288,8 +292,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view all(reinterpret_cast<const char*>(data), size);
     const std::size_t nul = all.find('\0');
     const std::string_view text = all.substr(0, nul);
-    const std::string_view control =
-        nul == std::string_view::npos ? std::string_view{} : all.substr(nul + 1);
+    const std::string_view control = nul == std::string_view::npos ? std::string_view{} : all.substr(nul + 1);
 
     const TextPart part = ReadTextPart(text);
     FuzzedDataProvider provider(reinterpret_cast<const std::uint8_t*>(control.data()), control.size());

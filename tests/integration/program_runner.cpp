@@ -135,7 +135,8 @@ Window SearchByTitle(Display* display, Window window, const std::string& title, 
 }
 
 bool IsCowWindow(Display* display, Window window, pid_t pid) {
-    if (auto owner = CardinalProperty(display, window, "_NET_WM_PID")) return *owner == static_cast<unsigned long>(pid);
+    if (auto owner = CardinalProperty(display, window, "_NET_WM_PID"))
+        return *owner == static_cast<unsigned long>(pid);
     auto wm_class = StringProperty(display, window, "WM_CLASS", XA_STRING);
     return Title(display, window) == std::string("Quorvel") && wm_class &&
            wm_class->find("quorvel") != std::string::npos;
@@ -251,7 +252,8 @@ std::optional<TraceLine> CowProcess::WaitFor(const std::function<bool(const Trac
     return WaitForFrom(0, pred, timeout);
 }
 
-std::optional<TraceLine> CowProcess::WaitForFrom(std::size_t from, const std::function<bool(const TraceLine&)>& pred,
+std::optional<TraceLine> CowProcess::WaitForFrom(std::size_t from,
+                                                 const std::function<bool(const TraceLine&)>& pred,
                                                  std::chrono::milliseconds timeout) {
     auto deadline = SteadyClock::now() + timeout;
     std::unique_lock<std::mutex> lock(mutex_);

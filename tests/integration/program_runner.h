@@ -71,9 +71,9 @@ public:
     // The latest tick line, waiting for one if none has come yet.
     std::optional<TraceLine> LastTick(std::chrono::milliseconds timeout = kStateDeadline);
 
-    std::vector<TraceLine> Lines();   // every trace line so far
-    std::size_t LineCount();          // how many trace lines so far
-    std::string Stderr();             // everything written so far (non-trace lines too)
+    std::vector<TraceLine> Lines();  // every trace line so far
+    std::size_t LineCount();         // how many trace lines so far
+    std::string Stderr();            // everything written so far (non-trace lines too)
     bool Running();
     // The exit status, or 128+signal when a signal ended it; nullopt if it is
     // still running when the time is up.

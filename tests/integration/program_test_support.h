@@ -46,7 +46,8 @@ struct Frame {
 };
 
 inline Frame LoadFrame(int id, bool mirrored) {
-    std::ifstream file(std::string(QUORVEL_SOURCE_DIR) + "/app/resources/frames/frame_" + std::to_string(id) + ".txt");
+    std::ifstream file(std::string(QUORVEL_SOURCE_DIR) + "/app/resources/frames/frame_" + std::to_string(id) +
+                       ".txt");
     if (!file) throw std::runtime_error("no pixel map for frame " + std::to_string(id));
     std::vector<std::string> rows;
     for (std::string row; std::getline(file, row);)
@@ -72,7 +73,9 @@ inline Frame LoadFrame(int id, bool mirrored) {
     return frame;
 }
 
-inline Frame FrameOf(const TraceLine& tick) { return LoadFrame(int(tick.Int("frame")), tick.Int("mirrored") != 0); }
+inline Frame FrameOf(const TraceLine& tick) {
+    return LoadFrame(int(tick.Int("frame")), tick.Int("mirrored") != 0);
+}
 
 // A point relative to the anchor that is opaque in every given frame, both
 // ways round: pressing there hits the cow whichever of them is on show.
@@ -196,9 +199,9 @@ public:
         attributes.override_redirect = True;
         attributes.event_mask = ButtonPressMask;
         attributes.background_pixel = WhitePixel(display.get(), DefaultScreen(display.get()));
-        window_ = XCreateWindow(display.get(), display.Root(), 0, 0, kScreenWidth, kScreenHeight, 0, CopyFromParent,
-                                InputOutput, CopyFromParent, CWOverrideRedirect | CWEventMask | CWBackPixel,
-                                &attributes);
+        window_ = XCreateWindow(display.get(), display.Root(), 0, 0, kScreenWidth, kScreenHeight, 0,
+                                CopyFromParent, InputOutput, CopyFromParent,
+                                CWOverrideRedirect | CWEventMask | CWBackPixel, &attributes);
         XMapWindow(display.get(), window_);
         XLowerWindow(display.get(), window_);
         XSync(display.get(), False);
@@ -257,15 +260,18 @@ inline ::testing::AssertionResult InMenu(TestDisplay& display, unsigned long cow
             },
             kStateDeadline)) {
         Xdotool("key Escape");
-        return ::testing::AssertionFailure() << "waited " << kStateDeadline.count()
-                                             << " s for a menu (a new override-redirect window) to show";
+        return ::testing::AssertionFailure()
+               << "waited " << kStateDeadline.count() << " s for a menu (a new override-redirect window) to show";
     }
     if (!Xdotool("key " + key)) return ::testing::AssertionFailure() << "xdotool key failed";
-    if (!Eventually([&] { return std::none_of(menus.begin(), menus.end(), [&](Window w) { return display.Viewable(w); }); },
-                    kStateDeadline)) {
+    if (!Eventually(
+            [&] {
+                return std::none_of(menus.begin(), menus.end(), [&](Window w) { return display.Viewable(w); });
+            },
+            kStateDeadline)) {
         Xdotool("key Escape");
-        return ::testing::AssertionFailure() << "waited " << kStateDeadline.count() << " s for the menu to go after key "
-                                             << key;
+        return ::testing::AssertionFailure()
+               << "waited " << kStateDeadline.count() << " s for the menu to go after key " << key;
     }
     return ::testing::AssertionSuccess();
 }
@@ -276,7 +282,8 @@ inline ::testing::AssertionResult InMenu(TestDisplay& display, unsigned long cow
 inline ::testing::AssertionResult ChooseMenuItem(TestDisplay& display, unsigned long cowWindow,
                                                  const std::function<Point()>& where, const std::string& key) {
     Xdotool("mousemove --sync 0 " + std::to_string(kScreenHeight / 2));
-    return InMenu(display, cowWindow, [&] { return Click(where(), 3); }, key);
+    return InMenu(
+        display, cowWindow, [&] { return Click(where(), 3); }, key);
 }
 
 }  // namespace program_test

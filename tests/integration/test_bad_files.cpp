@@ -176,8 +176,8 @@ TEST_P(BadFiles, ReportedClearlyAndTheProgramStaysResponsive) {
     XFixtureClient fixture(XfixturePath());
     fixture.Create("field 150 400 724 200");
 
-    auto cow = CowProcess::Start({"--trace", "--external-res", "--speed", "1"},
-                                 {{"SDL_AUDIODRIVER", "dummy"}}, folder_.string());
+    auto cow = CowProcess::Start({"--trace", "--external-res", "--speed", "1"}, {{"SDL_AUDIODRIVER", "dummy"}},
+                                 folder_.string());
     const std::string expected = "quorvel: " + c.message + "\n";
     ASSERT_TRUE(Eventually([&] { return cow->Stderr().find(expected) != std::string::npos || !cow->Running(); },
                            kStateDeadline))
@@ -185,7 +185,8 @@ TEST_P(BadFiles, ReportedClearlyAndTheProgramStaysResponsive) {
         << cow->Stderr().substr(0, 4000);
     ASSERT_TRUE(cow->Running()) << cow->Stderr();
     EXPECT_EQ(cow->Stderr().find("quorvel: ", cow->Stderr().find(expected) + 1), std::string::npos)
-        << "another error followed:\n" << cow->Stderr().substr(cow->Stderr().find(expected), 2000);
+        << "another error followed:\n"
+        << cow->Stderr().substr(cow->Stderr().find(expected), 2000);
 
     // The clock has stopped: no new tick comes.
     const std::size_t ticks = cow->LineCount();
@@ -220,7 +221,8 @@ TEST_P(BadFiles, ReportedClearlyAndTheProgramStaysResponsive) {
     auto body = OpaquePoint(window);
     ASSERT_TRUE(body) << "no visible cow to click";
     TestDisplay display;
-    ASSERT_TRUE(ChooseMenuItem(display, window, [&] { return Point(*body); }, "c"));
+    ASSERT_TRUE(ChooseMenuItem(
+        display, window, [&] { return Point(*body); }, "c"));
     const unsigned long box = FindWindowByTitle("Zezurozadez", kStateDeadline);
     ASSERT_NE(box, 0u) << "no information box after choosing Chiudi";
     auto inner = RootGeometry(box);
@@ -233,6 +235,8 @@ TEST_P(BadFiles, ReportedClearlyAndTheProgramStaysResponsive) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ExternalRes, BadFiles, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<BadFileCase>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<BadFileCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 }  // namespace

@@ -163,8 +163,8 @@ TEST(Chaos, CowSurvivesWindowsChurningAroundItAndRandomClientMessages) {
             }
             std::this_thread::sleep_for(20ms);
         }
-        std::cout << chaos.Created() << " windows created, " << chaos.Changes() << " changes, "
-                  << chaos.Messages() << " client messages\n";
+        std::cout << chaos.Created() << " windows created, " << chaos.Changes() << " changes, " << chaos.Messages()
+                  << " client messages\n";
         EXPECT_GE(chaos.Created(), 100);
     }
     XCloseDisplay(display);
@@ -172,7 +172,8 @@ TEST(Chaos, CowSurvivesWindowsChurningAroundItAndRandomClientMessages) {
     EXPECT_EQ(stalls, 0) << "the cow wrote no trace line for 5 s, " << stalls << " times";
     ASSERT_TRUE(cow->Running()) << cow->Stderr();
     const std::size_t after = cow->LineCount();
-    EXPECT_TRUE(cow->WaitForFrom(after, [](const TraceLine& l) { return l.IsTick(); }, kStateDeadline))
+    EXPECT_TRUE(cow->WaitForFrom(
+        after, [](const TraceLine& l) { return l.IsTick(); }, kStateDeadline))
         << "no tick after the chaos";
     const std::string output = cow->Stderr();
     EXPECT_EQ(output.find("X Error"), std::string::npos) << output.substr(output.find("X Error"), 400);

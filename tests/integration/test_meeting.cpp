@@ -129,7 +129,9 @@ TEST(Meeting, TwoCowsWalkingTowardsEachOtherMeetAndWalkBack) {
 
     const std::vector<std::string> args = {"--trace", "--no-sound", "--speed", std::to_string(kSpeed)};
     auto first = CowProcess::Start(args);
-    ASSERT_TRUE(first->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface; }, kStateDeadline))
+    ASSERT_TRUE(
+        first->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface; },
+                       kStateDeadline))
         << first->Stderr();
     // Started apart in time, the second cow draws another place and actions.
     auto second = CowProcess::Start(args);
@@ -156,7 +158,10 @@ TEST(Meeting, TwoCowsWalkingTowardsEachOtherMeetAndWalkBack) {
     EXPECT_FALSE(secondStory.empty()) << "second cow: " << countMatching(second->Lines())
                                       << " matching meet messages, none followed by the meeting and a walk back\n"
                                       << Summary(second->Lines());
-    std::cout << "after " << std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count() << " s\n";
+    std::cout
+        << "after "
+        << std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count()
+        << " s\n";
     std::cout << "first cow: " << firstStory << "\nsecond cow: " << secondStory << "\n";
 
     // The meeting messages come from the cow's own front probe: the first of
@@ -193,7 +198,10 @@ TEST(Meeting, MessagesFromAnotherProcessStartTheMeetingOnlyWhenTheyMatchTheMirro
     ASSERT_NE(window, 0u) << "waited for the cow's window; the cow wrote:\n" << cow->Stderr();
     // Landed and past the landing: an action of the general list runs.
     ASSERT_TRUE(cow->WaitFor(
-        [](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface && (l.Int("frame") == 3 || l.Int("frame") == 4 || l.Int("frame") >= 100); },
+        [](const TraceLine& l) {
+            return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface &&
+                   (l.Int("frame") == 3 || l.Int("frame") == 4 || l.Int("frame") >= 100);
+        },
         kStateDeadline))
         << cow->Stderr();
 
@@ -205,7 +213,8 @@ TEST(Meeting, MessagesFromAnotherProcessStartTheMeetingOnlyWhenTheyMatchTheMirro
     Send(window, 0xFFFFFFFFLL, 2147483647, -2147483648LL);
     ASSERT_TRUE(SyncWith(window)) << "waited for the cow to answer a sync request after the messages";
     ASSERT_TRUE(cow->Running()) << cow->Stderr();
-    ASSERT_TRUE(cow->WaitForFrom(quietFrom, [](const TraceLine& l) { return l.IsTick(); }, kStateDeadline));
+    ASSERT_TRUE(cow->WaitForFrom(
+        quietFrom, [](const TraceLine& l) { return l.IsTick(); }, kStateDeadline));
 
     bool sawMatching = false, sawOther = false;
     const long long parameters[][2] = {{0, 0}, {1, 0}, {-7, 123456}, {2147483647, -2147483648LL}};
@@ -215,10 +224,12 @@ TEST(Meeting, MessagesFromAnotherProcessStartTheMeetingOnlyWhenTheyMatchTheMirro
         auto last = cow->LastTick();
         ASSERT_TRUE(last);
         const bool mirrored = last->Int("mirrored") == 1;
-        for (int message : {mirrored ? kMeetUnmirrored : kMeetMirrored, mirrored ? kMeetMirrored : kMeetUnmirrored}) {
+        for (int message :
+             {mirrored ? kMeetUnmirrored : kMeetMirrored, mirrored ? kMeetMirrored : kMeetUnmirrored}) {
             const std::size_t from = cow->LineCount();
             Send(window, message, parameters[round % 4][0], parameters[round % 4][1]);
-            auto line = cow->WaitForFrom(from, [](const TraceLine& l) { return l.IsMessage(); }, kStateDeadline);
+            auto line = cow->WaitForFrom(
+                from, [](const TraceLine& l) { return l.IsMessage(); }, kStateDeadline);
             ASSERT_TRUE(line) << "no trace of message " << message << "\n" << cow->Stderr();
             EXPECT_EQ(line->Int("message"), message);
             EXPECT_EQ(line->Int("handled"), 1);
@@ -235,12 +246,13 @@ TEST(Meeting, MessagesFromAnotherProcessStartTheMeetingOnlyWhenTheyMatchTheMirro
                 return lines.size();
             }();
             for (int n = 0; n < 3; ++n) {
-                auto tick = cow->WaitForFrom(lineIndex + 1 + after.size(), [](const TraceLine& l) { return l.IsTick(); }, kStateDeadline);
+                auto tick = cow->WaitForFrom(
+                    lineIndex + 1 + after.size(), [](const TraceLine& l) { return l.IsTick(); }, kStateDeadline);
                 ASSERT_TRUE(tick) << cow->Stderr();
                 after.push_back(*tick);
             }
-            const bool meetShown = IsMeetTick(after[0], kSpeed) || IsMeetTick(after[1], kSpeed) ||
-                                   IsMeetTick(after[2], kSpeed);
+            const bool meetShown =
+                IsMeetTick(after[0], kSpeed) || IsMeetTick(after[1], kSpeed) || IsMeetTick(after[2], kSpeed);
             bool atEdge = false;
             for (const auto& t : after) atEdge = atEdge || t.Int("place") == zscreenmate::mpAtEdge;
             if (atEdge) continue;  // the edge's turn is the same action; no conclusion
@@ -251,10 +263,13 @@ TEST(Meeting, MessagesFromAnotherProcessStartTheMeetingOnlyWhenTheyMatchTheMirro
                 EXPECT_EQ(after[0].Int("step"), 1);
                 // The meeting action ends with a flip; let it finish.
                 ASSERT_TRUE(cow->WaitForFrom(
-                    lineIndex + 1, [&](const TraceLine& l) { return l.IsTick() && l.Int("mirrored") != line->Int("mirrored"); }, kStateDeadline));
+                    lineIndex + 1,
+                    [&](const TraceLine& l) { return l.IsTick() && l.Int("mirrored") != line->Int("mirrored"); },
+                    kStateDeadline));
                 // and the next action begin, so that a matching message can start it again.
                 const std::size_t flipped = cow->LineCount();
-                ASSERT_TRUE(cow->WaitForFrom(flipped, [](const TraceLine& l) { return l.IsTick(); }, kStateDeadline));
+                ASSERT_TRUE(cow->WaitForFrom(
+                    flipped, [](const TraceLine& l) { return l.IsTick(); }, kStateDeadline));
             } else {
                 sawOther = true;
                 EXPECT_FALSE(meetShown) << "message " << message << " with mirrored=" << line->Int("mirrored")

@@ -22,17 +22,21 @@ using namespace program_test;
 
 using Pred = std::function<bool(const TraceLine&)>;
 
-std::unique_ptr<CowProcess> StartCow(std::vector<std::string> args, const std::map<std::string, std::string>& env = {}) {
+std::unique_ptr<CowProcess> StartCow(std::vector<std::string> args,
+                                     const std::map<std::string, std::string>& env = {}) {
     args.insert(args.begin(), "--trace");
     return CowProcess::Start(args, env);
 }
 
 bool IsTick(const TraceLine& line) { return line.IsTick(); }
-bool AtBottom(const TraceLine& line) { return line.IsTick() && line.Int("place") == zscreenmate::mpOnSurface && line.Int("y") == kBottomY; }
+bool AtBottom(const TraceLine& line) {
+    return line.IsTick() && line.Int("place") == zscreenmate::mpOnSurface && line.Int("y") == kBottomY;
+}
 
 // The next tick after everything read so far that satisfies `pred`.
 std::optional<TraceLine> NextTick(CowProcess& cow, const Pred& pred, std::chrono::milliseconds timeout) {
-    return cow.WaitForFrom(cow.LineCount(), [&](const TraceLine& l) { return l.IsTick() && pred(l); }, timeout);
+    return cow.WaitForFrom(
+        cow.LineCount(), [&](const TraceLine& l) { return l.IsTick() && pred(l); }, timeout);
 }
 
 std::vector<TraceLine> TicksOf(const std::vector<TraceLine>& lines, std::size_t from = 0) {
@@ -68,8 +72,9 @@ Point BodyOfFrameOnShow(const TraceLine& tick) {
 bool WindowShows(unsigned long window, const TraceLine& tick) {
     const Frame frame = FrameOf(tick);
     auto geometry = RootGeometry(window);
-    return geometry && geometry->x == tick.Int("x") - frame.anchorX && geometry->y == tick.Int("y") - frame.anchorY &&
-           geometry->width == frame.width && geometry->height == frame.height;
+    return geometry && geometry->x == tick.Int("x") - frame.anchorX &&
+           geometry->y == tick.Int("y") - frame.anchorY && geometry->width == frame.width &&
+           geometry->height == frame.height;
 }
 
 // A point on the cow's body as it stands now. The cow walks on the bottom
@@ -79,7 +84,8 @@ bool WindowShows(unsigned long window, const TraceLine& tick) {
 // pointer there and presses in one xdotool command.
 Point BodyOfCowNow(CowProcess& cow, unsigned long window) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        auto tick = NextTick(cow, [](const TraceLine&) { return true; }, kStateDeadline);
+        auto tick = NextTick(
+            cow, [](const TraceLine&) { return true; }, kStateDeadline);
         if (!tick) break;
         const Point body = BodyOfFrameOnShow(*tick);
         if (body.first >= 0 && WindowShows(window, *tick)) return body;
@@ -103,7 +109,8 @@ void WaitAtBottom(CowProcess& cow, std::optional<TraceLine>& bottom, unsigned lo
 // for a step it took in the moment before.
 ::testing::AssertionResult DragCow(unsigned long cowWindow, Point from, int dx, int dy) {
     constexpr int kOneStep = 8;  // the longest step of the walk
-    if (!Xdotool("mousemove --sync " + std::to_string(from.first) + " " + std::to_string(from.second) + " mousedown 1"))
+    if (!Xdotool("mousemove --sync " + std::to_string(from.first) + " " + std::to_string(from.second) +
+                 " mousedown 1"))
         return ::testing::AssertionFailure() << "xdotool failed";
     // The press stops the cow's clock. Before the cow has taken it, a step
     // may still change the frame and with it the window's place, so the
@@ -128,8 +135,9 @@ void WaitAtBottom(CowProcess& cow, std::optional<TraceLine>& bottom, unsigned lo
         kStateDeadline);
     Xdotool("mouseup 1");
     if (!followed)
-        return ::testing::AssertionFailure() << "waited " << kStateDeadline.count() << " s for the window to follow the pointer by ("
-                                             << dx << ", " << dy << ")";
+        return ::testing::AssertionFailure()
+               << "waited " << kStateDeadline.count() << " s for the window to follow the pointer by (" << dx
+               << ", " << dy << ")";
     return ::testing::AssertionSuccess();
 }
 
@@ -170,8 +178,9 @@ TEST(ProgramStart, FallsFromTopEdgeInMiddleHalfWithFallScript) {
             auto geometry = RootGeometry(window);
             if (!tick || !geometry || cow->LineCount() != count) return false;
             Frame frame = FrameOf(*tick);
-            return geometry->x == tick->Int("x") - frame.anchorX && geometry->y == tick->Int("y") - frame.anchorY &&
-                   geometry->width == frame.width && geometry->height == frame.height;
+            return geometry->x == tick->Int("x") - frame.anchorX &&
+                   geometry->y == tick->Int("y") - frame.anchorY && geometry->width == frame.width &&
+                   geometry->height == frame.height;
         },
         kStateDeadline);
     EXPECT_TRUE(placed);
@@ -204,13 +213,16 @@ TEST(ProgramMovement, LandsOnWindowWalksTurnsAndFallsWhenItCloses) {
     ASSERT_TRUE(shelfRect);
     const int top = shelfRect->y;
 
-    auto landed = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface; }, kStateDeadline);
+    auto landed =
+        cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface; },
+                     kStateDeadline);
     ASSERT_TRUE(landed);
     EXPECT_EQ(landed->Int("y"), top);
     EXPECT_EQ(landed->Int("x"), x0);
 
     // Walks to an end of the window and turns there.
-    auto edge = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpAtEdge; }, kStateDeadline);
+    auto edge = cow->WaitFor(
+        [](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpAtEdge; }, kStateDeadline);
     ASSERT_TRUE(edge) << "never reached the end of the window";
     auto turned = cow->WaitFor(
         [&](const TraceLine& l) {
@@ -236,7 +248,9 @@ TEST(ProgramMovement, LandsOnWindowWalksTurnsAndFallsWhenItCloses) {
         }
 
     ASSERT_EQ(fixture.Send("destroy shelf"), "ok");
-    auto falling = cow->WaitForFrom(beforeClose, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpFalling; }, kStateDeadline);
+    auto falling = cow->WaitForFrom(
+        beforeClose, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpFalling; },
+        kStateDeadline);
     ASSERT_TRUE(falling) << "the cow did not fall when its window closed";
     auto bottom = cow->WaitForFrom(beforeClose, AtBottom, kStateDeadline);
     ASSERT_TRUE(bottom);
@@ -303,12 +317,16 @@ TEST(ProgramMovement, DragDropsCowWhereReleasedAndItWalksOffScreenToStartAgain) 
 
     // It goes on from the drop point: falls from there onto the ledge.
     const std::size_t afterDrop = cow->LineCount();
-    auto resumed = cow->WaitForFrom(afterDrop, [](const TraceLine& l) { return l.IsTick() && l.Int("y") < 400; }, kStateDeadline);
+    auto resumed = cow->WaitForFrom(
+        afterDrop, [](const TraceLine& l) { return l.IsTick() && l.Int("y") < 400; }, kStateDeadline);
     ASSERT_TRUE(resumed);
-    EXPECT_NEAR(double(resumed->Int("x")), 960, 8) << "not where it was dropped (give or take the step it took meanwhile)";
+    EXPECT_NEAR(double(resumed->Int("x")), 960, 8)
+        << "not where it was dropped (give or take the step it took meanwhile)";
     EXPECT_GE(resumed->Int("y"), 300);
     EXPECT_EQ(resumed->Int("place"), zscreenmate::mpFalling);
-    auto onLedge = cow->WaitForFrom(afterDrop, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface; }, kStateDeadline);
+    auto onLedge = cow->WaitForFrom(
+        afterDrop, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface; },
+        kStateDeadline);
     ASSERT_TRUE(onLedge);
     EXPECT_EQ(onLedge->Int("y"), ledge->y);
 
@@ -338,7 +356,8 @@ TEST(ProgramDrag, RightOrMiddlePressMovesNothingWhileLeftDrags) {
 
     for (int button : {2, 3}) {
         SCOPED_TRACE("button " + std::to_string(button));
-        ASSERT_TRUE(NextTick(*cow, AtBottom, kStateDeadline));  // walking on the bottom, not falling after a new start
+        ASSERT_TRUE(
+            NextTick(*cow, AtBottom, kStateDeadline));  // walking on the bottom, not falling after a new start
         const std::size_t from = cow->LineCount();
         auto pressMoveRelease = [&] {
             const Point body = BodyOfCowNow(*cow, window);
@@ -352,7 +371,8 @@ TEST(ProgramDrag, RightOrMiddlePressMovesNothingWhileLeftDrags) {
             ASSERT_TRUE(InMenu(display, window, pressMoveRelease, "Escape"));  // the release opens the menu
         else
             ASSERT_TRUE(pressMoveRelease());
-        ASSERT_TRUE(NextTick(*cow, [](const TraceLine&) { return true; }, kStateDeadline));
+        ASSERT_TRUE(NextTick(
+            *cow, [](const TraceLine&) { return true; }, kStateDeadline));
         // Every step since goes on from the one before along the bottom (until
         // the cow walks off a side and starts again from the top), never up
         // with the pointer.
@@ -371,7 +391,8 @@ TEST(ProgramDrag, RightOrMiddlePressMovesNothingWhileLeftDrags) {
         dragged = DragCow(window, body, body.first < kScreenWidth / 2 ? 150 : -150, -200);
     }
     ASSERT_TRUE(dragged);
-    auto moved = NextTick(*cow, [](const TraceLine&) { return true; }, kStateDeadline);
+    auto moved = NextTick(
+        *cow, [](const TraceLine&) { return true; }, kStateDeadline);
     ASSERT_TRUE(moved);
     EXPECT_LT(moved->Int("y"), kBottomY - 150);
     EXPECT_EQ(moved->Int("place"), zscreenmate::mpFalling);
@@ -388,7 +409,8 @@ TEST(ProgramShape, WindowIsCutToFrameAndClicksOnClearPixelsReachTheWindowBehind)
     // The shape read while no tick comes in between matches the frame on show.
     bool compared = false;
     for (int attempt = 0; attempt < 20 && !compared; ++attempt) {
-        auto tick = NextTick(*cow, [](const TraceLine& l) { return l.Int("frame") == 2; }, kStateDeadline);
+        auto tick = NextTick(
+            *cow, [](const TraceLine& l) { return l.Int("frame") == 2; }, kStateDeadline);
         ASSERT_TRUE(tick);
         const std::size_t count = cow->LineCount();
         auto geometry = RootGeometry(window);
@@ -411,7 +433,8 @@ TEST(ProgramShape, WindowIsCutToFrameAndClicksOnClearPixelsReachTheWindowBehind)
     // are made between two of its steps, or tried again.
     bool clicked = false;
     for (int attempt = 0; attempt < 50 && !clicked; ++attempt) {
-        auto tick = NextTick(*cow, [](const TraceLine&) { return true; }, kStateDeadline);
+        auto tick = NextTick(
+            *cow, [](const TraceLine&) { return true; }, kStateDeadline);
         ASSERT_TRUE(tick);
         const Point anchor = AnchorOf(*tick);
         const Frame frame = FrameOf(*tick);
@@ -469,11 +492,13 @@ TEST_P(ProgramSpeedMenu, FasterAndSlowerStepByFourWithinTwoAndNinetyEight) {
                 if (!NextTick(*cow, AtBottom, kStateDeadline)) return Point{0, 0};
                 return BodyOfCowNow(*cow, window);
             }
-            auto tick = NextTick(*cow, [](const TraceLine& l) { return l.Int("y") >= 4; }, kStateDeadline);
+            auto tick = NextTick(
+                *cow, [](const TraceLine& l) { return l.Int("y") >= 4; }, kStateDeadline);
             return tick ? BodyOfFrameOnShow(*tick) : Point{0, 0};
         };
         ASSERT_TRUE(ChooseMenuItem(display, window, where, key));
-        auto next = NextTick(*cow, [](const TraceLine&) { return true; }, kStateDeadline);
+        auto next = NextTick(
+            *cow, [](const TraceLine&) { return true; }, kStateDeadline);
         ASSERT_TRUE(next);
         EXPECT_EQ(next->Int("speed"), factor);
     }
@@ -500,7 +525,8 @@ TEST_P(ProgramClose, ShowsCentredInformationBoxThenEndsWithStatusZero) {
     ASSERT_NO_FATAL_FAILURE(WaitAtBottom(*cow, bottom, window));
 
     if (closeBy == CloseBy::Menu)
-        ASSERT_TRUE(ChooseMenuItem(display, window, [&] { return BodyOfCowNow(*cow, window); }, "c"));
+        ASSERT_TRUE(ChooseMenuItem(
+            display, window, [&] { return BodyOfCowNow(*cow, window); }, "c"));
     else
         display.SendDeleteWindow(window);
 
@@ -604,7 +630,8 @@ protected:
         auto status = cow->WaitExit(kStateDeadline);
         EXPECT_EQ(status, std::optional<int>(0));
         const auto ticks = TicksOf(cow->Lines());
-        mooSteps_ = std::count_if(ticks.begin(), ticks.end(), [](const TraceLine& l) { return l.Int("frame") == 104; });
+        mooSteps_ =
+            std::count_if(ticks.begin(), ticks.end(), [](const TraceLine& l) { return l.Int("frame") == 104; });
         return true;
     }
 

@@ -41,8 +41,8 @@ TEST(ProgramScale, ScaledCowLandsExactlyOnAWindowsTopAndWalksOffItsEnd) {
     // the right side of the screen: there the cow walks off its end instead
     // of turning.
     const int shelfLeft = kScale * x0 - 150;
-    fixture.Create("shelf " + std::to_string(shelfLeft) + " 400 " + std::to_string(kScreenWidth + 100 - shelfLeft) +
-                   " 100");
+    fixture.Create("shelf " + std::to_string(shelfLeft) + " 400 " +
+                   std::to_string(kScreenWidth + 100 - shelfLeft) + " 100");
     auto shelf = RootGeometry(fixture.TopLevel("shelf"));
     ASSERT_TRUE(shelf);
     ASSERT_EQ(shelf->y % kScale, 0);
@@ -153,12 +153,14 @@ TEST(ProgramDrag, EscapeCancelsTheDragAndPutsTheCowBack) {
 
     // The cow goes on from where it was, on the shelf; the release where the
     // pointer is drops nothing.
-    auto next = cow->WaitForFrom(beforeEscape, [](const TraceLine& l) { return l.IsTick(); }, 20s);
+    auto next = cow->WaitForFrom(
+        beforeEscape, [](const TraceLine& l) { return l.IsTick(); }, 20s);
     ASSERT_TRUE(next);
     EXPECT_EQ(next->Int("y"), shelf->y);
     EXPECT_LE(std::abs(next->Int("x") - tick->Int("x")), 12);
     EXPECT_NE(next->Int("place"), 3) << "the cow fell as if dropped";
-    auto later = cow->WaitForFrom(cow->LineCount(), [](const TraceLine& l) { return l.IsTick(); }, 20s);
+    auto later = cow->WaitForFrom(
+        cow->LineCount(), [](const TraceLine& l) { return l.IsTick(); }, 20s);
     ASSERT_TRUE(later);
     EXPECT_EQ(later->Int("y"), shelf->y);
 }

@@ -41,10 +41,13 @@ constexpr int kDragStep = 6;
 constexpr int kMeetDelayUnits = 50;
 constexpr int kMeetOnlyFrame = 101;
 
-bool AtBottom(const TraceLine& line) { return line.IsTick() && line.Int("place") == 4 && line.Int("y") == kBottomY; }
+bool AtBottom(const TraceLine& line) {
+    return line.IsTick() && line.Int("place") == 4 && line.Int("y") == kBottomY;
+}
 bool IsTick(const TraceLine& line) { return line.IsTick(); }
 
-std::unique_ptr<CowProcess> StartCow(std::vector<std::string> args, const std::map<std::string, std::string>& env = {}) {
+std::unique_ptr<CowProcess> StartCow(std::vector<std::string> args,
+                                     const std::map<std::string, std::string>& env = {}) {
     args.insert(args.begin(), "--trace");
     return StartCowExe(args, env);
 }
@@ -162,7 +165,8 @@ TEST(WineMovement, LandsOnAnotherProgramsWindowWalksTurnsAndFallsWhenItCloses) {
 
     const std::size_t beforeClose = cow->LineCount();
     ASSERT_TRUE(windows.Close("shelf"));
-    auto falling = cow->WaitForFrom(beforeClose, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == 3; }, 30s);
+    auto falling = cow->WaitForFrom(
+        beforeClose, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == 3; }, 30s);
     ASSERT_TRUE(falling) << "the cow did not fall when its window closed";
     auto bottom = cow->WaitForFrom(beforeClose, AtBottom, 60s);
     ASSERT_TRUE(bottom);
@@ -194,7 +198,8 @@ TEST(WineMovement, DragDropsCowWhereReleasedAndItWalksOffScreenToStartAgain) {
     const int parts = std::max(std::abs(dx), std::abs(dy)) / kDragStep + 1;
     for (int part = 1; part <= parts; ++part) {
         const int stepX = dx * part / parts, stepY = dy * part / parts;
-        Xdotool("mousemove --sync " + std::to_string(from.first + stepX) + " " + std::to_string(from.second + stepY));
+        Xdotool("mousemove --sync " + std::to_string(from.first + stepX) + " " +
+                std::to_string(from.second + stepY));
         // The next step only once the window is under the pointer again.
         ASSERT_TRUE(Eventually(
             [&] {
@@ -215,13 +220,16 @@ TEST(WineMovement, DragDropsCowWhereReleasedAndItWalksOffScreenToStartAgain) {
     Xdotool("mouseup 1");
 
     // It goes on from the drop point: falls from there onto the ledge.
-    auto resumed = cow->WaitForFrom(afterBottom,[](const TraceLine& l) { return l.IsTick() && l.Int("y") < 400; }, 20s);
+    auto resumed = cow->WaitForFrom(
+        afterBottom, [](const TraceLine& l) { return l.IsTick() && l.Int("y") < 400; }, 20s);
     ASSERT_TRUE(resumed) << "the cow did not go on from where it was dropped";
     EXPECT_EQ(resumed->Int("x"), 960);
     EXPECT_GE(resumed->Int("y"), 300);
     EXPECT_EQ(resumed->Int("place"), 3);
     auto onLedge = cow->WaitFor(
-        [&](const TraceLine& l) { return l.IsTick() && l.Int("tick") > resumed->Int("tick") && l.Int("place") == 4; },
+        [&](const TraceLine& l) {
+            return l.IsTick() && l.Int("tick") > resumed->Int("tick") && l.Int("place") == 4;
+        },
         30s);
     ASSERT_TRUE(onLedge);
     EXPECT_EQ(onLedge->Int("y"), 450);
@@ -309,7 +317,8 @@ TEST(WineMeeting, MessagesFromAnotherProcessStartTheMeetingOnlyWhenTheyMatchTheM
     // Landed and past the landing: an action of the general list runs.
     ASSERT_TRUE(cow->WaitFor(
         [](const TraceLine& l) {
-            return l.IsTick() && l.Int("place") == 4 && (l.Int("frame") == 3 || l.Int("frame") == 4 || l.Int("frame") >= 100);
+            return l.IsTick() && l.Int("place") == 4 &&
+                   (l.Int("frame") == 3 || l.Int("frame") == 4 || l.Int("frame") >= 100);
         },
         90s))
         << cow->Stderr();
@@ -323,15 +332,17 @@ TEST(WineMeeting, MessagesFromAnotherProcessStartTheMeetingOnlyWhenTheyMatchTheM
         const bool mirrored = last->Int("mirrored") == 1;
         // The one that does not match the mirroring first: once the meeting
         // has run, its flip makes the other number match.
-        for (int message : {mirrored ? kMeetUnmirrored : kMeetMirrored, mirrored ? kMeetMirrored : kMeetUnmirrored}) {
+        for (int message :
+             {mirrored ? kMeetUnmirrored : kMeetMirrored, mirrored ? kMeetMirrored : kMeetUnmirrored}) {
             const std::size_t from = cow->LineCount();
             std::vector<std::string> post{PostMessageExe()};
             if (toThread) post.push_back("--thread");
-            for (const std::string& a : {std::string("Quorvel"), std::to_string(message), std::to_string(round),
-                                         std::to_string(-round)})
+            for (const std::string& a :
+                 {std::string("Quorvel"), std::to_string(message), std::to_string(round), std::to_string(-round)})
                 post.push_back(a);
             ASSERT_EQ(RunExe(post), 0) << "post_message.exe failed";
-            auto line = cow->WaitForFrom(from, [](const TraceLine& l) { return l.IsMessage(); }, 20s);
+            auto line = cow->WaitForFrom(
+                from, [](const TraceLine& l) { return l.IsMessage(); }, 20s);
             ASSERT_TRUE(line) << "no trace of message " << message << "\n" << cow->Stderr();
             EXPECT_EQ(line->Int("message"), message);
             EXPECT_EQ(line->Int("handled"), 1);
@@ -355,8 +366,10 @@ TEST(WineMeeting, MessagesFromAnotherProcessStartTheMeetingOnlyWhenTheyMatchTheM
                 ASSERT_TRUE(tick) << cow->Stderr();
                 after.push_back(*tick);
             }
-            const bool meetShown = std::any_of(after.begin(), after.end(), [](const TraceLine& t) { return IsMeetTick(t, kSpeed); });
-            const bool atEdge = std::any_of(after.begin(), after.end(), [](const TraceLine& t) { return t.Int("place") == 13; });
+            const bool meetShown =
+                std::any_of(after.begin(), after.end(), [](const TraceLine& t) { return IsMeetTick(t, kSpeed); });
+            const bool atEdge =
+                std::any_of(after.begin(), after.end(), [](const TraceLine& t) { return t.Int("place") == 13; });
             if (atEdge) continue;  // the edge's turn is the same action; no conclusion
             if (IsMatchingMeetMessage(*line)) {
                 sawMatching = true;
@@ -364,7 +377,8 @@ TEST(WineMeeting, MessagesFromAnotherProcessStartTheMeetingOnlyWhenTheyMatchTheM
                                        << " did not start the meeting action";
                 ASSERT_TRUE(cow->WaitForFrom(
                     lineIndex + 1,
-                    [&](const TraceLine& l) { return l.IsTick() && l.Int("mirrored") != line->Int("mirrored"); }, 30s));
+                    [&](const TraceLine& l) { return l.IsTick() && l.Int("mirrored") != line->Int("mirrored"); },
+                    30s));
                 const std::size_t flipped = cow->LineCount();
                 ASSERT_TRUE(cow->WaitForFrom(flipped, IsTick, 30s));
             } else {

@@ -52,7 +52,8 @@ protected:
         Bitmap frame(kSize, kSize);
         for (int y = 0; y < kSize; ++y)
             for (int x = 0; x < kSize; ++x)
-                frame.SetPixel(x, y, desktop::RGB(std::uint8_t(seed), std::uint8_t(x * 40 + y), std::uint8_t(y * 50)));
+                frame.SetPixel(x, y,
+                               desktop::RGB(std::uint8_t(seed), std::uint8_t(x * 40 + y), std::uint8_t(y * 50)));
         return frame;
     }
 

@@ -99,10 +99,10 @@ TEST(X11Messages, ClientMessagesOfOtherClientsAreQueuedAndMalformedOnesIgnored) 
     };
     P().SetOnMessage([&](TMsg& msg, bool&) { received.push_back(msg); });
 
-    other.SendClientMessage(window, quorvel, 8, 1424, 1, 2);                     // wrong format
-    other.SendClientMessage(window, other.AtomOf("_SOMEONE_ELSE"), 32, 1424);    // other atom
-    other.SendClientMessage(window, other.AtomOf("WM_PROTOCOLS"), 32, 1424);     // not a close request
-    other.SendClientMessage(window, quorvel, 32, long(deleteWindow), 0, 0);      // a number, not a close
+    other.SendClientMessage(window, quorvel, 8, 1424, 1, 2);                   // wrong format
+    other.SendClientMessage(window, other.AtomOf("_SOMEONE_ELSE"), 32, 1424);  // other atom
+    other.SendClientMessage(window, other.AtomOf("WM_PROTOCOLS"), 32, 1424);   // not a close request
+    other.SendClientMessage(window, quorvel, 32, long(deleteWindow), 0, 0);    // a number, not a close
     other.SendClientMessage(window, quorvel, 32, 1425, -1, -2000000000);
 
     ASSERT_TRUE(RunUntil(shown.form, [&] { return received.size() >= 2; }));
@@ -206,9 +206,18 @@ TEST(X11Timer, CountdownRestartsOnEnableAndOnANewIntervalButNotOnTheSameValue) {
     const auto start = Clock::now();
     TickLog restarted, sameValue, newInterval, zero;
     std::unique_ptr<Timer> a, b, c, d;
-    a = P().CreateTimer([&] { restarted.at.push_back(MsSince(start)); a->SetEnabled(false); });
-    b = P().CreateTimer([&] { sameValue.at.push_back(MsSince(start)); b->SetEnabled(false); });
-    c = P().CreateTimer([&] { newInterval.at.push_back(MsSince(start)); c->SetEnabled(false); });
+    a = P().CreateTimer([&] {
+        restarted.at.push_back(MsSince(start));
+        a->SetEnabled(false);
+    });
+    b = P().CreateTimer([&] {
+        sameValue.at.push_back(MsSince(start));
+        b->SetEnabled(false);
+    });
+    c = P().CreateTimer([&] {
+        newInterval.at.push_back(MsSince(start));
+        c->SetEnabled(false);
+    });
     d = P().CreateTimer([&] { zero.at.push_back(MsSince(start)); });
     a->SetInterval(400);
     b->SetInterval(400);
@@ -220,14 +229,15 @@ TEST(X11Timer, CountdownRestartsOnEnableAndOnANewIntervalButNotOnTheSameValue) {
     poke = P().CreateTimer([&] {
         poke->SetEnabled(false);
         a->SetEnabled(false);
-        a->SetEnabled(true);    // countdown of 400 from here
-        b->SetInterval(400);    // unchanged
-        c->SetInterval(300);    // countdown of 300 from here
+        a->SetEnabled(true);  // countdown of 400 from here
+        b->SetInterval(400);  // unchanged
+        c->SetInterval(300);  // countdown of 300 from here
     });
     poke->SetInterval(200);
     const auto pokeStart = Clock::now();
-    RunUntil(shown.form, [&] { return !restarted.at.empty() && !sameValue.at.empty() && !newInterval.at.empty() &&
-                                      MsSince(start) > 800; });
+    RunUntil(shown.form, [&] {
+        return !restarted.at.empty() && !sameValue.at.empty() && !newInterval.at.empty() && MsSince(start) > 800;
+    });
     (void)pokeStart;
     ASSERT_EQ(restarted.at.size(), 1u);
     ASSERT_EQ(sameValue.at.size(), 1u);
@@ -271,7 +281,8 @@ TEST(X11Timer, AnExceptionGoesToTheDefaultHandlerAndTheLoopGoesOn) {
     thrower.reset();
     // One error window shows, however many errors there were.
     OtherClient client;
-    const bool shownError = RunUntil(shown.form, [&] { return !client.ViewableWindowsNamed("Quorvel - errore", false).empty(); });
+    const bool shownError =
+        RunUntil(shown.form, [&] { return !client.ViewableWindowsNamed("Quorvel - errore", false).empty(); });
     const bool synced = RunUntilSynced(shown.form);
     const std::string errors = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(reached);

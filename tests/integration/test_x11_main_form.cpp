@@ -179,9 +179,10 @@ TEST(X11MainForm, DragMoveFollowsThePointerUntilTheButtonIsReleased) {
     RecordingTarget target(shown.form, true);
     shown.form.SetMouseTarget(&target);
     ASSERT_TRUE(RunUntilSynced(shown.form)) << "no answer to the sync request";
-    const pid_t xdotool = Spawn({"xdotool", "mousemove", "130", "120", "sleep", "0.2", "mousedown", "1", "sleep",
-                                 "0.2", "mousemove", "180", "150", "sleep", "0.1", "mousemove", "230", "170",
-                                 "sleep", "0.2", "mouseup", "1"});
+    const pid_t xdotool =
+        Spawn({"xdotool", "mousemove", "130",       "120", "sleep",   "0.2",   "mousedown", "1",
+               "sleep",   "0.2",       "mousemove", "180", "150",     "sleep", "0.1",       "mousemove",
+               "230",     "170",       "sleep",     "0.2", "mouseup", "1"});
     ASSERT_GT(xdotool, 0);
     const bool dropped = RunUntil(shown.form, [&] { return target.droppedAt.has_value(); });
     EXPECT_EQ(WaitFor(xdotool), 0);
@@ -210,8 +211,8 @@ TEST(X11MainForm, DoubleClickMarksTheSecondPress) {
     RecordingTarget target(shown.form, false);
     shown.form.SetMouseTarget(&target);
     ASSERT_TRUE(RunUntilSynced(shown.form)) << "no answer to the sync request";
-    const pid_t xdotool =
-        Spawn({"xdotool", "mousemove", "410", "310", "sleep", "0.1", "click", "--repeat", "2", "--delay", "80", "1"});
+    const pid_t xdotool = Spawn(
+        {"xdotool", "mousemove", "410", "310", "sleep", "0.1", "click", "--repeat", "2", "--delay", "80", "1"});
     RunUntil(shown.form, [&] { return target.Count('u', TMouseButton::mbLeft) >= 2; });
     WaitFor(xdotool);
     std::vector<RecordingTarget::Event> downs;

@@ -29,8 +29,8 @@ using desktop::WindowHandle;
 // kStateDeadline.
 xcb_connection_t* Connect() {
     xcb_connection_t* c = nullptr;
-    desktop::RetryWithBackoffUntil(std::chrono::steady_clock::now() + kStateDeadline, std::chrono::milliseconds(20),
-                                   std::chrono::milliseconds(1000), [&] {
+    desktop::RetryWithBackoffUntil(std::chrono::steady_clock::now() + kStateDeadline,
+                                   std::chrono::milliseconds(20), std::chrono::milliseconds(1000), [&] {
                                        if (c) xcb_disconnect(c);
                                        c = xcb_connect(nullptr, nullptr);
                                        return !xcb_connection_has_error(c);
@@ -52,8 +52,8 @@ bool WindowManagerRunning() {
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
     bool running = false;
     if (atom && atom->atom != XCB_ATOM_NONE) {
-        xcb_get_property_reply_t* property = xcb_get_property_reply(
-            c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        xcb_get_property_reply_t* property =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
         running = property && xcb_get_property_value_length(property) == 4;
         free(property);
     }
@@ -310,8 +310,9 @@ TEST_F(X11ProbeTest, AWindowThatIsGoneAnswersAsAbsent) {
     EXPECT_EQ(At(150, 150), top);
 
     Ok("destroy doomed");
-    EXPECT_TRUE(Eventually([&] { return probe_->WindowFromPoint(TPoint{150, 150}) == kNoWindow; }))
-        << "waited for the probe to find no window at (150, 150) once the window was destroyed";
+    EXPECT_TRUE(Eventually([&] {
+        return probe_->WindowFromPoint(TPoint{150, 150}) == kNoWindow;
+    })) << "waited for the probe to find no window at (150, 150) once the window was destroyed";
     TRect rect;
     EXPECT_FALSE(probe_->GetWindowRect(top, rect));
     EXPECT_EQ(probe_->GetWindowText(top), "");

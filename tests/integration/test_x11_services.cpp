@@ -34,9 +34,9 @@ TEST(X11Dialog, ShowsCentredAndEndsByItsButtonOrItsCloseBox) {
     dialog->AddLabel(link);
     dialog->AddImage(ImageLayout{8, 13, Bitmap(148, 100, clWhite)});
     dialog->AddButton(ButtonLayout{"OK", 112, 160, 75, 25, [&] {
-                                     ++okClicks;
-                                     dialog->Close();
-                                 }});
+                                       ++okClicks;
+                                       dialog->Close();
+                                   }});
 
     struct Step {
         const char* how;
@@ -112,7 +112,9 @@ void WhileShown(Dialog& dialog, const char* title, const std::function<bool(cons
         returned = true;
     });
     opener->SetInterval(10);
-    ASSERT_TRUE(RunUntil(shown.form, [&] { return returned; }, 2 * kStateDeadline)) << "the dialog stayed open";
+    ASSERT_TRUE(RunUntil(
+        shown.form, [&] { return returned; }, 2 * kStateDeadline))
+        << "the dialog stayed open";
     EXPECT_TRUE(checked) << "the dialog never passed its check";
 }
 
@@ -136,7 +138,8 @@ TEST(X11Dialog, IsAFixedSizeDialogWithACloseBoxKeptAboveTheOthers) {
         const bool above =
             std::find(state.begin(), state.end(), long(other.AtomOf("_NET_WM_STATE_ABOVE"))) != state.end();
         // Functions move and close only; decorations border, title and menu (the close box).
-        const bool closeBoxOnly = motif.size() >= 3 && motif[0] == 3 && motif[1] == (4 | 32) && motif[2] == (2 | 8 | 16);
+        const bool closeBoxOnly =
+            motif.size() >= 3 && motif[0] == 3 && motif[1] == (4 | 32) && motif[2] == (2 | 8 | 16);
         const bool fixedSize = sized && (hints.flags & PMinSize) && (hints.flags & PMaxSize) &&
                                hints.min_width == 293 && hints.max_width == 293 && hints.min_height == 191 &&
                                hints.max_height == 191;
@@ -246,12 +249,12 @@ TEST(X11InfoBox, EveryTextFitsItsControlInArialAndInTheFallbackFace) {
     }
 }
 
-
 // --- shell ------------------------------------------------------------------
 
 TEST(X11Shell, StartsTheCommandWithTheAddressAsOneArgumentAndReapsIt) {
     ShownForm shown;
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("quorvel-shell-" + std::to_string(getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("quorvel-shell-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::filesystem::path script = dir / "fake-open";
     const std::filesystem::path out = dir / "args";
@@ -344,7 +347,8 @@ std::vector<std::uint8_t> Played(const std::vector<std::uint8_t>& raw, std::uint
 
 TEST(X11Sound, TheDiskDriverReceivesExactlyTheWavesSamples) {
     ShownForm shown;
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("quorvel-sound-" + std::to_string(getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("quorvel-sound-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::filesystem::path raw = dir / "out.raw";
     // The audio subsystem starts with the first sound and reads these then.
@@ -363,7 +367,8 @@ TEST(X11Sound, TheDiskDriverReceivesExactlyTheWavesSamples) {
 
     // A file plays the same way.
     const std::filesystem::path file = dir / "SOUND1.WAV";
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(wave.data()), std::streamsize(wave.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(wave.data()), std::streamsize(wave.size()));
     player.PlayFile(file.string());
     EXPECT_TRUE(RunUntil(shown.form, [&] { return !player.DeviceOpen(); }));
     EXPECT_EQ(Played(ReadAll(raw), 0x80), samples);

@@ -23,7 +23,8 @@ namespace {
 // them); a missing one stops the test with its name.
 std::string FromEnvironment(const char* name) {
     const char* value = std::getenv(name);
-    if (!value || !*value) throw std::runtime_error(std::string(name) + " is not set: run through the Windows build's ctest");
+    if (!value || !*value)
+        throw std::runtime_error(std::string(name) + " is not set: run through the Windows build's ctest");
     return value;
 }
 
@@ -71,7 +72,8 @@ int RunExe(const std::vector<std::string>& command) {
 
 TestWindows::TestWindows() {
     int toChild[2], fromChild[2];
-    if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
@@ -123,7 +125,8 @@ std::string TestWindows::Command(const std::string& line, std::chrono::milliseco
             if (!answer.empty() && answer.back() == '\r') answer.pop_back();
             return answer;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         pollfd wait{output_, POLLIN, 0};
         if (poll(&wait, 1, int(left.count())) <= 0) continue;

@@ -39,7 +39,6 @@ extern char** environ;
 
 namespace desktop::x11 {
 
-
 using Clock = std::chrono::steady_clock;
 
 inline double MsSince(Clock::time_point start) {

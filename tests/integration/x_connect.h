@@ -15,8 +15,8 @@
 
 inline Display* OpenDisplayPatiently() {
     Display* display = nullptr;
-    desktop::RetryWithBackoffUntil(std::chrono::steady_clock::now() + kStateDeadline, std::chrono::milliseconds(25),
-                                   std::chrono::milliseconds(1000), [&] {
+    desktop::RetryWithBackoffUntil(std::chrono::steady_clock::now() + kStateDeadline,
+                                   std::chrono::milliseconds(25), std::chrono::milliseconds(1000), [&] {
                                        display = XOpenDisplay(nullptr);
                                        return display != nullptr;
                                    });

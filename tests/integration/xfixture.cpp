@@ -99,8 +99,7 @@ Window TopLevelOf(Window window) {
     for (int depth = 0; depth < 16; ++depth) {
         Window root_return = 0, parent = 0, *children = nullptr;
         unsigned count = 0;
-        if (!XQueryTree(display, current, &root_return, &parent, &children, &count) || x_error)
-            return 0;
+        if (!XQueryTree(display, current, &root_return, &parent, &children, &count) || x_error) return 0;
         if (children) XFree(children);
         if (parent == root) return current;
         current = parent;
@@ -127,17 +126,15 @@ bool RootGeometry(Window window, int& x, int& y, unsigned& w, unsigned& h) {
     Window root_return = 0, child = 0;
     int local_x = 0, local_y = 0;
     unsigned border = 0, depth = 0;
-    if (!XGetGeometry(display, window, &root_return, &local_x, &local_y, &w, &h, &border, &depth) ||
-        x_error)
+    if (!XGetGeometry(display, window, &root_return, &local_x, &local_y, &w, &h, &border, &depth) || x_error)
         return false;
     return XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child) && !x_error;
 }
 
 void SetTitle(Window window, const std::string& title) {
     XStoreName(display, window, title.c_str());
-    XChangeProperty(display, window, Intern("_NET_WM_NAME"), Intern("UTF8_STRING"), 8,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(title.data()),
-                    int(title.size()));
+    XChangeProperty(display, window, Intern("_NET_WM_NAME"), Intern("UTF8_STRING"), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()), int(title.size()));
 }
 
 void SetAtoms(Window window, const char* property, const std::vector<Atom>& values) {
@@ -188,13 +185,20 @@ std::string Create(std::istringstream& in) {
     bool override_redirect = false, maximized = false, maximized_vert = false, mapped = true;
     std::string type, transient, hole, title = name, word;
     while (in >> word) {
-        if (word == "override") override_redirect = true;
-        else if (word == "maximized") maximized = true;
-        else if (word == "maximized_vert") maximized_vert = true;
-        else if (word == "unmapped") mapped = false;
-        else if (word.rfind("type=", 0) == 0) type = word.substr(5);
-        else if (word.rfind("transient=", 0) == 0) transient = word.substr(10);
-        else if (word.rfind("hole=", 0) == 0) hole = word.substr(5);
+        if (word == "override")
+            override_redirect = true;
+        else if (word == "maximized")
+            maximized = true;
+        else if (word == "maximized_vert")
+            maximized_vert = true;
+        else if (word == "unmapped")
+            mapped = false;
+        else if (word.rfind("type=", 0) == 0)
+            type = word.substr(5);
+        else if (word.rfind("transient=", 0) == 0)
+            transient = word.substr(10);
+        else if (word.rfind("hole=", 0) == 0)
+            hole = word.substr(5);
         else if (word.rfind("title=", 0) == 0) {
             std::string rest;
             std::getline(in, rest);
@@ -209,8 +213,8 @@ std::string Create(std::istringstream& in) {
     XSetWindowAttributes attributes{};
     attributes.override_redirect = override_redirect;
     attributes.background_pixel = WhitePixel(display, DefaultScreen(display));
-    Window window = XCreateWindow(display, root, x, y, w, h, 0, CopyFromParent, InputOutput,
-                                  CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    Window window = XCreateWindow(display, root, x, y, w, h, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                  CWOverrideRedirect | CWBackPixel, &attributes);
     XSizeHints hints{};
     hints.flags = USPosition | PPosition;
     hints.x = x;
@@ -252,7 +256,8 @@ std::string Move(Window window, std::istringstream& in) {
         return (RootGeometry(window, wx, wy, w, h) && wx == x && wy == y) ||
                (top && RootGeometry(top, fx, fy, w, h) && fx == x && fy == y);
     });
-    return done ? "ok" : Waited("the window or its frame to arrive at " + std::to_string(x) + " " + std::to_string(y));
+    return done ? "ok"
+                : Waited("the window or its frame to arrive at " + std::to_string(x) + " " + std::to_string(y));
 }
 
 std::string Resize(Window window, std::istringstream& in) {
@@ -268,27 +273,30 @@ std::string Resize(Window window, std::istringstream& in) {
 }
 
 std::string Restack(Window window, bool raise) {
-    if (raise) XRaiseWindow(display, window);
-    else XLowerWindow(display, window);
+    if (raise)
+        XRaiseWindow(display, window);
+    else
+        XLowerWindow(display, window);
     bool done = WaitUntil([&] {
         std::vector<Window> order = FixtureStacking();
         Window top = TopLevelOf(window);
         return !order.empty() && (raise ? order.back() : order.front()) == top;
     });
-    return done ? "ok" : Waited(std::string("the window to be the ") + (raise ? "topmost" : "lowest") + " fixture window");
+    return done
+               ? "ok"
+               : Waited(std::string("the window to be the ") + (raise ? "topmost" : "lowest") + " fixture window");
 }
 
 std::string Churn(std::istringstream& in) {
     int count = 0, x = 0, y = 0;
     unsigned w = 0, h = 0;
-    if (!(in >> count >> x >> y >> w >> h) || w == 0 || h == 0)
-        return "error usage: churn N x y w h";
+    if (!(in >> count >> x >> y >> w >> h) || w == 0 || h == 0) return "error usage: churn N x y w h";
     Window previous = 0;
     for (int i = 0; i < count; ++i) {
         XSetWindowAttributes attributes{};
         attributes.override_redirect = (i % 2) == 0;
-        Window window = XCreateWindow(display, root, x + i % 50, y, w, h, 0, CopyFromParent,
-                                      InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+        Window window = XCreateWindow(display, root, x + i % 50, y, w, h, 0, CopyFromParent, InputOutput,
+                                      CopyFromParent, CWOverrideRedirect, &attributes);
         SetTitle(window, "churn " + std::to_string(i));
         XMapWindow(display, window);
         XMoveWindow(display, window, x + (i * 7) % 100, y + (i * 3) % 50);
@@ -353,8 +361,7 @@ std::string Run(const std::string& line) {
         int x = 0, y = 0;
         unsigned w = 0, h = 0;
         if (!RootGeometry(window, x, y, w, h)) return "error gone";
-        return std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " +
-               std::to_string(h);
+        return std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " + std::to_string(h);
     }
     return "error unknown command " + command;
 }

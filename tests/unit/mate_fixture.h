@@ -22,16 +22,18 @@ protected:
     MateTest() {
         SharedSteps().Reset();
         form->Place(quorvel::kMainFormBounds.left, quorvel::kMainFormBounds.top, quorvel::kMainFormBounds.width,
-                     quorvel::kMainFormBounds.height);
+                    quorvel::kMainFormBounds.height);
         mate = std::make_unique<TZZoveziVavi>(view, *form);
     }
 
     // Frames with the sizes and anchors of the cow's frames.
     void AddCowSizedFrames() {
-        struct Size { std::int32_t id, w, h, anchorX; };
+        struct Size {
+            std::int32_t id, w, h, anchorX;
+        };
         for (Size s : {Size{1, 72, 41, 34}, Size{2, 81, 41, 34}, Size{3, 81, 42, 35}, Size{4, 76, 42, 30},
-                       Size{100, 49, 42, 24}, Size{101, 49, 42, 24}, Size{102, 49, 42, 25},
-                       Size{103, 49, 42, 24}, Size{104, 49, 42, 24}})
+                       Size{100, 49, 42, 24}, Size{101, 49, 42, 24}, Size{102, 49, 42, 25}, Size{103, 49, 42, 24},
+                       Size{104, 49, 42, 24}})
             resources.bitmaps[s.id] = testing_frames::DibOf(testing_frames::MarkedFrame(s.w, s.h, s.anchorX));
     }
 

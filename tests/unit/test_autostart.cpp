@@ -48,7 +48,7 @@ TEST(Autostart, ExecArgumentsAreQuotedOnlyWhenNeeded) {
         {"--speed", "--speed"},
         {"/usr/bin/quorvel", "/usr/bin/quorvel"},
         {"/opt/my cow/quorvel", "\"/opt/my cow/quorvel\""},
-        {"a\"b", "\"a\\\\\"b\""},      // \" inside quotes, its backslash escaped again
+        {"a\"b", "\"a\\\\\"b\""},  // \" inside quotes, its backslash escaped again
         {"$HOME", "\"\\\\$HOME\""},
         {"50%", "50%%"},
         {"", "\"\""},

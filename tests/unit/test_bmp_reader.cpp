@@ -165,12 +165,16 @@ std::vector<DepthCase> DepthCases() {
     auto indexed = [](std::uint16_t bpp, std::uint32_t header) {
         const std::uint32_t n = 1u << bpp;
         const std::vector<TColor> palette = TestPalette(n);
-        return DepthCase{
-            bpp == 1 ? "indexed1" : bpp == 4 ? "indexed4" : "indexed8",
-            bpp, header, 0, {0, 0, 0},
-            [n](std::int32_t x, std::int32_t y) { return PatternIndex(x, y, n); },
-            [n, palette](std::int32_t x, std::int32_t y) { return palette[PatternIndex(x, y, n)]; },
-            n};
+        return DepthCase{bpp == 1   ? "indexed1"
+                         : bpp == 4 ? "indexed4"
+                                    : "indexed8",
+                         bpp,
+                         header,
+                         0,
+                         {0, 0, 0},
+                         [n](std::int32_t x, std::int32_t y) { return PatternIndex(x, y, n); },
+                         [n, palette](std::int32_t x, std::int32_t y) { return palette[PatternIndex(x, y, n)]; },
+                         n};
     };
     auto rgb = [](std::int32_t x, std::int32_t y) {
         return RGB(std::uint8_t(x * 30 + 10), std::uint8_t(y * 80 + 5), std::uint8_t(200 - x * y * 9));
@@ -181,18 +185,29 @@ std::vector<DepthCase> DepthCases() {
     cases.push_back(core);
     auto bgr = [rgb](std::int32_t x, std::int32_t y) {
         const TColor c = rgb(x, y);
-        return std::uint32_t(GetBValue(c)) | (std::uint32_t(GetGValue(c)) << 8) | (std::uint32_t(GetRValue(c)) << 16);
+        return std::uint32_t(GetBValue(c)) | (std::uint32_t(GetGValue(c)) << 8) |
+               (std::uint32_t(GetRValue(c)) << 16);
     };
     cases.push_back({"rgb24", 24, 40, 0, {0, 0, 0}, bgr, rgb, 0});
     cases.push_back({"core24", 24, 12, 0, {0, 0, 0}, bgr, rgb, 0});
-    cases.push_back({"rgb32", 32, 40, 0, {0, 0, 0},
-                     [bgr](std::int32_t x, std::int32_t y) { return bgr(x, y) | 0xAB000000u; }, rgb, 0});
+    cases.push_back({"rgb32",
+                     32,
+                     40,
+                     0,
+                     {0, 0, 0},
+                     [bgr](std::int32_t x, std::int32_t y) { return bgr(x, y) | 0xAB000000u; },
+                     rgb,
+                     0});
     // 5-bit channels: values 0..31 scale to 0..255.
     auto five = [](std::int32_t x, std::int32_t y, int channel) {
         return std::uint32_t(x * 4 + y * 3 + channel * 7) % 32;
     };
     auto scale = [](std::uint32_t v, std::uint32_t max) { return std::uint8_t((v * 255 + max / 2) / max); };
-    cases.push_back({"rgb555", 16, 40, 0, {0, 0, 0},
+    cases.push_back({"rgb555",
+                     16,
+                     40,
+                     0,
+                     {0, 0, 0},
                      [five](std::int32_t x, std::int32_t y) {
                          return (five(x, y, 0) << 10) | (five(x, y, 1) << 5) | five(x, y, 2);
                      },
@@ -287,8 +302,7 @@ TEST(BmpReader, AFileIsReadFromWhereItsPixelOffsetPoints) {
     w.bitsPerPixel = 24;
     w.gapBeforePixels = 10;
     w.values = {0x0000FF, 0x00FF00, 0xFF0000, 0x123456};
-    EXPECT_EQ(ReadBmp(w.File(), true),
-              ExpectedBitmap(2, 2, [](std::int32_t x, std::int32_t y) {
+    EXPECT_EQ(ReadBmp(w.File(), true), ExpectedBitmap(2, 2, [](std::int32_t x, std::int32_t y) {
                   // stored blue, green, red
                   const TColor colours[] = {RGB(0, 0, 255), RGB(0, 255, 0), RGB(255, 0, 0), RGB(0x12, 0x34, 0x56)};
                   return colours[y * 2 + x];
@@ -345,17 +359,35 @@ std::vector<MalformedCase> MalformedCases() {
     };
     return {
         {"empty file", [] { return Bytes{}; }, true, "Not a bitmap file"},
-        {"wrong signature", [] { Bytes b = SmallIndexed().File(); b[1] = 'X'; return b; }, true, "Not a bitmap file"},
-        {"file shorter than its header", [] { return Bytes{'B', 'M', 0, 0}; }, true, "Not a bitmap file"},
+        {"wrong signature",
+         [] {
+             Bytes b = SmallIndexed().File();
+             b[1] = 'X';
+             return b;
+         },
+         true, "Not a bitmap file"},
+        {"file shorter than its header",
+         [] {
+             return Bytes{'B', 'M', 0, 0};
+         },
+         true, "Not a bitmap file"},
         {"empty resource", [] { return Bytes{}; }, false, "Bitmap data is truncated"},
-        {"info header cut short", [] { Bytes b = SmallIndexed().Dib(); b.resize(30); return b; }, false,
-         "Bitmap data is truncated"},
+        {"info header cut short",
+         [] {
+             Bytes b = SmallIndexed().Dib();
+             b.resize(30);
+             return b;
+         },
+         false, "Bitmap data is truncated"},
         {"unknown header size", with([](BmpWriter& w) { w.headerSize = 64; }), false,
          "Bitmap header size 64 is not supported"},
         {"run-length compression", with([](BmpWriter& w) { w.compression = 1; }), false,
          "Bitmap compression 1 is not supported"},
-        {"bit fields at 8 bits", with([](BmpWriter& w) { w.bitsPerPixel = 8; w.compression = 3; }), false,
-         "Bitmap compression 3 is not supported at 8 bits per pixel"},
+        {"bit fields at 8 bits", with([](BmpWriter& w) {
+             w.bitsPerPixel = 8;
+             w.compression = 3;
+         }),
+         false, "Bitmap compression 3 is not supported at 8 bits per pixel"},
         {"JPEG compression", with([](BmpWriter& w) { w.compression = 4; }), false,
          "Bitmap compression 4 is not supported"},
         {"2 bits per pixel", with([](BmpWriter& w) { w.bitsPerPixel = 2; }), false,
@@ -363,51 +395,101 @@ std::vector<MalformedCase> MalformedCases() {
         {"0 bits per pixel", with([](BmpWriter& w) { w.bitsPerPixel = 0; }), false,
          "Bitmap depth of 0 bits per pixel is not supported"},
         {"two planes", with([](BmpWriter& w) { w.planes = 2; }), false, "Bitmap has 2 planes instead of 1"},
-        {"negative width", with([](BmpWriter& w) { w.width = -5; w.values.clear(); }), false,
-         "Bitmap width -5 is negative"},
-        {"height INT32_MIN", with([](BmpWriter& w) { w.height = INT32_MIN; w.values.clear(); }), false,
-         "Bitmap height -2147483648 is out of range"},
-        {"huge image", with([](BmpWriter& w) { w.width = 100000; w.height = 100000; w.values.clear(); }), false,
-         "Bitmap size 100000 x 100000 is too large"},
-        {"size whose product overflows 32 bits",
-         with([](BmpWriter& w) { w.width = INT32_MAX; w.height = -INT32_MAX; w.values.clear(); }), false,
-         "Bitmap size 2147483647 x 2147483647 is too large"},
-        {"pixels one byte short", [] { Bytes b = SmallIndexed().Dib(); b.pop_back(); return b; }, false,
-         "Bitmap data is truncated"},
-        {"palette cut short", [] { Bytes b = SmallIndexed().Dib(); b.resize(40 + 30); return b; }, false,
-         "Bitmap data is truncated"},
-        {"palette index beyond the colours used",
-         with([](BmpWriter& w) { w.bitsPerPixel = 8; w.colorsUsed = 16; w.values[4] = 200; }), false,
-         "Bitmap palette index 200 is outside its 16 colours"},
-        {"4-bit index beyond a two-colour palette",
-         with([](BmpWriter& w) { w.colorsUsed = 2; w.palette.resize(2); w.values = {0, 1, 0, 1, 5, 1}; }), false,
-         "Bitmap palette index 5 is outside its 2 colours"},
-        {"index equal to the number of colours",
-         with([](BmpWriter& w) { w.colorsUsed = 2; w.palette.resize(2); w.values = {0, 1, 2, 1, 0, 1}; }), false,
-         "Bitmap palette index 2 is outside its 2 colours"},
-        {"1-bit index beyond a one-colour palette",
-         with([](BmpWriter& w) {
-             w.bitsPerPixel = 1; w.colorsUsed = 1; w.palette.resize(1); w.values = {0, 0, 0, 0, 0, 1};
-         }), false, "Bitmap palette index 1 is outside its 1 colours"},
-        {"more colours used than the depth allows",
-         with([](BmpWriter& w) { w.bitsPerPixel = 8; w.colorsUsed = 300; }), false,
-         "Bitmap palette of 300 colours is too large for 8 bits per pixel"},
-        {"huge optional palette at 24 bits",
-         with([](BmpWriter& w) { w.bitsPerPixel = 24; w.palette.clear(); w.colorsUsed = 0xFFFFFFFF; }), false,
-         "Bitmap data is truncated"},
+        {"negative width", with([](BmpWriter& w) {
+             w.width = -5;
+             w.values.clear();
+         }),
+         false, "Bitmap width -5 is negative"},
+        {"height INT32_MIN", with([](BmpWriter& w) {
+             w.height = INT32_MIN;
+             w.values.clear();
+         }),
+         false, "Bitmap height -2147483648 is out of range"},
+        {"huge image", with([](BmpWriter& w) {
+             w.width = 100000;
+             w.height = 100000;
+             w.values.clear();
+         }),
+         false, "Bitmap size 100000 x 100000 is too large"},
+        {"size whose product overflows 32 bits", with([](BmpWriter& w) {
+             w.width = INT32_MAX;
+             w.height = -INT32_MAX;
+             w.values.clear();
+         }),
+         false, "Bitmap size 2147483647 x 2147483647 is too large"},
+        {"pixels one byte short",
+         [] {
+             Bytes b = SmallIndexed().Dib();
+             b.pop_back();
+             return b;
+         },
+         false, "Bitmap data is truncated"},
+        {"palette cut short",
+         [] {
+             Bytes b = SmallIndexed().Dib();
+             b.resize(40 + 30);
+             return b;
+         },
+         false, "Bitmap data is truncated"},
+        {"palette index beyond the colours used", with([](BmpWriter& w) {
+             w.bitsPerPixel = 8;
+             w.colorsUsed = 16;
+             w.values[4] = 200;
+         }),
+         false, "Bitmap palette index 200 is outside its 16 colours"},
+        {"4-bit index beyond a two-colour palette", with([](BmpWriter& w) {
+             w.colorsUsed = 2;
+             w.palette.resize(2);
+             w.values = {0, 1, 0, 1, 5, 1};
+         }),
+         false, "Bitmap palette index 5 is outside its 2 colours"},
+        {"index equal to the number of colours", with([](BmpWriter& w) {
+             w.colorsUsed = 2;
+             w.palette.resize(2);
+             w.values = {0, 1, 2, 1, 0, 1};
+         }),
+         false, "Bitmap palette index 2 is outside its 2 colours"},
+        {"1-bit index beyond a one-colour palette", with([](BmpWriter& w) {
+             w.bitsPerPixel = 1;
+             w.colorsUsed = 1;
+             w.palette.resize(1);
+             w.values = {0, 0, 0, 0, 0, 1};
+         }),
+         false, "Bitmap palette index 1 is outside its 1 colours"},
+        {"more colours used than the depth allows", with([](BmpWriter& w) {
+             w.bitsPerPixel = 8;
+             w.colorsUsed = 300;
+         }),
+         false, "Bitmap palette of 300 colours is too large for 8 bits per pixel"},
+        {"huge optional palette at 24 bits", with([](BmpWriter& w) {
+             w.bitsPerPixel = 24;
+             w.palette.clear();
+             w.colorsUsed = 0xFFFFFFFF;
+         }),
+         false, "Bitmap data is truncated"},
         {"pixel offset past the end", patchedFile(10, 5000), true, "Bitmap pixel offset 5000 lies outside"},
-        {"pixel offset at 4 GiB", patchedFile(10, 0xFFFFFFFF), true, "Bitmap pixel offset 4294967295 lies outside"},
-        {"pixel offset inside the header", patchedFile(10, 20), true, "Bitmap pixel offset 20 overlaps its header"},
-        {"pixel offset leaving too few pixels", patchedFile(10, 14 + 40 + 64 + 4), true, "Bitmap data is truncated"},
-        {"scattered colour mask",
-         with([](BmpWriter& w) {
-             w.bitsPerPixel = 16; w.compression = 3; w.palette.clear();
-             w.masks[0] = 0xF00F; w.masks[1] = 0x07E0; w.masks[2] = 0x001F;
-         }), false, "Bitmap colour mask 0x0000F00F is not contiguous"},
+        {"pixel offset at 4 GiB", patchedFile(10, 0xFFFFFFFF), true,
+         "Bitmap pixel offset 4294967295 lies outside"},
+        {"pixel offset inside the header", patchedFile(10, 20), true,
+         "Bitmap pixel offset 20 overlaps its header"},
+        {"pixel offset leaving too few pixels", patchedFile(10, 14 + 40 + 64 + 4), true,
+         "Bitmap data is truncated"},
+        {"scattered colour mask", with([](BmpWriter& w) {
+             w.bitsPerPixel = 16;
+             w.compression = 3;
+             w.palette.clear();
+             w.masks[0] = 0xF00F;
+             w.masks[1] = 0x07E0;
+             w.masks[2] = 0x001F;
+         }),
+         false, "Bitmap colour mask 0x0000F00F is not contiguous"},
         {"core header cut short", [] { return Bytes{12, 0, 0, 0, 3, 0}; }, false, "Bitmap data is truncated"},
-        {"16 bits with a core header",
-         with([](BmpWriter& w) { w.headerSize = 12; w.bitsPerPixel = 16; w.palette.clear(); }), false,
-         "Bitmap depth of 16 bits per pixel is not supported"},
+        {"16 bits with a core header", with([](BmpWriter& w) {
+             w.headerSize = 12;
+             w.bitsPerPixel = 16;
+             w.palette.clear();
+         }),
+         false, "Bitmap depth of 16 bits per pixel is not supported"},
     };
 }
 
@@ -487,35 +569,63 @@ struct RleCase {
 
 std::vector<RleCase> RleCases() {
     return {
-        {"RLE8 runs, an end of line after every row, then the end", kRle8, 4, 3,
+        {"RLE8 runs, an end of line after every row, then the end",
+         kRle8,
+         4,
+         3,
          {4, 1, 0, 0, 2, 2, 2, 3, 0, 0, 4, 5, 0, 0, 0, 1},
          {5, 5, 5, 5, 2, 2, 3, 3, 1, 1, 1, 1}},
-        {"RLE8 absolute run of odd length with its pad byte", kRle8, 4, 3,
+        {"RLE8 absolute run of odd length with its pad byte",
+         kRle8,
+         4,
+         3,
          {0, 3, 7, 8, 9, 0, 1, 6, 0, 1},
          {0, 0, 0, 0, 0, 0, 0, 0, 7, 8, 9, 6}},
-        {"RLE8 absolute runs of even length without padding", kRle8, 4, 3,
+        {"RLE8 absolute runs of even length without padding",
+         kRle8,
+         4,
+         3,
          {0, 4, 1, 2, 3, 4, 0, 0, 0, 4, 4, 3, 2, 1, 0, 1},
          {0, 0, 0, 0, 4, 3, 2, 1, 1, 2, 3, 4}},
-        {"RLE8 delta skips pixels, which keep index 0", kRle8, 4, 3,
+        {"RLE8 delta skips pixels, which keep index 0",
+         kRle8,
+         4,
+         3,
          {1, 5, 0, 2, 2, 1, 1, 6, 0, 1},
          {0, 0, 0, 0, 0, 0, 0, 6, 5, 0, 0, 0}},
-        {"RLE8 delta to the very end, then the end marker", kRle8, 4, 3,
+        {"RLE8 delta to the very end, then the end marker",
+         kRle8,
+         4,
+         3,
          {2, 9, 0, 2, 2, 3, 0, 1},
          {0, 0, 0, 0, 0, 0, 0, 0, 9, 9, 0, 0}},
         {"RLE8 the end of the data ends the bitmap", kRle8, 4, 3, {4, 9}, {0, 0, 0, 0, 0, 0, 0, 0, 9, 9, 9, 9}},
-        {"RLE4 runs alternate the byte's two pixels", kRle4, 5, 2,
+        {"RLE4 runs alternate the byte's two pixels",
+         kRle4,
+         5,
+         2,
          {5, 0x12, 0, 0, 4, 0x34, 0, 1},
          {3, 4, 3, 4, 0, 1, 2, 1, 2, 1}},
-        {"RLE4 absolute runs: odd byte count padded, even not", kRle4, 5, 2,
+        {"RLE4 absolute runs: odd byte count padded, even not",
+         kRle4,
+         5,
+         2,
          {0, 5, 0x12, 0x34, 0x50, 0, 0, 0, 0, 3, 0xAB, 0xC0, 0, 1},
          {10, 11, 12, 0, 0, 1, 2, 3, 4, 5}},
         {"RLE4 delta", kRle4, 5, 2, {0, 2, 1, 1, 2, 0x77, 0, 1}, {0, 7, 7, 0, 0, 0, 0, 0, 0, 0}},
         // Rows are encoded with the padding of their stored form: 3 pixels at
         // 8 bits are stored in 4 bytes, 5 pixels at 4 bits in 4 bytes (8 pixels).
-        {"RLE8 a run into the row's padding drops those pixels", kRle8, 3, 2,
+        {"RLE8 a run into the row's padding drops those pixels",
+         kRle8,
+         3,
+         2,
          {4, 9, 0, 0, 0, 4, 1, 2, 3, 4, 0, 1},
          {1, 2, 3, 9, 9, 9}},
-        {"RLE4 a run into the row's padding drops those pixels", kRle4, 5, 2, {8, 0x12, 0, 1},
+        {"RLE4 a run into the row's padding drops those pixels",
+         kRle4,
+         5,
+         2,
+         {8, 0x12, 0, 1},
          {0, 0, 0, 0, 0, 1, 2, 1, 2, 1}},
     };
 }
@@ -632,8 +742,8 @@ protected:
 
     std::string Write(const std::string& name, const Bytes& data) {
         const std::string path = (folder_ / name).string();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
-                                                    std::streamsize(data.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
         return path;
     }
 

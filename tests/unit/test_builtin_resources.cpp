@@ -19,9 +19,7 @@ std::uint32_t U32(Bytes d, std::size_t at) {
     return std::uint32_t(d[at]) | std::uint32_t(d[at + 1]) << 8 | std::uint32_t(d[at + 2]) << 16 |
            std::uint32_t(d[at + 3]) << 24;
 }
-std::uint16_t U16(Bytes d, std::size_t at) {
-    return std::uint16_t(d[at] | d[at + 1] << 8);
-}
+std::uint16_t U16(Bytes d, std::size_t at) { return std::uint16_t(d[at] | d[at + 1] << 8); }
 
 struct Rgb {
     int r, g, b;
@@ -80,7 +78,8 @@ TEST_P(FrameTest, HeaderDescribesAn8BitBottomUpBitmap) {
     EXPECT_EQ(U32(d, 36), 0u);
     EXPECT_EQ(40u + 1024u + std::size_t(f.stride) * f.height, f.bytes);
     for (int y = 0; y < f.height; ++y)
-        for (int x = f.width; x < f.stride; ++x) EXPECT_EQ(Pixel(d, f, x, y), 0) << "row padding at " << x << "," << y;
+        for (int x = f.width; x < f.stride; ++x)
+            EXPECT_EQ(Pixel(d, f, x, y), 0) << "row padding at " << x << "," << y;
 }
 
 TEST_P(FrameTest, MarkersAreTheOnlyBlackInColumnZeroAndTheBottomRow) {
@@ -91,7 +90,8 @@ TEST_P(FrameTest, MarkersAreTheOnlyBlackInColumnZeroAndTheBottomRow) {
     for (int y = 0; y < f.height; ++y)
         EXPECT_EQ(Pixel(d, f, 0, y), y == ground ? kBlack : kBackground) << "column 0, row " << y;
     for (int x = 0; x < f.width; ++x)
-        EXPECT_EQ(Pixel(d, f, x, f.height - 1), x == f.bottomMarkerX ? kBlack : kBackground) << "bottom row, column " << x;
+        EXPECT_EQ(Pixel(d, f, x, f.height - 1), x == f.bottomMarkerX ? kBlack : kBackground)
+            << "bottom row, column " << x;
     // All four corners are background, so mirroring keeps (0,0) transparent.
     EXPECT_EQ(Pixel(d, f, f.width - 1, 0), kBackground);
     EXPECT_EQ(Pixel(d, f, f.width - 1, f.height - 1), kBackground);
@@ -137,12 +137,25 @@ TEST(FramePalette, IsSharedAndHoldsTheColoursTheDrawingsNeed) {
     };
     const Entry expected[] = {
         // the static system colours at both ends
-        {0, 0, 0, 0}, {1, 128, 0, 0}, {7, 192, 192, 192}, {8, 192, 220, 192}, {9, 166, 202, 240},
-        {246, 255, 251, 240}, {248, 128, 128, 128}, {249, 255, 0, 0}, {250, 0, 255, 0}, {252, 0, 0, 255},
+        {0, 0, 0, 0},
+        {1, 128, 0, 0},
+        {7, 192, 192, 192},
+        {8, 192, 220, 192},
+        {9, 166, 202, 240},
+        {246, 255, 251, 240},
+        {248, 128, 128, 128},
+        {249, 255, 0, 0},
+        {250, 0, 255, 0},
+        {252, 0, 0, 255},
         {255, 255, 255, 255},
         // the drawing colours
-        {20, 128, 64, 0}, {73, 32, 32, 64}, {81, 32, 64, 64}, {82, 64, 64, 64}, {103, 224, 128, 64},
-        {135, 224, 0, 128}, {224, 0, 128, 192},
+        {20, 128, 64, 0},
+        {73, 32, 32, 64},
+        {81, 32, 64, 64},
+        {82, 64, 64, 64},
+        {103, 224, 128, 64},
+        {135, 224, 0, 128},
+        {224, 0, 128, 192},
     };
     for (const Entry& e : expected) {
         const Rgb c = PaletteEntry(first, e.n);
@@ -179,7 +192,9 @@ TEST(Icon, IsA48By48ImageWithPaletteAndMask) {
     EXPECT_TRUE(std::equal(ico.begin() + 40, ico.begin() + 1064, frame.begin() + 40));
     // The mask's top-left corner is transparent, its middle opaque; its padding bytes are zero.
     const std::size_t mask = 40 + 1024 + 48 * 48;
-    const auto maskBit = [&](int x, int y) { return (ico[mask + std::size_t(47 - y) * 8 + x / 8] >> (7 - x % 8)) & 1; };
+    const auto maskBit = [&](int x, int y) {
+        return (ico[mask + std::size_t(47 - y) * 8 + x / 8] >> (7 - x % 8)) & 1;
+    };
     EXPECT_EQ(maskBit(0, 0), 1);
     EXPECT_EQ(maskBit(24, 24), 0);
     for (int row = 0; row < 48; ++row) {
@@ -241,8 +256,8 @@ struct NameCase {
 
 TEST(RcData, NamesTheMooOnlyByHashAndItsNumber) {
     const NameCase cases[] = {
-        {"#1", true},  {"#01", true},  {"#0001", true}, {"1", false},  {"#2", false}, {"#x", false},
-        {"#", false},  {"", false},    {"#1x", false},  {"#-1", false}, {"#+1", false}, {"# 1", false},
+        {"#1", true},           {"#01", true}, {"#0001", true}, {"1", false},   {"#2", false},  {"#x", false},
+        {"#", false},           {"", false},   {"#1x", false},  {"#-1", false}, {"#+1", false}, {"# 1", false},
         {"#4294967297", false},  // would be 1 if the number wrapped round
     };
     const BuiltinResources resources;

@@ -34,15 +34,15 @@ protected:
     // Lets the next tick fall due and reports what it did.
     Seen Tick() {
         desk.Advance(mate->Timer().Interval());
-        return {mate->State().FStep, mate->State().FRepeatCount, mate->State().FPosition.X, SharedSteps().ActionFrames[std::size_t(mate->State().FStep)].Frame,
-                mate->Timer().Interval()};
+        return {mate->State().FStep, mate->State().FRepeatCount, mate->State().FPosition.X,
+                SharedSteps().ActionFrames[std::size_t(mate->State().FStep)].Frame, mate->Timer().Interval()};
     }
 };
 
 TEST_F(ClockTest, TheWalkTrace) {
     StandOnAWideSurface();
     mate->StartAction("2|50");  // the previous action: its next entry is the terminator
-    desk.draws = {0, 7, 1, 9};   // the walk; loop back; go on; the close-up
+    desk.draws = {0, 7, 1, 9};  // the walk; loop back; go on; the close-up
 
     EXPECT_EQ(Tick(), (Seen{0, 0, 308, 3, 250}));  // A: the walk is parsed and its first step shown
     EXPECT_EQ(Tick(), (Seen{1, 0, 310, 4, 250}));  // B

@@ -8,8 +8,8 @@
 namespace zscreenmate {
 namespace {
 
-using desktop::sim::FormCall;
 using desktop::TMouseButton;
+using desktop::sim::FormCall;
 
 using ComponentTest = MateTest;
 

@@ -39,7 +39,8 @@ TEST(DemoStory, TheDefaultStoryIsTold) {
     EXPECT_TRUE(AnyStep(first, [](const CowStep& s) { return s.place == 4 && s.position.Y == kNotesTop; }))
         << "lands on the window";
     EXPECT_TRUE(AnyStep(first, [](const CowStep& s) { return s.frame == 3 && s.place == 4; })) << "walks";
-    EXPECT_TRUE(AnyStep(first, [](const CowStep& s) { return s.place == 13 && s.mirrored; })) << "turns at the end";
+    EXPECT_TRUE(AnyStep(first, [](const CowStep& s) { return s.place == 13 && s.mirrored; }))
+        << "turns at the end";
     EXPECT_TRUE(AnyStep(first, [](const CowStep& s) { return s.frame == 104; })) << "moos";
     EXPECT_GE(record.moos[0], 1);
     EXPECT_GE(record.meetings[0], 1) << "meets the second cow";
@@ -84,7 +85,8 @@ TEST(DemoStory, EveryStepHasItsPictureAndEveryPictureAStep) {
         if (i > 0) {
             EXPECT_GE(frameTimes[i] - frameTimes[i - 1], kMinFrameMs);
         }
-        EXPECT_EQ(record.frames[i].delayMs, (i + 1 < frameTimes.size() ? frameTimes[i + 1] : story.endMs) - frameTimes[i]);
+        EXPECT_EQ(record.frames[i].delayMs,
+                  (i + 1 < frameTimes.size() ? frameTimes[i + 1] : story.endMs) - frameTimes[i]);
     }
     // A step is shown at its time, or replaced within kMinFrameMs by the next.
     for (std::int64_t t : stepTimes) {
@@ -202,7 +204,9 @@ TEST_P(DemoGif, DecodesWithOneImagePerStepTheirDelaysAndTheCowsWhereTheEngineDre
 
 INSTANTIATE_TEST_SUITE_P(Stories, DemoGif,
                          ::testing::Values(GifCase{"default", std::nullopt, 2}, GifCase{"seed7", 7u, 1}),
-                         [](const ::testing::TestParamInfo<GifCase>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<GifCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 }  // namespace
 }  // namespace demo

@@ -37,8 +37,8 @@ TEST_F(EncounterTest, MovingRightPostsThePairToItself) {
     Internals(*mate).FPlace = mpOnSurface;
     EXPECT_EQ(mate->ClassifyPlace(), mpOnSurface);  // never a blocked place
     using T = std::tuple<desktop::WindowHandle, std::uint32_t, std::intptr_t>;
-    EXPECT_EQ(Posted(), (std::vector<T>{T{0, WM_MATE_MEET_MIRRORED, 0},
-                                        T{form->Handle(), WM_MATE_MEET_UNMIRRORED, 1}}));
+    EXPECT_EQ(Posted(),
+              (std::vector<T>{T{0, WM_MATE_MEET_MIRRORED, 0}, T{form->Handle(), WM_MATE_MEET_UNMIRRORED, 1}}));
     for (const auto& p : desk.posted) EXPECT_EQ(p.msg.lParam, 0);
 }
 
@@ -49,8 +49,8 @@ TEST_F(EncounterTest, MovingLeftPostsTheOtherPair) {
     Internals(*mate).FPlace = mpOnSurface;
     EXPECT_EQ(mate->ClassifyPlace(), mpOnSurface);
     using T = std::tuple<desktop::WindowHandle, std::uint32_t, std::intptr_t>;
-    EXPECT_EQ(Posted(), (std::vector<T>{T{0, WM_MATE_MEET_UNMIRRORED, 0},
-                                        T{form->Handle(), WM_MATE_MEET_MIRRORED, 1}}));
+    EXPECT_EQ(Posted(),
+              (std::vector<T>{T{0, WM_MATE_MEET_UNMIRRORED, 0}, T{form->Handle(), WM_MATE_MEET_MIRRORED, 1}}));
 }
 
 TEST_F(EncounterTest, AFellowMateUnderAFootOrAtTheCrownPostsNothing) {
@@ -68,7 +68,11 @@ TEST_F(EncounterTest, AFellowMateUnderAFootOrAtTheCrownPostsNothing) {
 TEST_F(EncounterTest, TitlesAreCutAtTheFirstNulAndAt255Bytes) {
     const std::string longCaption(255, 'Q');
     auto longForm = desk.CreateForm(longCaption);
-    struct Case { std::string title; bool mate; bool longOwner; };
+    struct Case {
+        std::string title;
+        bool mate;
+        bool longOwner;
+    };
     const Case cases[] = {
         {std::string("Quorvel\0junk", 12), true, false},
         {"Quorvel junk", false, false},

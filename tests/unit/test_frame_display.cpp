@@ -130,8 +130,8 @@ TEST_F(FrameDisplayTest, TheSideMarkerIsTheFirstBlackPixelFromTheTop) {
 // pixel (another colour here) is not taken.
 TEST_F(FrameDisplayTest, AMirroredFramesMarkersTakeItsOwnBottomLeftColour) {
     Bitmap frame(10, 8, kGreen);
-    frame.SetPixel(0, 7, kBody);    // bottom-left as loaded
-    frame.SetPixel(9, 7, kPatch);   // bottom-right as loaded: another colour
+    frame.SetPixel(0, 7, kBody);             // bottom-left as loaded
+    frame.SetPixel(9, 7, kPatch);            // bottom-right as loaded: another colour
     frame.SetPixel(3, 7, desktop::clBlack);  // the bottom marker
     frame.SetPixel(0, 2, desktop::clBlack);  // the side marker
     AddFrame(7, frame);
@@ -218,8 +218,8 @@ protected:
         std::filesystem::remove_all(dir_);
     }
     void WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-        std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    std::streamsize(bytes.size()));
+        std::ofstream(name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
     std::string ErrorOf(const std::function<void()>& call) {
         try {

@@ -49,7 +49,7 @@ TEST_F(HostTest, CreatingTheFormArmsTheCowAndDropsItIn) {
     EXPECT_EQ(cow.State().FPlace, zscreenmate::mpFalling);
     EXPECT_EQ(cow.State().FActionText, kFall);
     EXPECT_EQ(cow.State().FPosition, (desktop::TPoint{356, 0}));  // 256 + the draw of 100
-    EXPECT_EQ(form->Left(), 356);  // placed by the drop, not by the stored 356, 206
+    EXPECT_EQ(form->Left(), 356);                                 // placed by the drop, not by the stored 356, 206
     EXPECT_EQ(form->Top(), 0);
     EXPECT_TRUE(form->borderless);
     EXPECT_EQ(form->Hint(), "");
@@ -239,9 +239,15 @@ TEST(Options, ScaleFromTheCommandLineElseFromGdkScale) {
         int scale;
     };
     const Case cases[] = {
-        {{}, nullptr, 1},           {{"--scale", "3"}, nullptr, 3}, {{"--scale=4"}, "2", 4},
-        {{}, "2", 2},               {{}, "4", 4},                   {{}, "1.5", 1},
-        {{}, "5", 1},               {{}, "0", 1},                   {{}, "", 1},
+        {{}, nullptr, 1},
+        {{"--scale", "3"}, nullptr, 3},
+        {{"--scale=4"}, "2", 4},
+        {{}, "2", 2},
+        {{}, "4", 4},
+        {{}, "1.5", 1},
+        {{}, "5", 1},
+        {{}, "0", 1},
+        {{}, "", 1},
         {{}, "2x", 1},
     };
     for (const Case& c : cases) {

@@ -59,12 +59,10 @@ protected:
 
 TEST_F(Moo, HasTheExactHeaderAndPadByte) {
     const Bytes expected = {
-        'R', 'I', 'F', 'F', 0x48, 0x53, 0, 0,  // 21320
-        'W', 'A', 'V', 'E',
-        'f', 'm', 't', ' ', 18, 0, 0, 0,
-        1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x40, 0x1F, 0, 0, 1, 0, 8, 0, 0, 0,
-        'f', 'a', 'c', 't', 4, 0, 0, 0, 0x15, 0x53, 0, 0,  // 21269
-        'd', 'a', 't', 'a', 0x15, 0x53, 0, 0,
+        'R', 'I', 'F', 'F', 0x48, 0x53, 0,   0,  // 21320
+        'W', 'A', 'V', 'E', 'f',  'm',  't', ' ', 18,  0,   0,   0,   1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x40, 0x1F,
+        0,   0,   1,   0,   8,    0,    0,   0,   'f', 'a', 'c', 't', 4, 0, 0, 0, 0x15, 0x53, 0, 0,  // 21269
+        'd', 'a', 't', 'a', 0x15, 0x53, 0,   0,
     };
     EXPECT_EQ(Bytes(image_.begin(), image_.begin() + kHeaderSize), expected);
     EXPECT_EQ(image_.back(), 0);

@@ -60,7 +60,7 @@ TEST_F(MovementTest, FallLandWalkAndTurnOnAWindow) {
     EXPECT_EQ(start, (std::vector<std::int32_t>{2, 4, 6, 10, 14, 18, 22, 28}));
     ASSERT_GE(ys.size(), 3u);
     EXPECT_EQ(ys[ys.size() - 2], 194);
-    EXPECT_EQ(ys.back(), 200);  // 208 snapped to W's top
+    EXPECT_EQ(ys.back(), 200);                 // 208 snapped to W's top
     EXPECT_EQ(mate->State().FRepeatCount, 0);  // the landing has started
     EXPECT_EQ(mate->State().FActionText, quorvel::kLanding);
     EXPECT_EQ(SpecialRequests(), std::vector<TZActionType>{atLand});
@@ -97,7 +97,7 @@ TEST_F(MovementTest, FallLandWalkAndTurnOnAWindow) {
 // the feet there means standing, not falling.
 struct FloorCase {
     const char* name;
-    std::int32_t y;           // the ground line after the step's move
+    std::int32_t y;  // the ground line after the step's move
     std::int32_t stepDX;
     TZMatePlace before;
     std::optional<desktop::TRect> window;
@@ -251,7 +251,7 @@ TEST_F(MovementTest, TwoWindowsUnderTheFeet) {
 TEST_F(MovementTest, LeavingTheScreenAtEitherSide) {
     const auto ground = Add({0, 300, 1024, 700});
     (void)ground;
-    StandAt({30, 300});  // L 0, XR 75
+    StandAt({30, 300});             // L 0, XR 75
     form->Place(-74, 260, 76, 42);  // XR = 1: still on the screen
     EXPECT_EQ(Classify(-8, mpOnSurface), mpOnSurface);
     form->Place(-75, 260, 76, 42);  // XR = 0
@@ -267,10 +267,13 @@ TEST_F(MovementTest, LeavingTheScreenAtEitherSide) {
 // keeps its place while it moves; one exactly at a side neither falls nor
 // keeps its place.
 TEST_F(MovementTest, TheSideEdgesOfTheScreenJustInsideAndJustOutside) {
-    struct Case { std::int32_t left; TZMatePlace expected; };
+    struct Case {
+        std::int32_t left;
+        TZMatePlace expected;
+    };
     const TZMatePlace before = mpBlockedLeft;  // kept only past a side
-    for (Case c : {Case{1, mpFalling}, Case{0, mpOnSurface}, Case{-1, before},
-                   Case{1024 - 76, mpFalling}, Case{1024 - 75, mpOnSurface}, Case{1024 - 74, before}}) {
+    for (Case c : {Case{1, mpFalling}, Case{0, mpOnSurface}, Case{-1, before}, Case{1024 - 76, mpFalling},
+                   Case{1024 - 75, mpOnSurface}, Case{1024 - 74, before}}) {
         SCOPED_TRACE("L = " + std::to_string(c.left));
         StandAt({c.left + 30, 300});
         EXPECT_EQ(int(Classify(-8, before)), int(c.expected));
@@ -327,10 +330,10 @@ TEST_F(MovementTest, OffTheScreenDropsInAgainFromTheTop) {
 }
 
 TEST_F(MovementTest, PartlyPastASideEdge) {
-    StandAt({10, 300});  // L = -20: nothing under the feet
+    StandAt({10, 300});                                     // L = -20: nothing under the feet
     EXPECT_EQ(Classify(-8, mpBlockedLeft), mpBlockedLeft);  // unchanged while moving
-    EXPECT_EQ(Classify(0, mpFalling), mpOnSurface);  // it does not start falling
-    StandAt({1010, 300});  // XR past the right edge
+    EXPECT_EQ(Classify(0, mpFalling), mpOnSurface);         // it does not start falling
+    StandAt({1010, 300});                                   // XR past the right edge
     EXPECT_EQ(Classify(8, mpOnSurface), mpOnSurface);
     EXPECT_EQ(Classify(8, mpAtEdge), mpAtEdge);
 }

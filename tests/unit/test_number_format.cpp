@@ -44,7 +44,9 @@ TEST(FloatToStr, GeneralFormatWithoutTrailingZerosOrExponent) {
         {9.9, "9,9"}, {10.0, "10"}, {0.5, "0,5"}, {-1.25, "-1,25"}, {1.0 / 3, "0,333333333333333"},
     };
     for (auto [value, text] : cases) EXPECT_EQ(FloatToStr(value, ","), text) << value;
-    EXPECT_EQ(FloatToStr(2.5, "\xd9\xab"), "2\xd9\xab" "5");  // a separator of more than one byte
+    EXPECT_EQ(FloatToStr(2.5, "\xd9\xab"),
+              "2\xd9\xab"
+              "5");  // a separator of more than one byte
 }
 
 // Sets the locale variables for one test and puts them back afterwards.
@@ -67,7 +69,8 @@ protected:
     void UseItalianLocale() {
         folder_ = std::filesystem::temp_directory_path() / ("number_format_test_" + std::to_string(getpid()));
         std::filesystem::create_directories(folder_);
-        const std::string command = "localedef -i it_IT -f UTF-8 '" + (folder_ / "it_IT.UTF-8").string() + "' 2>&1";
+        const std::string command =
+            "localedef -i it_IT -f UTF-8 '" + (folder_ / "it_IT.UTF-8").string() + "' 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << command << " (needs the locales package's sources)";
         setenv("LOCPATH", folder_.c_str(), 1);
     }

@@ -29,13 +29,15 @@ TEST(EngineScreenArea, IsThePrimaryMonitorElseTheFirstElseTheWholeRoot) {
         {"the primary one, wherever it is in the list",
          {{0, 0, 1280, 1024, false}, {1280, 200, 1920, 1080, true}},
          {1280, 200, 3200, 1280}},
-        {"the first when none is primary", {{1920, 0, 1280, 1024, false}, {0, 0, 1920, 1080, false}},
+        {"the first when none is primary",
+         {{1920, 0, 1280, 1024, false}, {0, 0, 1920, 1080, false}},
          {1920, 0, 3200, 1024}},
         {"the whole root without monitors", {}, {0, 0, 3200, 1280}},
         {"monitors of no size do not count",
          {{0, 0, 0, 1080, true}, {100, 0, 1920, 0, true}, {1920, 0, 1280, 1024, false}},
          {1920, 0, 3200, 1024}},
-        {"a primary monitor left of and above the origin", {{-1280, -100, 1280, 1024, true}},
+        {"a primary monitor left of and above the origin",
+         {{-1280, -100, 1280, 1024, true}},
          {-1280, -100, 0, 924}},
     };
     for (const AreaCase& c : cases) {
@@ -110,9 +112,9 @@ protected:
     MappedDesktopTest() : screen(GetParam()) {
         root.screenWidth = kPrimaryLeft + 1024 * Scale();
         root.screenHeight = kPrimaryTop + 768 * Scale();
-        screen.SetMonitors({{0, 0, kPrimaryLeft, 1200, false},
-                            {kPrimaryLeft, kPrimaryTop, 1024 * Scale(), 768 * Scale(), true}},
-                           root.ScreenWidth(), root.ScreenHeight());
+        screen.SetMonitors(
+            {{0, 0, kPrimaryLeft, 1200, false}, {kPrimaryLeft, kPrimaryTop, 1024 * Scale(), 768 * Scale(), true}},
+            root.ScreenWidth(), root.ScreenHeight());
         mate.reset();
         form = root.CreateForm("Quorvel");
         form->shape = desktop::Region{};  // the probes see what lies behind the cow

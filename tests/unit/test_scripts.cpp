@@ -21,11 +21,11 @@ TEST(Tokens, SplitAsTheScanDefines) {
         {",", ",", 1, {""}},
         {",", ",a", 2, {"", "a"}},
         {",", "a,,b", 3, {"a", "", "b"}},
-        {",", "a,", 1, {"a"}},             // one separator at the end adds no token
-        {",", "a,,", 2, {"a", ""}},        // two add one empty token
+        {",", "a,", 1, {"a"}},       // one separator at the end adds no token
+        {",", "a,,", 2, {"a", ""}},  // two add one empty token
         {"|", "4|25|2||1", 5, {"4", "25", "2", "", "1"}},
         {"ab", "xabyabz", 3, {"x", "y", "z"}},  // a longer separator
-        {"", "a,b", 1, {"a,b"}},           // an empty separator never occurs
+        {"", "a,b", 1, {"a,b"}},                // an empty separator never occurs
     };
     for (const TokenCase& c : cases) {
         SCOPED_TRACE(std::string("sep '") + c.sep + "' text '" + c.text + "'");
@@ -39,13 +39,17 @@ TEST(Tokens, SplitAsTheScanDefines) {
 
 TEST(StrToInt, ConvertsDecimalAndHexadecimal) {
     const std::pair<const char*, std::int32_t> good[] = {
-        {"0", 0}, {"0007", 7}, {"025", 25}, {"0x1F", 31}, {"0X1f", 31}, {"02147483647", 2147483647},
+        {"0", 0},
+        {"0007", 7},
+        {"025", 25},
+        {"0x1F", 31},
+        {"0X1f", 31},
+        {"02147483647", 2147483647},
         {"0x7FFFFFFF", 2147483647},
     };
     for (auto [text, value] : good) EXPECT_EQ(StrToInt(text), value) << text;
 
-    const char* bad[] = {"0-5", "0 5", "05 ", "0+5", "0x", "00x1F", "0$1F", "02147483648", "0x80000000",
-                         "0a", ""};
+    const char* bad[] = {"0-5", "0 5", "05 ", "0+5", "0x", "00x1F", "0$1F", "02147483648", "0x80000000", "0a", ""};
     for (const char* text : bad) {
         try {
             StrToInt(text);
@@ -168,8 +172,8 @@ TEST_F(StartActionTest, AFieldThatDoesNotConvertStopsTheParse) {
         EXPECT_STREQ(e.what(), "'0-5' is not a valid integer value");
     }
     ExpectEntry(0, 500, 2, 0, 0, 0, "", 0);
-    EXPECT_EQ(SharedSteps().ActionFrames[1].Frame, 4);     // written before the failing field
-    EXPECT_EQ(SharedSteps().ActionFrames[1].Interval, 40); // the failing field and those after it are not
+    EXPECT_EQ(SharedSteps().ActionFrames[1].Frame, 4);      // written before the failing field
+    EXPECT_EQ(SharedSteps().ActionFrames[1].Interval, 40);  // the failing field and those after it are not
     EXPECT_EQ(SharedSteps().ActionFrames[2].Interval, 33);  // nor is the terminator
     EXPECT_EQ(mate->State().FActionText, "2|50,4|-5|1");
     EXPECT_EQ(mate->State().FRepeatCount, 0);

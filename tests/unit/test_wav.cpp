@@ -92,8 +92,11 @@ TEST(Wave, SkipsOtherChunksAndTheirPadBytes) {
     const Bytes samples = Samples(9);
     // An odd-sized LIST chunk is followed by a pad byte; the format chunk
     // carries an 18-byte body with its extension size.
-    const Bytes image = Wave({{"LIST", Samples(5, 200)}, Format(1, 11025, 8, 1, -1, 18),
-                              {"fact", {9, 0, 0, 0}}, {"junk", Samples(3)}, Data(samples)});
+    const Bytes image = Wave({{"LIST", Samples(5, 200)},
+                              Format(1, 11025, 8, 1, -1, 18),
+                              {"fact", {9, 0, 0, 0}},
+                              {"junk", Samples(3)},
+                              Data(samples)});
     const WaveSound sound = ParseWave(image);
     EXPECT_EQ(sound.samplesPerSecond, 11025u);
     ExpectSamplesAt(sound, image, samples);
@@ -140,7 +143,8 @@ std::vector<MalformedCase> MalformedCases() {
         {"RIFF header only", {'R', 'I', 'F', 'F', 4, 0, 0, 0}, "Not a RIFF WAVE image"},
         {"not RIFF", notRiff, "Not a RIFF WAVE image"},
         {"not WAVE", notWave, "Not a RIFF WAVE image"},
-        {"RIFF size too small for WAVE", Wave({pcm, Data(Samples(4))}, 0), "Wave RIFF size 0 is too small to hold WAVE"},
+        {"RIFF size too small for WAVE", Wave({pcm, Data(Samples(4))}, 0),
+         "Wave RIFF size 0 is too small to hold WAVE"},
         {"RIFF size beyond the image", Wave({pcm, Data(Samples(4))}, 1000), "Wave image is truncated"},
         {"RIFF size 4 GiB", Wave({pcm, Data(Samples(4))}, 0xFFFFFFFF), "Wave image is truncated"},
         {"no chunks", Wave({}), "Wave image has no format chunk"},
@@ -151,10 +155,12 @@ std::vector<MalformedCase> MalformedCases() {
         {"short format chunk", Wave({Format(1, 8000, 8, 1, -1, 14), Data(Samples(4))}),
          "Wave format chunk of 14 bytes is too short"},
         {"float format", Wave({Format(1, 8000, 32, 3), Data(Samples(4))}), "Wave format 3 is not PCM"},
-        {"extensible format", Wave({Format(1, 8000, 16, 0xFFFE), Data(Samples(4))}), "Wave format 65534 is not PCM"},
+        {"extensible format", Wave({Format(1, 8000, 16, 0xFFFE), Data(Samples(4))}),
+         "Wave format 65534 is not PCM"},
         {"no channels", Wave({Format(0, 8000, 8), Data(Samples(4))}), "Wave with 0 channels is not supported"},
         {"three channels", Wave({Format(3, 8000, 8), Data(Samples(4))}), "Wave with 3 channels is not supported"},
-        {"24 bits", Wave({Format(1, 8000, 24), Data(Samples(6))}), "Wave with 24 bits per sample is not supported"},
+        {"24 bits", Wave({Format(1, 8000, 24), Data(Samples(6))}),
+         "Wave with 24 bits per sample is not supported"},
         {"sample rate 0", Wave({Format(1, 0, 8), Data(Samples(4))}), "Wave sample rate 0 is not supported"},
         {"absurd sample rate", Wave({Format(1, 4000000, 8), Data(Samples(4))}),
          "Wave sample rate 4000000 is not supported"},

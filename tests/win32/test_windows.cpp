@@ -119,7 +119,8 @@ int main() {
             while (std::getline(std::cin, line)) {
                 if (!line.empty() && line.back() == '\r') line.pop_back();
                 if (line == "quit") break;
-                PostThreadMessageW(windowThread, kCommandMessage, 0, reinterpret_cast<LPARAM>(new std::string(line)));
+                PostThreadMessageW(windowThread, kCommandMessage, 0,
+                                   reinterpret_cast<LPARAM>(new std::string(line)));
             }
             PostThreadMessageW(windowThread, WM_QUIT, 0, 0);
             return 0;

@@ -29,9 +29,7 @@ public:
         Need(at, 2);
         return std::uint16_t(bytes_[at] | bytes_[at + 1] << 8);
     }
-    std::uint32_t U32(std::size_t at) const {
-        return U16(at) | std::uint32_t(U16(at + 2)) << 16;
-    }
+    std::uint32_t U32(std::size_t at) const { return U16(at) | std::uint32_t(U16(at + 2)) << 16; }
     Bytes Slice(std::size_t at, std::size_t size) const {
         Need(at, size);
         return Bytes(bytes_.begin() + std::ptrdiff_t(at), bytes_.begin() + std::ptrdiff_t(at + size));
@@ -145,7 +143,8 @@ private:
             if (target & 0x80000000u) {
                 ReadResourceDirectory(root, root + (target & 0x7FFFFFFFu), level + 1, keys, out);
             } else {
-                if (level != kResourceLevels - 1) throw std::runtime_error("resource data above the language level");
+                if (level != kResourceLevels - 1)
+                    throw std::runtime_error("resource data above the language level");
                 const std::size_t data = root + target;
                 Resource r{keys[0], keys[1], std::get<std::uint16_t>(keys[2]), {}};
                 r.data = in_.Slice(Offset(in_.U32(data)), in_.U32(data + 4));
@@ -160,9 +159,7 @@ private:
 
 }  // namespace
 
-PeFile ParsePeFile(const Bytes& file) {
-    return Parser(file).Parse();
-}
+PeFile ParsePeFile(const Bytes& file) { return Parser(file).Parse(); }
 
 PeFile ReadPeFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -41,13 +41,9 @@ const PeFile* program = nullptr;
 const Bytes* programBytes = nullptr;
 bool expect64 = false;
 
-std::u16string Wide(const std::string& text) {
-    return std::u16string(text.begin(), text.end());
-}
+std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
-std::u16string IconName() {
-    return std::u16string(std::begin(ids::kIconName), std::end(ids::kIconName) - 1);
-}
+std::u16string IconName() { return std::u16string(std::begin(ids::kIconName), std::end(ids::kIconName) - 1); }
 
 // Equal bytes, or where the first difference is.
 testing::AssertionResult SameBytes(std::span<const std::uint8_t> actual, std::span<const std::uint8_t> expected) {
@@ -74,9 +70,7 @@ std::uint32_t U32(const Bytes& b, std::size_t at) {
     return b.at(at) | b.at(at + 1) << 8 | b.at(at + 2) << 16 | std::uint32_t(b.at(at + 3)) << 24;
 }
 
-std::uint16_t U16(const Bytes& b, std::size_t at) {
-    return std::uint16_t(b.at(at) | b.at(at + 1) << 8);
-}
+std::uint16_t U16(const Bytes& b, std::size_t at) { return std::uint16_t(b.at(at) | b.at(at + 1) << 8); }
 
 // ---------------------------------------------------------------- the file
 
@@ -95,15 +89,16 @@ TEST(WindowsExe, ImportsOnlyDllsWindowsShips) {
     // msvcrt.dll is Windows' own C run-time, which MinGW-w64 builds on;
     // libstdc++, libgcc and winpthread are linked in.
     static const std::set<std::string> shipped = {
-        "kernel32.dll", "user32.dll", "gdi32.dll", "winmm.dll", "shell32.dll", "comctl32.dll",
-        "advapi32.dll", "msvcrt.dll", "ole32.dll", "oleaut32.dll", "shlwapi.dll", "comdlg32.dll",
-        "uxtheme.dll", "version.dll", "imm32.dll", "ntdll.dll",
+        "kernel32.dll", "user32.dll",  "gdi32.dll", "winmm.dll",    "shell32.dll", "comctl32.dll",
+        "advapi32.dll", "msvcrt.dll",  "ole32.dll", "oleaut32.dll", "shlwapi.dll", "comdlg32.dll",
+        "uxtheme.dll",  "version.dll", "imm32.dll", "ntdll.dll",
     };
     ASSERT_FALSE(program->imports.empty());
     bool kernel32 = false;
     for (std::string dll : program->imports) {
         std::transform(dll.begin(), dll.end(), dll.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        EXPECT_TRUE(shipped.contains(dll) || dll.starts_with("api-ms-win-")) << dll << " does not come with Windows";
+        EXPECT_TRUE(shipped.contains(dll) || dll.starts_with("api-ms-win-"))
+            << dll << " does not come with Windows";
         kernel32 = kernel32 || dll == "kernel32.dll";
     }
     EXPECT_TRUE(kernel32) << "the import table was not read";
@@ -170,10 +165,17 @@ TEST(WindowsExe, VersionRecordHasTheFixedPartStringTableAndTranslation) {
     ASSERT_EQ(fixed.size(), 52u) << "the fixed part";
     EXPECT_EQ(U32(fixed, 0), 0xFEEF04BDu) << "signature";
     const std::array<std::pair<const char*, std::uint32_t>, 11> fields = {{
-        {"file version, high", 0x00010000}, {"file version, low", 0},
-        {"product version, high", 0x00010000}, {"product version, low", 0},
-        {"flags mask", 0x3F}, {"flags", 0}, {"operating system (32-bit Windows)", 4},
-        {"file type (application)", 1}, {"subtype", 0}, {"date, high", 0}, {"date, low", 0},
+        {"file version, high", 0x00010000},
+        {"file version, low", 0},
+        {"product version, high", 0x00010000},
+        {"product version, low", 0},
+        {"flags mask", 0x3F},
+        {"flags", 0},
+        {"operating system (32-bit Windows)", 4},
+        {"file type (application)", 1},
+        {"subtype", 0},
+        {"date, high", 0},
+        {"date, low", 0},
     }};
     for (std::size_t i = 0; i < fields.size(); ++i)
         EXPECT_EQ(U32(fixed, 8 + 4 * i), fields[i].second) << fields[i].first;

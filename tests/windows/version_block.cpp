@@ -6,9 +6,7 @@ namespace quorvel::pe {
 
 namespace {
 
-constexpr std::size_t Align4(std::size_t at) {
-    return (at + 3) & ~std::size_t(3);
-}
+constexpr std::size_t Align4(std::size_t at) { return (at + 3) & ~std::size_t(3); }
 
 class BlockReader {
 public:
@@ -30,7 +28,7 @@ public:
         const std::size_t valueBytes = block.isText ? 2 * valueLength : valueLength;
         if (p + valueBytes > blockEnd) throw std::runtime_error("version value overruns its block");
         block.value.assign(data_.begin() + std::ptrdiff_t(p), data_.begin() + std::ptrdiff_t(p + valueBytes));
-        for (p = Align4(p + valueBytes); p < blockEnd; ) {
+        for (p = Align4(p + valueBytes); p < blockEnd;) {
             const std::size_t childLength = U16(p);
             if (childLength == 0) throw std::runtime_error("empty version block");
             block.children.push_back(Read(p, blockEnd));

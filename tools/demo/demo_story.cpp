@@ -46,7 +46,8 @@ struct Cow {
         } else {
             desk.drawFor = [this, next = std::size_t(0), respawned = false](std::int32_t n) mutable {
                 if (n == 20) return kKeepLooping;
-                if (n == 10) return next < this->entry.draws.actions.size() ? this->entry.draws.actions[next++] : 0;
+                if (n == 10)
+                    return next < this->entry.draws.actions.size() ? this->entry.draws.actions[next++] : 0;
                 if (respawned) return n / 2;  // a cow that walked off the screen comes back in the middle
                 respawned = true;
                 return this->entry.draws.respawn;
@@ -77,7 +78,8 @@ desktop::sim::SimWindow OtherProgramWindow(desktop::TRect rect, const std::strin
 CowStep StepOf(const Cow& cow) {
     const auto mate = cow.form1->zsmMAIN.State();
     const auto step = std::size_t(std::clamp(mate.FStep, 0, zscreenmate::kActionFrameCount - 1));
-    return {cow.desk.Now(), zscreenmate::SharedSteps().ActionFrames[step].Frame, mate.FPosition, mate.FPlace,
+    return {cow.desk.Now(), zscreenmate::SharedSteps().ActionFrames[step].Frame,
+            mate.FPosition, mate.FPlace,
             mate.FMirrored, mate.FActionText};
 }
 
@@ -88,7 +90,8 @@ public:
         for (std::size_t i = 0; i < story.cows.size(); ++i) {
             cows_.push_back(std::make_unique<Cow>(story, story.cows[i], i));
             Cow& cow = *cows_.back();
-            for (const SceneWindow& w : story.windows) cow.sceneHandles.push_back(cow.desk.AddWindow(OtherProgramWindow(w.rect, w.title)));
+            for (const SceneWindow& w : story.windows)
+                cow.sceneHandles.push_back(cow.desk.AddWindow(OtherProgramWindow(w.rect, w.title)));
             cow.otherCows.assign(story.cows.size(), desktop::kNoWindow);
         }
     }
@@ -143,7 +146,8 @@ private:
             const Cow& other = *cows_[j];
             if (&other == &cow || !other.form) continue;
             if (cow.otherCows[j] == desktop::kNoWindow)
-                cow.otherCows[j] = cow.desk.AddWindow(OtherProgramWindow(other.form->Rect(), quorvel::TForm1::kCaption));
+                cow.otherCows[j] =
+                    cow.desk.AddWindow(OtherProgramWindow(other.form->Rect(), quorvel::TForm1::kCaption));
             auto& window = cow.desk.Window(cow.otherCows[j]);
             window.rect = other.form->Rect();
             window.shape = other.form->shape;
@@ -177,8 +181,7 @@ private:
             if (!cow.form || !cow.form->Visible()) continue;
             const auto& mate = cow.form1->zsmMAIN;
             LoadedShared loaded(cows_[i]->shared);
-            const auto step =
-                std::size_t(std::clamp(mate.State().FStep, 0, zscreenmate::kActionFrameCount - 1));
+            const auto step = std::size_t(std::clamp(mate.State().FStep, 0, zscreenmate::kActionFrameCount - 1));
             frame.cows.push_back({cow.form->Rect(), cow.form->shape, cow.form->drawn,
                                   zscreenmate::SharedSteps().ActionFrames[step].Frame});
         }

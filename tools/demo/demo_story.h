@@ -28,7 +28,7 @@ struct SceneWindow {
 
 // How a cow's random draws are answered.
 struct CowDraws {
-    std::int32_t respawn = 0;          // the draw that places the cow on the top edge
+    std::int32_t respawn = 0;           // the draw that places the cow on the top edge
     std::vector<std::int32_t> actions;  // the draws that choose its actions (0..9), in order;
                                         // a walk (0) once they are used up
 };

@@ -61,13 +61,15 @@ public:
     GifFileType* get() { return gif_; }
 
     void Check(int result, const char* what) {
-        if (result != GIF_OK) throw std::runtime_error(std::string("giflib: ") + what + ": " + GifErrorString(gif_->Error));
+        if (result != GIF_OK)
+            throw std::runtime_error(std::string("giflib: ") + what + ": " + GifErrorString(gif_->Error));
     }
     void Close() {
         int error = 0;
         GifFileType* gif = gif_;
         gif_ = nullptr;
-        if (EGifCloseFile(gif, &error) != GIF_OK) throw std::runtime_error(std::string("giflib: ") + GifErrorString(error));
+        if (EGifCloseFile(gif, &error) != GIF_OK)
+            throw std::runtime_error(std::string("giflib: ") + GifErrorString(error));
     }
 
 private:

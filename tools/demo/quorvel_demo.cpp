@@ -28,8 +28,8 @@ void ListSteps(const demo::StoryRecord& record) {
     for (std::size_t cow = 0; cow < record.steps.size(); ++cow)
         for (const demo::CowStep& s : record.steps[cow])
             std::fprintf(stderr, "cow=%zu ms=%lld frame=%d x=%d y=%d place=%d mirrored=%d action=%s\n", cow,
-                         static_cast<long long>(s.ms), s.frame, s.position.X, s.position.Y, s.place, int(s.mirrored),
-                         s.action.c_str());
+                         static_cast<long long>(s.ms), s.frame, s.position.X, s.position.Y, s.place,
+                         int(s.mirrored), s.action.c_str());
 }
 
 }  // namespace
@@ -46,8 +46,10 @@ int main(int argc, char** argv) {
             std::uint32_t n = 0;
             const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
             if (error != std::errc() || end != value.data() + value.size()) return Usage();
-            if (arg == "--seed") seed = n;
-            else scale = int(std::min<std::uint32_t>(n, 100));
+            if (arg == "--seed")
+                seed = n;
+            else
+                scale = int(std::min<std::uint32_t>(n, 100));
         } else if (arg == "--steps") {
             steps = true;
         } else if (output.empty() && !arg.starts_with("-")) {
@@ -61,11 +63,13 @@ int main(int argc, char** argv) {
         const demo::Story story = seed ? demo::SeededStory(*seed) : demo::DefaultStory();
         const demo::StoryRecord record = demo::RunStory(story);
         if (steps) ListSteps(record);
-        for (const std::string& error : record.errors) std::fprintf(stderr, "quorvel-demo: the cow failed: %s\n", error.c_str());
+        for (const std::string& error : record.errors)
+            std::fprintf(stderr, "quorvel-demo: the cow failed: %s\n", error.c_str());
         std::vector<demo::GifPicture> pictures;
         for (const demo::DemoFrame& frame : record.frames) pictures.push_back({&frame.image, frame.delayMs});
         demo::WriteGif(output, pictures, scale);
-        std::printf("wrote %s: %zu frames, %.1f s\n", output.c_str(), record.frames.size(), double(story.endMs) / 1000);
+        std::printf("wrote %s: %zu frames, %.1f s\n", output.c_str(), record.frames.size(),
+                    double(story.endMs) / 1000);
         return record.errors.empty() ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "quorvel-demo: %s\n", e.what());
