@@ -25,6 +25,12 @@
 #include "tests/integration/wine_support.h"
 
 namespace {
+// A state the cow's random choice of actions brings sooner or later (walking
+// off the screen, a meeting, a moo) may take several of its actions.
+constexpr auto kRandomWalkDeadline = 2 * kStateDeadline;
+}  // namespace
+
+namespace {
 
 using namespace program_test;
 using namespace wine_test;
@@ -66,10 +72,10 @@ Point AnchorOf(const TraceLine& tick) { return {int(tick.Int("x")), int(tick.Int
 Point BodyAtBottom(const TraceLine& tick) { return Offset(AnchorOf(tick), BodyOffset({2, 3})); }
 
 // The cow's X window; Wine names it after the Windows title.
-unsigned long CowXWindow() { return FindWindowByTitle("Quorvel", 20s); }
+unsigned long CowXWindow() { return FindWindowByTitle("Quorvel", kStateDeadline); }
 
 void WaitAtBottom(CowProcess& cow, std::optional<TraceLine>& bottom, unsigned long& window) {
-    bottom = cow.WaitFor(AtBottom, 60s);
+    bottom = cow.WaitFor(AtBottom, kStateDeadline);
     ASSERT_TRUE(bottom) << "the cow never rested on the bottom of the screen\n" << cow.Stderr();
     window = CowXWindow();
     ASSERT_NE(window, 0u) << "no X window titled Quorvel";
@@ -92,7 +98,7 @@ void WaitAtBottom(CowProcess& cow, std::optional<TraceLine>& bottom, unsigned lo
                     }
                 return menu != 0;
             },
-            10s))
+            kStateDeadline))
         return ::testing::AssertionFailure() << "no menu appeared";
     // Wine may map the menu before it has its final place: click once two
     // looks agree.
@@ -104,11 +110,11 @@ void WaitAtBottom(CowProcess& cow, std::optional<TraceLine>& bottom, unsigned lo
                 g = RootGeometry(menu);
                 return first && g && first->x == g->x && first->y == g->y && first->height == g->height;
             },
-            10s))
+            kStateDeadline))
         return ::testing::AssertionFailure() << "the menu went away or kept moving";
     if (!Click({g->x + g->width / 2, g->y + g->height * (2 * index + 1) / 6}, 1))
         return ::testing::AssertionFailure() << "xdotool failed";
-    if (!Eventually([&] { return !display.Viewable(menu); }, 10s))
+    if (!Eventually([&] { return !display.Viewable(menu); }, kStateDeadline))
         return ::testing::AssertionFailure() << "the menu stayed open after the click on item " << index;
     return ::testing::AssertionSuccess();
 }
@@ -134,26 +140,26 @@ TEST(WineMovement, LandsOnAnotherProgramsWindowWalksTurnsAndFallsWhenItCloses) {
     // Started first: the window must be there before the cow falls past it.
     ASSERT_NE(windows.Open("parking", 0, 700, 10, 10), 0u);
     auto cow = StartCow({"--no-sound", "--speed", "4"});
-    auto first = cow->WaitFor(IsTick, 60s);
+    auto first = cow->WaitFor(IsTick, kStateDeadline);
     ASSERT_TRUE(first) << cow->Stderr();
     const int x0 = int(first->Int("x"));
     constexpr int kShelfTop = 380;
     ASSERT_LT(first->Int("y"), 100) << "the cow fell too far before the shelf could open";
     ASSERT_NE(windows.Open("shelf", x0 - 70, kShelfTop, 140, 120, "Shelf"), 0u);
 
-    auto landed = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == 4; }, 30s);
+    auto landed = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == 4; }, kStateDeadline);
     ASSERT_TRUE(landed) << cow->Stderr();
     EXPECT_EQ(landed->Int("y"), kShelfTop);
     EXPECT_EQ(landed->Int("x"), x0);
 
     // Walks to an end of the window and turns there.
-    auto edge = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == 13; }, 60s);
+    auto edge = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == 13; }, kStateDeadline);
     ASSERT_TRUE(edge) << "never reached the end of the window";
     auto turned = cow->WaitFor(
         [&](const TraceLine& l) {
             return l.IsTick() && l.Int("tick") > edge->Int("tick") && l.Int("mirrored") != edge->Int("mirrored");
         },
-        30s);
+        kStateDeadline);
     ASSERT_TRUE(turned);
     EXPECT_NE(edge->Int("x"), x0) << "reached an end without walking";
     for (const auto& tick : TicksOf(cow->Lines()))
@@ -166,9 +172,9 @@ TEST(WineMovement, LandsOnAnotherProgramsWindowWalksTurnsAndFallsWhenItCloses) {
     const std::size_t beforeClose = cow->LineCount();
     ASSERT_TRUE(windows.Close("shelf"));
     auto falling = cow->WaitForFrom(
-        beforeClose, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == 3; }, 30s);
+        beforeClose, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == 3; }, kStateDeadline);
     ASSERT_TRUE(falling) << "the cow did not fall when its window closed";
-    auto bottom = cow->WaitForFrom(beforeClose, AtBottom, 60s);
+    auto bottom = cow->WaitForFrom(beforeClose, AtBottom, kStateDeadline);
     ASSERT_TRUE(bottom);
     EXPECT_GT(bottom->Int("tick"), falling->Int("tick"));
 }
@@ -206,7 +212,7 @@ TEST(WineMovement, DragDropsCowWhereReleasedAndItWalksOffScreenToStartAgain) {
                 auto now = RootGeometry(window);
                 return now && now->x - before->x == stepX && now->y - before->y == stepY;
             },
-            10s))
+            kStateDeadline))
             << "the window did not follow the pointer to step " << part << " of " << parts;
     }
     // The release must come while the pointer is over the window again.
@@ -215,13 +221,13 @@ TEST(WineMovement, DragDropsCowWhereReleasedAndItWalksOffScreenToStartAgain) {
             auto now = RootGeometry(window);
             return now && now->x - before->x == dx && now->y - before->y == dy;
         },
-        10s))
+        kStateDeadline))
         << "the window did not follow the pointer to the end";
     Xdotool("mouseup 1");
 
     // It goes on from the drop point: falls from there onto the ledge.
     auto resumed = cow->WaitForFrom(
-        afterBottom, [](const TraceLine& l) { return l.IsTick() && l.Int("y") < 400; }, 20s);
+        afterBottom, [](const TraceLine& l) { return l.IsTick() && l.Int("y") < 400; }, kStateDeadline);
     ASSERT_TRUE(resumed) << "the cow did not go on from where it was dropped";
     EXPECT_EQ(resumed->Int("x"), 960);
     EXPECT_GE(resumed->Int("y"), 300);
@@ -230,14 +236,14 @@ TEST(WineMovement, DragDropsCowWhereReleasedAndItWalksOffScreenToStartAgain) {
         [&](const TraceLine& l) {
             return l.IsTick() && l.Int("tick") > resumed->Int("tick") && l.Int("place") == 4;
         },
-        30s);
+        kStateDeadline);
     ASSERT_TRUE(onLedge);
     EXPECT_EQ(onLedge->Int("y"), 450);
 
     // Sooner or later it walks off at the right and drops in from the top.
     auto respawned = cow->WaitFor(
         [&](const TraceLine& l) { return l.IsTick() && l.Int("tick") > onLedge->Int("tick") && l.Int("y") <= 2; },
-        90s);
+        kRandomWalkDeadline);
     ASSERT_TRUE(respawned) << "the cow never left the screen";
     EXPECT_EQ(respawned->Int("place"), 3);
     EXPECT_GE(respawned->Int("x"), kScreenWidth / 4);
@@ -278,7 +284,7 @@ TEST(WineMeeting, TwoCowsWalkingTowardsEachOtherMeet) {
     ASSERT_NE(windows.Open("ground", 0, 400, kScreenWidth, 200, "Ground"), 0u);
     const std::vector<std::string> args = {"--no-sound", "--speed", std::to_string(kSpeed)};
     auto first = StartCow(args);
-    ASSERT_TRUE(first->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == 4; }, 60s))
+    ASSERT_TRUE(first->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == 4; }, kStateDeadline))
         << first->Stderr();
     auto second = StartCow(args);
 
@@ -320,7 +326,7 @@ TEST(WineMeeting, MessagesFromAnotherProcessStartTheMeetingOnlyWhenTheyMatchTheM
             return l.IsTick() && l.Int("place") == 4 &&
                    (l.Int("frame") == 3 || l.Int("frame") == 4 || l.Int("frame") >= 100);
         },
-        90s))
+        kRandomWalkDeadline))
         << cow->Stderr();
 
     bool sawMatching = false, sawOther = false;
@@ -342,7 +348,7 @@ TEST(WineMeeting, MessagesFromAnotherProcessStartTheMeetingOnlyWhenTheyMatchTheM
                 post.push_back(a);
             ASSERT_EQ(RunExe(post), 0) << "post_message.exe failed";
             auto line = cow->WaitForFrom(
-                from, [](const TraceLine& l) { return l.IsMessage(); }, 20s);
+                from, [](const TraceLine& l) { return l.IsMessage(); }, kStateDeadline);
             ASSERT_TRUE(line) << "no trace of message " << message << "\n" << cow->Stderr();
             EXPECT_EQ(line->Int("message"), message);
             EXPECT_EQ(line->Int("handled"), 1);
@@ -362,7 +368,7 @@ TEST(WineMeeting, MessagesFromAnotherProcessStartTheMeetingOnlyWhenTheyMatchTheM
                     break;
                 }
             for (int n = 0; n < 3; ++n) {
-                auto tick = cow->WaitForFrom(lineIndex + 1 + after.size(), IsTick, 30s);
+                auto tick = cow->WaitForFrom(lineIndex + 1 + after.size(), IsTick, kStateDeadline);
                 ASSERT_TRUE(tick) << cow->Stderr();
                 after.push_back(*tick);
             }
@@ -378,9 +384,9 @@ TEST(WineMeeting, MessagesFromAnotherProcessStartTheMeetingOnlyWhenTheyMatchTheM
                 ASSERT_TRUE(cow->WaitForFrom(
                     lineIndex + 1,
                     [&](const TraceLine& l) { return l.IsTick() && l.Int("mirrored") != line->Int("mirrored"); },
-                    30s));
+                    kStateDeadline));
                 const std::size_t flipped = cow->LineCount();
-                ASSERT_TRUE(cow->WaitForFrom(flipped, IsTick, 30s));
+                ASSERT_TRUE(cow->WaitForFrom(flipped, IsTick, kStateDeadline));
             } else {
                 sawOther = true;
                 EXPECT_FALSE(meetShown) << "message " << message << " with mirrored=" << line->Int("mirrored")
@@ -404,12 +410,12 @@ TEST(WineMenu, FasterAndSlowerStepByFour) {
     for (const auto& [item, factor] : commands) {
         SCOPED_TRACE("item " + std::to_string(item) + " -> " + std::to_string(factor));
         auto where = [&]() -> std::optional<Point> {
-            auto at = cow->WaitForFrom(cow->LineCount(), AtBottom, 30s);
+            auto at = cow->WaitForFrom(cow->LineCount(), AtBottom, kStateDeadline);
             if (!at) return std::nullopt;
             return BodyAtBottom(*at);
         };
         ASSERT_TRUE(ChooseMenuItem(display, window, where, item));
-        auto next = cow->WaitForFrom(cow->LineCount(), IsTick, 20s);
+        auto next = cow->WaitForFrom(cow->LineCount(), IsTick, kStateDeadline);
         ASSERT_TRUE(next);
         EXPECT_EQ(next->Int("speed"), factor);
     }
@@ -432,7 +438,7 @@ TEST_P(WineClose, ShowsTheInformationBoxThenEndsWithStatusZero) {
         ASSERT_TRUE(ChooseMenuItem(
             display, window,
             [&]() -> std::optional<Point> {
-                auto at = cow->WaitForFrom(cow->LineCount(), AtBottom, 30s);
+                auto at = cow->WaitForFrom(cow->LineCount(), AtBottom, kStateDeadline);
                 if (!at) return std::nullopt;
                 return BodyAtBottom(*at);
             },
@@ -440,9 +446,9 @@ TEST_P(WineClose, ShowsTheInformationBoxThenEndsWithStatusZero) {
     else
         ASSERT_EQ(RunExe({PostMessageExe(), "Quorvel", std::to_string(kWmClose)}), 0);
 
-    const unsigned long box = FindWindowByTitle("Zezurozadez", 20s);
+    const unsigned long box = FindWindowByTitle("Zezurozadez", kStateDeadline);
     ASSERT_NE(box, 0u) << "no information box\n" << cow->Stderr();
-    EXPECT_TRUE(Eventually([&] { return !display.Viewable(window); }, 10s)) << "the cow is still shown";
+    EXPECT_TRUE(Eventually([&] { return !display.Viewable(window); }, kStateDeadline)) << "the cow is still shown";
     EXPECT_TRUE(cow->Running());
     // Wine leaves the caption bar and the frame of a dialog to the window
     // manager, so the X window is the client area alone, 293 x 191. The
@@ -460,7 +466,7 @@ TEST_P(WineClose, ShowsTheInformationBoxThenEndsWithStatusZero) {
 
     // OK, at its place in the client area.
     ASSERT_TRUE(Click({client->x + 112 + 37, client->y + 160 + 12}, 1));
-    auto status = cow->WaitExit(20s);
+    auto status = cow->WaitExit(kStateDeadline);
     ASSERT_TRUE(status.has_value()) << "the program did not end";
     EXPECT_EQ(*status, 0) << cow->Stderr();
 }
@@ -484,7 +490,7 @@ TEST(WineSound, TheMooReachesTheAudioDevice) {
     TestWindows windows;
     ASSERT_NE(windows.Open("field", 150, 400, 724, 200, "Field"), 0u);
     auto cow = StartCow({"--speed", "6"}, {{"HOME", dir.string()}});
-    auto moo = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("frame") == 104; }, 180s);
+    auto moo = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("frame") == 104; }, kRandomWalkDeadline);
     ASSERT_TRUE(moo) << "no moo step within the time\n" << cow->Stderr();
     // Something other than silence reaches the file: the moo's samples.
     auto loud = [&] {
@@ -493,7 +499,7 @@ TEST(WineSound, TheMooReachesTheAudioDevice) {
         return std::any_of(bytes.begin(), bytes.end(),
                            [](char b) { return b != 0 && static_cast<unsigned char>(b) != 128; });
     };
-    EXPECT_TRUE(Eventually(loud, 20s)) << "no sound reached " << audio;
+    EXPECT_TRUE(Eventually(loud, kStateDeadline)) << "no sound reached " << audio;
     cow.reset();
     std::filesystem::remove_all(dir);
 }
