@@ -19,6 +19,25 @@ std::optional<std::int32_t> WholeNumberFrom(const std::string& text, std::int32_
 std::optional<std::int32_t> SpeedFrom(const std::string& text) { return WholeNumberFrom(text, 1, 100); }
 std::optional<std::int32_t> ScaleFrom(const std::string& text) { return WholeNumberFrom(text, 1, 4); }
 
+// Whether args[i] is the option `name` with a value, given as "NAME VALUE" or
+// "NAME=VALUE". On a match the value goes to `value` (i moves past a separate
+// one); a separate value that is missing leaves `value` empty and sets
+// `missing`.
+bool TakesValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name, std::string& value,
+                bool& missing) {
+    const std::string& arg = args[i];
+    if (arg == name) {
+        missing = i + 1 == args.size();
+        if (!missing) value = args[++i];
+        return true;
+    }
+    if (arg.starts_with(name + "=")) {
+        value = arg.substr(name.size() + 1);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& args, const char* gdkScale) {
@@ -26,6 +45,8 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
     if (gdkScale) options.scale = ScaleFrom(gdkScale).value_or(1);
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        std::string value;
+        bool missing = false;
         if (arg == "--help" || arg == "-h") {
             options.help = true;
         } else if (arg == "--version") {
@@ -44,36 +65,18 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
             if (options.traceFile.empty()) return std::string("--trace= needs a file name");
             options.trace = true;
             options.cowArguments.push_back(arg);
-        } else if (arg == "--autostart" || arg.starts_with("--autostart=")) {
-            std::string value;
-            if (arg == "--autostart") {
-                if (i + 1 == args.size()) return std::string("--autostart needs 'on' or 'off'");
-                value = args[++i];
-            } else {
-                value = arg.substr(12);
-            }
+        } else if (TakesValue(args, i, "--autostart", value, missing)) {
+            if (missing) return std::string("--autostart needs 'on' or 'off'");
             if (value != "on" && value != "off") return "--autostart takes 'on' or 'off', not '" + value + "'";
             options.autostart = value == "on";
-        } else if (arg == "--speed" || arg.starts_with("--speed=")) {
-            std::string value;
-            if (arg == "--speed") {
-                if (i + 1 == args.size()) return std::string("--speed needs a number from 1 to 100");
-                value = args[++i];
-            } else {
-                value = arg.substr(8);
-            }
+        } else if (TakesValue(args, i, "--speed", value, missing)) {
+            if (missing) return std::string("--speed needs a number from 1 to 100");
             const auto speed = SpeedFrom(value);
             if (!speed) return "--speed takes a number from 1 to 100, not '" + value + "'";
             options.start.speedFactor = *speed;
             options.cowArguments.insert(options.cowArguments.end(), {"--speed", value});
-        } else if (arg == "--scale" || arg.starts_with("--scale=")) {
-            std::string value;
-            if (arg == "--scale") {
-                if (i + 1 == args.size()) return std::string("--scale needs a number from 1 to 4");
-                value = args[++i];
-            } else {
-                value = arg.substr(8);
-            }
+        } else if (TakesValue(args, i, "--scale", value, missing)) {
+            if (missing) return std::string("--scale needs a number from 1 to 4");
             const auto scale = ScaleFrom(value);
             if (!scale) return "--scale takes a number from 1 to 4, not '" + value + "'";
             options.scale = *scale;
