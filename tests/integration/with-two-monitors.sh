@@ -18,7 +18,9 @@ fi
 workdir=$(mktemp -d "${TMPDIR:-/tmp}/with-two-monitors.XXXXXX") || exit 2
 server_pid=""
 wm_pid=""
+probe_pid=""
 cleanup() {
+    [ -n "$probe_pid" ] && kill "$probe_pid" 2>/dev/null && wait "$probe_pid" 2>/dev/null
     [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
     [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
     rm -rf "$workdir"
@@ -41,19 +43,10 @@ fi
 DISPLAY=":$number"
 export DISPLAY
 
+. "$(dirname "$0")/openbox-ready.sh"
+
 if [ "$with_wm" -eq 1 ]; then
-    openbox --sm-disable >"$workdir/openbox.log" 2>&1 &
-    wm_pid=$!
-    tries=0
-    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-        tries=$((tries + 1))
-        if [ "$tries" -gt 100 ] || ! kill -0 "$wm_pid" 2>/dev/null; then
-            echo "with-two-monitors.sh: openbox did not take over:" >&2
-            cat "$workdir/openbox.log" >&2
-            exit 2
-        fi
-        sleep 0.05
-    done
+    start_openbox
 fi
 
 "$@"

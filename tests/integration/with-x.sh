@@ -50,75 +50,10 @@ fi
 DISPLAY=":$number"
 export DISPLAY
 
-# Waits until `check` succeeds; gives up when openbox has ended or the
-# window manager's deadline has passed, saying what it waited for.
-wm_deadline_seconds=${WITH_X_WM_SECONDS:-300}
-wait_for_wm() {
-    local what=$1; shift
-    until "$@"; do
-        if ! kill -0 "$wm_pid" 2>/dev/null; then
-            echo "with-x.sh: openbox ended before $what:" >&2
-            cat "$workdir/openbox.log" >&2
-            exit 2
-        fi
-        if [ $(( $(date +%s) - wm_started )) -ge "$wm_deadline_seconds" ]; then
-            echo "with-x.sh: waited ${wm_deadline_seconds} s on $DISPLAY for $what; it did not come:" >&2
-            cat "$workdir/openbox.log" >&2
-            exit 2
-        fi
-        sleep 0.05
-    done
-}
-
-wm_checks_in() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-probe_is_framed() { xprop -name with-x-ready _NET_FRAME_EXTENTS 2>/dev/null | grep -q '='; }
-probe_is_gone() { ! xprop -name with-x-ready WM_NAME >/dev/null 2>&1; }
-
-# Shows a small window and waits until openbox frames it; then closes it.
-# openbox may lose a window mapped while it starts (it never frames it),
-# so a try that it does not answer within 3 s is closed and made again.
-probe_manages_a_window() {
-    local shown
-    xlogo -geometry 16x16+0+0 -title with-x-ready >>"$workdir/probe.log" 2>&1 &
-    probe_pid=$!
-    shown=$(date +%s)
-    while ! probe_is_framed; do
-        if [ $(( $(date +%s) - shown )) -ge 3 ] || ! kill -0 "$probe_pid" 2>/dev/null; then
-            kill "$probe_pid" 2>/dev/null; wait "$probe_pid" 2>/dev/null; probe_pid=""
-            return 1
-        fi
-        sleep 0.05
-    done
-    kill "$probe_pid" 2>/dev/null; wait "$probe_pid" 2>/dev/null; probe_pid=""
-    return 0
-}
+. "$(dirname "$0")/openbox-ready.sh"
 
 if [ "$with_wm" -eq 1 ]; then
-    # openbox names its check window on the root early in its start, before
-    # it has loaded its theme and fonts and before it answers any window. On
-    # a cold machine the rest of the start can take long, and a loaded
-    # machine stretches it further. So the waits are for states: the check
-    # window, then a window of ours that openbox frames (and that goes again
-    # before the command starts), with a deadline only against a manager
-    # that hangs.
-    # A busy server may turn openbox's first connection away; it ends then,
-    # and is started again (up to three times).
-    wm_started=$(date +%s)
-    for wm_try in 1 2 3; do
-        openbox --sm-disable >>"$workdir/openbox.log" 2>&1 &
-        wm_pid=$!
-        until wm_checks_in || ! kill -0 "$wm_pid" 2>/dev/null ||
-            [ $(( $(date +%s) - wm_started )) -ge "$wm_deadline_seconds" ]; do
-            sleep 0.05
-        done
-        if wm_checks_in || kill -0 "$wm_pid" 2>/dev/null; then break; fi
-        wait "$wm_pid" 2>/dev/null
-        sleep 0.5
-    done
-    wait_for_wm "openbox to set _NET_SUPPORTING_WM_CHECK on the root window" wm_checks_in
-    wait_for_wm "openbox to frame a window (_NET_FRAME_EXTENTS on a window titled with-x-ready)" \
-        probe_manages_a_window
-    wait_for_wm "the window titled with-x-ready to go" probe_is_gone
+    start_openbox
 fi
 
 "$@"
