@@ -247,9 +247,12 @@ WindowHandle SimDesktop::WindowFromPoint(TPoint point) {
     return kNoWindow;
 }
 
+// An owner that has closed is no parent: the handle would name nothing.
 WindowHandle SimDesktop::GetParent(WindowHandle window) {
     auto it = windows_.find(window);
-    return it == windows_.end() ? kNoWindow : it->second.parent;
+    if (it == windows_.end()) return kNoWindow;
+    const WindowHandle parent = it->second.parent;
+    return windows_.count(parent) || forms_.count(parent) ? parent : kNoWindow;
 }
 
 bool SimDesktop::GetWindowRect(WindowHandle window, TRect& rect) {

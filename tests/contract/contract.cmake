@@ -1,6 +1,7 @@
 # The desktop contract: one suite (desktop_contract.h) run against every
 # desktop. The in-memory desktop's run is a unit test; X11's runs on Xvfb
-# with and without a window manager.
+# with and without a window manager; other programs' windows there come from
+# the xfixture helper process.
 add_executable(test_contract_sim ${CMAKE_CURRENT_LIST_DIR}/contract_sim.cpp)
 target_link_libraries(test_contract_sim PRIVATE desktop_sim GTest::gtest_main)
 gtest_discover_tests(test_contract_sim DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
@@ -9,5 +10,8 @@ if(TARGET desktop_x11)
   find_package(X11 REQUIRED)
   add_executable(test_contract_x11 ${CMAKE_CURRENT_LIST_DIR}/contract_x11.cpp)
   target_link_libraries(test_contract_x11 PRIVATE desktop_x11 X11::X11 X11::Xext GTest::gtest GTest::gtest_main)
+  # Other programs' windows come from the xfixture helper (probe.cmake).
+  target_compile_definitions(test_contract_x11 PRIVATE XFIXTURE_PATH="$<TARGET_FILE:xfixture>")
+  add_dependencies(test_contract_x11 xfixture)
   quorvel_add_x11_test(contract_x11 test_contract_x11)
 endif()

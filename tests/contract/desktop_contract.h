@@ -11,19 +11,48 @@
 //
 // For Windows, RunUntil runs the message loop with a short polling timer, as
 // contract_x11.cpp does, and OwnWindow is a window made with CreateWindowEx.
+// The windows of another program (OpenWindow) come from a helper process
+// that makes them with CreateWindowEx on command, as xfixture does on X11.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "desktop/application.h"
 #include "desktop/timer.h"
 #include "desktop/types.h"
+#include "desktop/window_probe.h"
 
 namespace desktop::contract {
+
+// What a window of another program is like: the kinds are those every
+// desktop can make.
+enum class OtherKind {
+    Plain,      // an ordinary top-level window
+    Popup,      // a pop-up (on X11: override-redirect, as menus are)
+    Maximized,  // maximised both ways
+};
+
+struct OtherWindow {
+    std::string name;   // one word naming it within the test
+    TRect rect;         // where it is asked for, on the screen
+    std::string title;  // empty: the name
+    OtherKind kind = OtherKind::Plain;
+    std::string owner;  // the name of its owner; empty: none
+    // A rectangle cut out of its shape, in the window's own pixels.
+    std::optional<TRect> hole;
+};
+
+// An open window of another program, as the probe names it.
+struct OpenedWindow {
+    WindowHandle handle = kNoWindow;  // the top-level the probe reports
+    TRect client;  // where the window's own pixels came to be on the screen
+};
 
 // One desktop under test.
 class ContractDesktop {
@@ -35,6 +64,13 @@ public:
     virtual bool RunUntil(const std::function<bool()>& done) = 0;
     // A window of this program, for messages addressed to it.
     virtual WindowHandle OwnWindow() = 0;
+    // The probe the program asks about the desktop's windows.
+    virtual WindowProbe& Probe() = 0;
+    // Opens a window of another program and returns once it is shown.
+    // Windows opened later are stacked above earlier ones.
+    virtual OpenedWindow OpenWindow(const OtherWindow& window) = 0;
+    // Closes it; returns once it is gone from the screen.
+    virtual void CloseWindow(const std::string& name) = 0;
 };
 
 using ContractDesktopFactory = std::function<std::unique_ptr<ContractDesktop>()>;
@@ -107,6 +143,154 @@ TEST_P(DesktopContract, TimersTickOnlyWhileEnabledWithAnInterval) {
     EXPECT_EQ(idle, 0);
     EXPECT_EQ(zero, 0);
     EXPECT_EQ(timer->Interval(), 20);
+}
+
+
+// The probe, brought up to date, finds `expected` at `point`: waits for that
+// state and says what it found instead when it never came.
+inline ::testing::AssertionResult ProbeFinds(ContractDesktop& desk, TPoint point, WindowHandle expected) {
+    WindowProbe& probe = desk.Probe();
+    WindowHandle found = kNoWindow;
+    if (desk.RunUntil([&] {
+            probe.BeginProbes();
+            found = probe.WindowFromPoint(point);
+            return found == expected;
+        }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "waited for window " << expected << " at (" << point.X << ", "
+                                         << point.Y << "); the probe found " << found;
+}
+
+// The probe, brought up to date, sees the window shown.
+inline ::testing::AssertionResult ProbeSees(ContractDesktop& desk, const OpenedWindow& window) {
+    WindowProbe& probe = desk.Probe();
+    TRect rect;
+    if (desk.RunUntil([&] {
+            probe.BeginProbes();
+            return probe.GetWindowRect(window.handle, rect) && probe.IsWindowVisible(window.handle);
+        }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "waited for the probe to see window " << window.handle << " shown";
+}
+
+inline TPoint At(const OpenedWindow& window, std::int32_t x, std::int32_t y) {
+    return {window.client.Left + x, window.client.Top + y};
+}
+
+// The topmost window holding a point is found: the later of two overlapping
+// windows where both lie, the earlier where only it lies, and the earlier
+// again where the later was once that has closed.
+TEST_P(DesktopContract, TheTopmostWindowAtAPointIsFound) {
+    const OpenedWindow back = desk->OpenWindow({.name = "back", .rect = {300, 200, 700, 500}});
+    const OpenedWindow front = desk->OpenWindow({.name = "front", .rect = {400, 300, 600, 450}});
+    const TPoint inBoth = At(front, 100, 75);
+    EXPECT_TRUE(ProbeFinds(*desk, inBoth, front.handle));
+    EXPECT_TRUE(ProbeFinds(*desk, {back.client.Left + 20, back.client.Bottom - 20}, back.handle));
+    EXPECT_TRUE(ProbeFinds(*desk, {back.client.Left + 20, back.client.Bottom + 40}, kNoWindow))
+        << "below them lies the bare desktop";
+    desk->CloseWindow("front");
+    EXPECT_TRUE(ProbeFinds(*desk, inBoth, back.handle)) << "the window below once the top one has closed";
+}
+
+// The pixels cut out of a window's shape are not part of it: a point in the
+// hole finds the window below, to the pixel.
+TEST_P(DesktopContract, APointInAShapedWindowsHoleFindsTheWindowBelow) {
+    const OpenedWindow back = desk->OpenWindow({.name = "below", .rect = {300, 200, 700, 500}});
+    const OpenedWindow shaped = desk->OpenWindow(
+        {.name = "shaped", .rect = {350, 250, 550, 450}, .kind = OtherKind::Popup, .hole = TRect{50, 50, 150, 150}});
+    EXPECT_TRUE(ProbeFinds(*desk, At(shaped, 100, 100), back.handle)) << "the middle of the hole";
+    EXPECT_TRUE(ProbeFinds(*desk, At(shaped, 10, 10), shaped.handle));
+    EXPECT_TRUE(ProbeFinds(*desk, At(shaped, 49, 100), shaped.handle)) << "the column left of the hole";
+    EXPECT_TRUE(ProbeFinds(*desk, At(shaped, 50, 100), back.handle)) << "the hole's first column";
+    EXPECT_TRUE(ProbeFinds(*desk, At(shaped, 149, 149), back.handle)) << "the hole's last pixel";
+    EXPECT_TRUE(ProbeFinds(*desk, At(shaped, 150, 100), shaped.handle)) << "the column right of the hole";
+    EXPECT_TRUE(ProbeFinds(*desk, At(shaped, 100, 150), shaped.handle)) << "the row below the hole";
+}
+
+// An owned window's parent is its owner; a window with no owner has none.
+TEST_P(DesktopContract, AnOwnedWindowsParentIsItsOwner) {
+    const OpenedWindow owner = desk->OpenWindow({.name = "owner", .rect = {300, 200, 600, 400}});
+    const OpenedWindow owned =
+        desk->OpenWindow({.name = "owned", .rect = {450, 300, 650, 450}, .owner = "owner"});
+    ASSERT_TRUE(ProbeSees(*desk, owner));
+    ASSERT_TRUE(ProbeSees(*desk, owned));
+    WindowProbe& probe = desk->Probe();
+    EXPECT_EQ(probe.GetParent(owned.handle), owner.handle);
+    EXPECT_EQ(probe.GetParent(owner.handle), kNoWindow);
+}
+
+// A title comes back whole up to 255 bytes and cut to its first 255 bytes
+// beyond.
+TEST_P(DesktopContract, TitlesComeBackCutTo255Bytes) {
+    std::string exactly255(255, 'a');
+    exactly255.replace(250, 5, "12345");
+    std::string over255(300, 'b');
+    over255.replace(250, 10, "0123456789");
+    const std::string titles[] = {"Stalla", "Mucca \xC3\xA8 qui", exactly255, over255, std::string(256, 'c')};
+    int n = 0;
+    for (const std::string& title : titles) {
+        SCOPED_TRACE("a title of " + std::to_string(title.size()) + " bytes");
+        const std::string name = "titled" + std::to_string(n++);
+        const OpenedWindow window = desk->OpenWindow({.name = name, .rect = {300, 200, 500, 300}, .title = title});
+        ASSERT_TRUE(ProbeSees(*desk, window));
+        EXPECT_EQ(desk->Probe().GetWindowText(window.handle), title.substr(0, 255));
+        desk->CloseWindow(name);
+    }
+}
+
+// The style bits callers look at: WS_POPUPWINDOW for a pop-up, WS_MAXIMIZE
+// for a maximised window, none of them for a plain one.
+TEST_P(DesktopContract, StyleBitsTellPopupsAndMaximisedWindows) {
+    constexpr std::uint32_t kLookedAt = WS_CHILD | WS_POPUPWINDOW | WS_MAXIMIZE;
+    const struct {
+        OtherKind kind;
+        std::uint32_t style;
+        const char* what;
+    } cases[] = {
+        {OtherKind::Plain, 0, "plain"},
+        {OtherKind::Popup, WS_POPUPWINDOW, "pop-up"},
+        {OtherKind::Maximized, WS_MAXIMIZE, "maximised"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = std::string("styled_") + (c.kind == OtherKind::Plain ? "plain"
+                                                           : c.kind == OtherKind::Popup ? "popup"
+                                                                                        : "maximized");
+        const OpenedWindow window = desk->OpenWindow({.name = name, .rect = {300, 200, 500, 350}, .kind = c.kind});
+        ASSERT_TRUE(ProbeSees(*desk, window));
+        EXPECT_EQ(desk->Probe().GetWindowStyle(window.handle) & kLookedAt, c.style);
+        desk->CloseWindow(name);
+    }
+}
+
+// A window that closes after the program has learnt its handle answers as
+// gone to every question: no rectangle, empty title, style 0, not shown, no
+// parent, and it is no longer found at its place. A window it owned names
+// no parent any more (on Windows it has closed with its owner).
+TEST_P(DesktopContract, AWindowThatVanishedAnswersAsGone) {
+    desk->OpenWindow({.name = "keeper", .rect = {600, 200, 700, 300}});
+    const OpenedWindow window =
+        desk->OpenWindow({.name = "vanishing", .rect = {300, 200, 500, 350}, .title = "Fieno", .owner = "keeper"});
+    const OpenedWindow orphan =
+        desk->OpenWindow({.name = "orphan", .rect = {600, 400, 700, 500}, .owner = "vanishing"});
+    const TPoint middle = At(window, 100, 75);
+    ASSERT_TRUE(ProbeFinds(*desk, middle, window.handle));
+    ASSERT_TRUE(ProbeSees(*desk, orphan));
+    WindowProbe& probe = desk->Probe();
+    ASSERT_EQ(probe.GetWindowText(window.handle), "Fieno");
+    ASSERT_EQ(probe.GetParent(orphan.handle), window.handle);
+    desk->CloseWindow("vanishing");
+    TRect rect{1, 2, 3, 4};
+    ASSERT_TRUE(desk->RunUntil([&] {
+        probe.BeginProbes();
+        return !probe.GetWindowRect(window.handle, rect);
+    })) << "waited for the probe to see the window gone";
+    EXPECT_EQ(probe.GetWindowText(window.handle), "");
+    EXPECT_EQ(probe.GetWindowStyle(window.handle), 0u);
+    EXPECT_FALSE(probe.IsWindowVisible(window.handle));
+    EXPECT_EQ(probe.GetParent(window.handle), kNoWindow);
+    EXPECT_NE(probe.WindowFromPoint(middle), window.handle);
+    EXPECT_EQ(probe.GetParent(orphan.handle), kNoWindow);
 }
 
 }  // namespace desktop::contract
