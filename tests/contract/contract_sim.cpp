@@ -42,6 +42,7 @@ public:
         window.rect = other.rect;
         window.title = other.title.empty() ? other.name : other.title;
         window.style = StyleOf(other.kind);
+        window.visible = other.shown;
         if (!other.owner.empty()) window.parent = named_.at(other.owner);
         if (other.hole)
             window.shape = WithHole(other.rect.Right - other.rect.Left, other.rect.Bottom - other.rect.Top, *other.hole);

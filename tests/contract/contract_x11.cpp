@@ -20,6 +20,7 @@ std::string CreateCommand(const OtherWindow& other) {
     if (const auto& hole = other.hole)
         command << " hole=" << hole->Left << ',' << hole->Top << ',' << hole->Right - hole->Left << ','
                 << hole->Bottom - hole->Top;
+    if (!other.shown) command << " unmapped";
     if (!other.title.empty()) command << " title=" << other.title;
     return command.str();
 }

@@ -46,6 +46,7 @@ struct OtherWindow {
     std::string owner;  // the name of its owner; empty: none
     // A rectangle cut out of its shape, in the window's own pixels.
     std::optional<TRect> hole;
+    bool shown = true;  // false: made but never shown
 };
 
 // An open window of another program, as the probe names it.
@@ -66,7 +67,8 @@ public:
     virtual WindowHandle OwnWindow() = 0;
     // The probe the program asks about the desktop's windows.
     virtual WindowProbe& Probe() = 0;
-    // Opens a window of another program and returns once it is shown.
+    // Opens a window of another program and returns once it is shown (when
+    // it is to be shown).
     // Windows opened later are stacked above earlier ones.
     virtual OpenedWindow OpenWindow(const OtherWindow& window) = 0;
     // Closes it; returns once it is gone from the screen.
@@ -219,21 +221,45 @@ TEST_P(DesktopContract, AnOwnedWindowsParentIsItsOwner) {
     EXPECT_EQ(probe.GetParent(owner.handle), kNoWindow);
 }
 
+// A window never shown is not found where it would lie, and is not visible.
+TEST_P(DesktopContract, AHiddenWindowIsNotFound) {
+    const OpenedWindow back = desk->OpenWindow({.name = "seen", .rect = {300, 200, 700, 500}});
+    const OpenedWindow hidden =
+        desk->OpenWindow({.name = "hidden", .rect = {400, 300, 600, 450}, .shown = false});
+    const OpenedWindow front = desk->OpenWindow({.name = "atop", .rect = {350, 250, 450, 350}});
+    EXPECT_TRUE(ProbeFinds(*desk, At(front, 50, 50), front.handle)) << "a shown window above";
+    EXPECT_TRUE(ProbeFinds(*desk, At(hidden, 150, 100), back.handle)) << "through the hidden window";
+    EXPECT_FALSE(desk->Probe().IsWindowVisible(hidden.handle));
+    EXPECT_TRUE(desk->Probe().IsWindowVisible(back.handle));
+}
+
 // A title comes back whole up to 255 bytes and cut to its first 255 bytes
-// beyond.
+// beyond, as a C string: a NUL byte ends it.
 TEST_P(DesktopContract, TitlesComeBackCutTo255Bytes) {
+    using namespace std::string_literals;
     std::string exactly255(255, 'a');
     exactly255.replace(250, 5, "12345");
     std::string over255(300, 'b');
     over255.replace(250, 10, "0123456789");
-    const std::string titles[] = {"Stalla", "Mucca \xC3\xA8 qui", exactly255, over255, std::string(256, 'c')};
+    const struct {
+        std::string title;
+        std::string expected;
+    } cases[] = {
+        {"Stalla", "Stalla"},
+        {"Mucca \xC3\xA8 qui", "Mucca \xC3\xA8 qui"},
+        {exactly255, exactly255},
+        {over255, over255.substr(0, 255)},
+        {std::string(256, 'c'), std::string(255, 'c')},
+        {"Fieno\0Paglia"s, "Fieno"},
+    };
     int n = 0;
-    for (const std::string& title : titles) {
-        SCOPED_TRACE("a title of " + std::to_string(title.size()) + " bytes");
+    for (const auto& c : cases) {
+        SCOPED_TRACE("a title of " + std::to_string(c.title.size()) + " bytes");
         const std::string name = "titled" + std::to_string(n++);
-        const OpenedWindow window = desk->OpenWindow({.name = name, .rect = {300, 200, 500, 300}, .title = title});
+        const OpenedWindow window =
+            desk->OpenWindow({.name = name, .rect = {300, 200, 500, 300}, .title = c.title});
         ASSERT_TRUE(ProbeSees(*desk, window));
-        EXPECT_EQ(desk->Probe().GetWindowText(window.handle), title.substr(0, 255));
+        EXPECT_EQ(desk->Probe().GetWindowText(window.handle), c.expected);
         desk->CloseWindow(name);
     }
 }
