@@ -35,6 +35,7 @@ public:
         return done();
     }
     WindowHandle OwnWindow() override { return form_->Handle(); }
+    MainForm& OwnForm() override { return *form_; }
     WindowProbe& Probe() override { return desk_; }
 
     OpenedWindow OpenWindow(const OtherWindow& other) override {

@@ -32,6 +32,7 @@ public:
         return x11::RunUntil(shown_.form, done);
     }
     WindowHandle OwnWindow() override { return shown_.form.Handle(); }
+    MainForm& OwnForm() override { return shown_.form; }
     WindowProbe& Probe() override { return x11::P().Probe(); }
 
     OpenedWindow OpenWindow(const OtherWindow& other) override {

@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "desktop/application.h"
+#include "desktop/main_form.h"
+#include "desktop/region.h"
 #include "desktop/timer.h"
 #include "desktop/types.h"
 #include "desktop/window_probe.h"
@@ -65,6 +67,8 @@ public:
     virtual bool RunUntil(const std::function<bool()>& done) = 0;
     // A window of this program, for messages addressed to it.
     virtual WindowHandle OwnWindow() = 0;
+    // The form of that window, shown.
+    virtual MainForm& OwnForm() = 0;
     // The probe the program asks about the desktop's windows.
     virtual WindowProbe& Probe() = 0;
     // Opens a window of another program and returns once it is shown (when
@@ -219,6 +223,26 @@ TEST_P(DesktopContract, AnOwnedWindowsParentIsItsOwner) {
     WindowProbe& probe = desk->Probe();
     EXPECT_EQ(probe.GetParent(owned.handle), owner.handle);
     EXPECT_EQ(probe.GetParent(owner.handle), kNoWindow);
+}
+
+// The program's own window is found like any other: where it lies, at its
+// new place as soon as it has moved, and not in the hole of its shape.
+TEST_P(DesktopContract, TheProgramsOwnWindowIsFoundWithinItsShape) {
+    MainForm& form = desk->OwnForm();
+    form.SetLeft(760);
+    form.SetTop(520);
+    form.SetWidth(120);
+    form.SetHeight(100);
+    EXPECT_TRUE(ProbeFinds(*desk, {770, 530}, desk->OwnWindow()));
+    form.SetLeft(780);
+    EXPECT_TRUE(ProbeFinds(*desk, {790, 530}, desk->OwnWindow())) << "at its new place";
+    EXPECT_TRUE(ProbeFinds(*desk, {770, 530}, kNoWindow)) << "where it was";
+    // The window minus the 40 x 40 square at (40, 30).
+    const Region holed{{{0, 0, 120, 30}, {0, 70, 120, 100}, {0, 30, 40, 70}, {80, 30, 120, 70}}};
+    form.SetShape(&holed);
+    EXPECT_TRUE(ProbeFinds(*desk, {780 + 60, 520 + 50}, kNoWindow)) << "in the hole";
+    EXPECT_TRUE(ProbeFinds(*desk, {780 + 39, 520 + 50}, desk->OwnWindow())) << "left of the hole";
+    EXPECT_TRUE(ProbeFinds(*desk, {780 + 80, 520 + 50}, desk->OwnWindow())) << "right of the hole";
 }
 
 // A window never shown is not found where it would lie, and is not visible.
