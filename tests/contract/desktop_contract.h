@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -288,28 +289,40 @@ TEST_P(DesktopContract, TitlesComeBackCutTo255Bytes) {
     }
 }
 
-// The style bits callers look at: WS_POPUPWINDOW for a pop-up, WS_MAXIMIZE
-// for a maximised window, none of them for a plain one.
+// The style bits callers look at, as they look at them: WS_CHILD and
+// WS_MAXIMIZE each alone, WS_POPUPWINDOW only with all three of its bits
+// (an ordinary window with a caption has two of them on Windows).
+struct StyleSeen {
+    bool child = false, popup = false, maximized = false;
+    friend bool operator==(const StyleSeen&, const StyleSeen&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const StyleSeen& seen) {
+        return out << "{child " << seen.child << ", pop-up " << seen.popup << ", maximised " << seen.maximized
+                   << "}";
+    }
+};
+
+inline StyleSeen SeenIn(std::uint32_t style) {
+    return {(style & WS_CHILD) != 0, (style & WS_POPUPWINDOW) == WS_POPUPWINDOW, (style & WS_MAXIMIZE) != 0};
+}
+
+// A pop-up has the WS_POPUPWINDOW bits, a maximised window WS_MAXIMIZE, a
+// plain window neither; no top-level window is a child.
 TEST_P(DesktopContract, StyleBitsTellPopupsAndMaximisedWindows) {
-    constexpr std::uint32_t kLookedAt = WS_CHILD | WS_POPUPWINDOW | WS_MAXIMIZE;
     const struct {
         OtherKind kind;
-        std::uint32_t style;
-        const char* what;
+        StyleSeen seen;
+        const char* name;
     } cases[] = {
-        {OtherKind::Plain, 0, "plain"},
-        {OtherKind::Popup, WS_POPUPWINDOW, "pop-up"},
-        {OtherKind::Maximized, WS_MAXIMIZE, "maximised"},
+        {OtherKind::Plain, {}, "styled_plain"},
+        {OtherKind::Popup, {.popup = true}, "styled_popup"},
+        {OtherKind::Maximized, {.maximized = true}, "styled_maximized"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string name = std::string("styled_") + (c.kind == OtherKind::Plain ? "plain"
-                                                           : c.kind == OtherKind::Popup ? "popup"
-                                                                                        : "maximized");
-        const OpenedWindow window = desk->OpenWindow({.name = name, .rect = {300, 200, 500, 350}, .kind = c.kind});
+        SCOPED_TRACE(c.name);
+        const OpenedWindow window = desk->OpenWindow({.name = c.name, .rect = {300, 200, 500, 350}, .kind = c.kind});
         ASSERT_TRUE(ProbeSees(*desk, window));
-        EXPECT_EQ(desk->Probe().GetWindowStyle(window.handle) & kLookedAt, c.style);
-        desk->CloseWindow(name);
+        EXPECT_EQ(SeenIn(desk->Probe().GetWindowStyle(window.handle)), c.seen);
+        desk->CloseWindow(c.name);
     }
 }
 
