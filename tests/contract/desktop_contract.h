@@ -93,14 +93,18 @@ protected:
 
 // Posted messages reach the hook in the order posted, never inside the
 // posting call, with Handled starting false; a message posted to no window
-// comes to the program's own queue with no window named.
+// comes to the program's own queue with no window named. The hook sees
+// every message the loop takes (on Windows timers and paints too), so only
+// the test's own are counted.
+constexpr bool IsOurs(std::uint32_t message) { return message == 1424 || message == 1425; }
+
 TEST_P(DesktopContract, PostedMessagesReachTheHookInOrderAndLater) {
     Application& app = desk->App();
     std::vector<TMsg> received;
     bool handledCameInTrue = false;
     app.SetOnMessage([&](TMsg& msg, bool& handled) {
         handledCameInTrue |= handled;
-        received.push_back(msg);
+        if (IsOurs(msg.message)) received.push_back(msg);
     });
     app.PostMessage(kNoWindow, 1424, 0, 0);
     app.PostMessage(desk->OwnWindow(), 1425, 1, 7);
@@ -119,8 +123,8 @@ TEST_P(DesktopContract, PostedMessagesReachTheHookInOrderAndLater) {
 TEST_P(DesktopContract, TheMessageHookIsASingleSlot) {
     Application& app = desk->App();
     int first = 0, second = 0;
-    app.SetOnMessage([&](TMsg&, bool&) { ++first; });
-    app.SetOnMessage([&](TMsg&, bool&) { ++second; });
+    app.SetOnMessage([&](TMsg& msg, bool&) { first += IsOurs(msg.message); });
+    app.SetOnMessage([&](TMsg& msg, bool&) { second += IsOurs(msg.message); });
     EXPECT_TRUE(app.HasOnMessage());
     app.PostMessage(kNoWindow, 1424, 0, 0);
     ASSERT_TRUE(desk->RunUntil([&] { return second == 1; })) << "waited for the message";
