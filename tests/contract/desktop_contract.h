@@ -1,18 +1,20 @@
 // The rules every desktop keeps, written once and run against each: the
 // in-memory desktop (contract_sim.cpp), X11 on Xvfb with and without a window
-// manager (contract_x11.cpp), and later Windows.
+// manager (contract_x11.cpp), and Windows under Wine on Xvfb
+// (contract_win32.cpp, in the 64-bit Windows build).
 //
 // To run the suite on another desktop, implement ContractDesktop for it (the
-// application object, a way to run its loop until a state holds, and one
-// window of the program), and instantiate the suite with a factory:
+// application object, a way to run its loop until a state holds, one window
+// of the program, the window probe, and windows of another program opened
+// and closed on command), and instantiate the suite with a factory:
 //
 //   std::unique_ptr<ContractDesktop> MakeWin32() { return std::make_unique<Win32ContractDesktop>(); }
 //   INSTANTIATE_TEST_SUITE_P(Win32, DesktopContract, ::testing::Values(ContractDesktopFactory(MakeWin32)));
 //
-// For Windows, RunUntil runs the message loop with a short polling timer, as
-// contract_x11.cpp does, and OwnWindow is a window made with CreateWindowEx.
-// The windows of another program (OpenWindow) come from a helper process
-// that makes them with CreateWindowEx on command, as xfixture does on X11.
+// RunUntil runs the desktop's own loop with a short polling timer, as
+// contract_x11.cpp and contract_win32.cpp do. Another program's windows come
+// from a helper process that makes them on command (xfixture on X11,
+// test_windows.exe on Windows), so the probe meets them as it would real ones.
 #pragma once
 
 #include <gtest/gtest.h>
