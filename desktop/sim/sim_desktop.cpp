@@ -247,9 +247,12 @@ WindowHandle SimDesktop::WindowFromPoint(TPoint point) {
     return kNoWindow;
 }
 
+// An owner that has closed is no parent: the handle would name nothing.
 WindowHandle SimDesktop::GetParent(WindowHandle window) {
     auto it = windows_.find(window);
-    return it == windows_.end() ? kNoWindow : it->second.parent;
+    if (it == windows_.end()) return kNoWindow;
+    const WindowHandle parent = it->second.parent;
+    return windows_.count(parent) || forms_.count(parent) ? parent : kNoWindow;
 }
 
 bool SimDesktop::GetWindowRect(WindowHandle window, TRect& rect) {
@@ -263,10 +266,20 @@ bool SimDesktop::GetWindowRect(WindowHandle window, TRect& rect) {
     return true;
 }
 
+namespace {
+
+// What a 256-byte buffer receives: a C string, so at most 255 bytes and
+// nothing from a NUL byte on.
+std::string AsTitle(const std::string& text) {
+    return text.substr(0, std::min<std::size_t>(text.find('\0'), 255));
+}
+
+}  // namespace
+
 std::string SimDesktop::GetWindowText(WindowHandle window) {
-    if (auto form = forms_.find(window); form != forms_.end()) return form->second->Caption();
+    if (auto form = forms_.find(window); form != forms_.end()) return AsTitle(form->second->Caption());
     auto it = windows_.find(window);
-    return it == windows_.end() ? std::string() : it->second.title.substr(0, 255);
+    return it == windows_.end() ? std::string() : AsTitle(it->second.title);
 }
 
 std::uint32_t SimDesktop::GetWindowStyle(WindowHandle window) {

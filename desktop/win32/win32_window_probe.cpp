@@ -16,8 +16,11 @@ WindowHandle FromHwnd(HWND window) { return reinterpret_cast<WindowHandle>(windo
 
 }  // namespace
 
+// Where no window lies the system names its desktop window, which covers
+// the whole screen; callers rely on none there.
 WindowHandle Win32WindowProbe::WindowFromPoint(TPoint point) {
-    return FromHwnd(::WindowFromPoint(POINT{point.X, point.Y}));
+    const HWND found = ::WindowFromPoint(POINT{point.X, point.Y});
+    return found == ::GetDesktopWindow() ? kNoWindow : FromHwnd(found);
 }
 
 WindowHandle Win32WindowProbe::GetParent(WindowHandle window) { return FromHwnd(::GetParent(ToHwnd(window))); }

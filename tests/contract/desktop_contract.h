@@ -1,29 +1,64 @@
 // The rules every desktop keeps, written once and run against each: the
 // in-memory desktop (contract_sim.cpp), X11 on Xvfb with and without a window
-// manager (contract_x11.cpp), and later Windows.
+// manager (contract_x11.cpp), and Windows under Wine on Xvfb
+// (contract_win32.cpp, in the 64-bit Windows build).
 //
 // To run the suite on another desktop, implement ContractDesktop for it (the
-// application object, a way to run its loop until a state holds, and one
-// window of the program), and instantiate the suite with a factory:
+// application object, a way to run its loop until a state holds, one window
+// of the program, the window probe, and windows of another program opened
+// and closed on command), and instantiate the suite with a factory:
 //
 //   std::unique_ptr<ContractDesktop> MakeWin32() { return std::make_unique<Win32ContractDesktop>(); }
 //   INSTANTIATE_TEST_SUITE_P(Win32, DesktopContract, ::testing::Values(ContractDesktopFactory(MakeWin32)));
 //
-// For Windows, RunUntil runs the message loop with a short polling timer, as
-// contract_x11.cpp does, and OwnWindow is a window made with CreateWindowEx.
+// RunUntil runs the desktop's own loop with a short polling timer, as
+// contract_x11.cpp and contract_win32.cpp do. Another program's windows come
+// from a helper process that makes them on command (xfixture on X11,
+// test_windows.exe on Windows), so the probe meets them as it would real ones.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "desktop/application.h"
+#include "desktop/main_form.h"
+#include "desktop/region.h"
 #include "desktop/timer.h"
 #include "desktop/types.h"
+#include "desktop/window_probe.h"
 
 namespace desktop::contract {
+
+// What a window of another program is like: the kinds are those every
+// desktop can make.
+enum class OtherKind {
+    Plain,      // an ordinary top-level window
+    Popup,      // a pop-up (on X11: override-redirect, as menus are)
+    Maximized,  // maximised both ways
+};
+
+struct OtherWindow {
+    std::string name;   // one word naming it within the test
+    TRect rect;         // where it is asked for, on the screen
+    std::string title;  // empty: the name
+    OtherKind kind = OtherKind::Plain;
+    std::string owner;  // the name of its owner; empty: none
+    // A rectangle cut out of its shape, in the window's own pixels.
+    std::optional<TRect> hole;
+    bool shown = true;  // false: made but never shown
+};
+
+// An open window of another program, as the probe names it.
+struct OpenedWindow {
+    WindowHandle handle = kNoWindow;  // the top-level the probe reports
+    TRect client;  // where the window's own pixels came to be on the screen
+};
 
 // One desktop under test.
 class ContractDesktop {
@@ -35,6 +70,16 @@ public:
     virtual bool RunUntil(const std::function<bool()>& done) = 0;
     // A window of this program, for messages addressed to it.
     virtual WindowHandle OwnWindow() = 0;
+    // The form of that window, shown.
+    virtual MainForm& OwnForm() = 0;
+    // The probe the program asks about the desktop's windows.
+    virtual WindowProbe& Probe() = 0;
+    // Opens a window of another program and returns once it is shown (when
+    // it is to be shown).
+    // Windows opened later are stacked above earlier ones.
+    virtual OpenedWindow OpenWindow(const OtherWindow& window) = 0;
+    // Closes it; returns once it is gone from the screen.
+    virtual void CloseWindow(const std::string& name) = 0;
 };
 
 using ContractDesktopFactory = std::function<std::unique_ptr<ContractDesktop>()>;
@@ -50,14 +95,18 @@ protected:
 
 // Posted messages reach the hook in the order posted, never inside the
 // posting call, with Handled starting false; a message posted to no window
-// comes to the program's own queue with no window named.
+// comes to the program's own queue with no window named. The hook sees
+// every message the loop takes (on Windows timers and paints too), so only
+// the test's own are counted.
+constexpr bool IsOurs(std::uint32_t message) { return message == 1424 || message == 1425; }
+
 TEST_P(DesktopContract, PostedMessagesReachTheHookInOrderAndLater) {
     Application& app = desk->App();
     std::vector<TMsg> received;
     bool handledCameInTrue = false;
     app.SetOnMessage([&](TMsg& msg, bool& handled) {
         handledCameInTrue |= handled;
-        received.push_back(msg);
+        if (IsOurs(msg.message)) received.push_back(msg);
     });
     app.PostMessage(kNoWindow, 1424, 0, 0);
     app.PostMessage(desk->OwnWindow(), 1425, 1, 7);
@@ -76,8 +125,8 @@ TEST_P(DesktopContract, PostedMessagesReachTheHookInOrderAndLater) {
 TEST_P(DesktopContract, TheMessageHookIsASingleSlot) {
     Application& app = desk->App();
     int first = 0, second = 0;
-    app.SetOnMessage([&](TMsg&, bool&) { ++first; });
-    app.SetOnMessage([&](TMsg&, bool&) { ++second; });
+    app.SetOnMessage([&](TMsg& msg, bool&) { first += IsOurs(msg.message); });
+    app.SetOnMessage([&](TMsg& msg, bool&) { second += IsOurs(msg.message); });
     EXPECT_TRUE(app.HasOnMessage());
     app.PostMessage(kNoWindow, 1424, 0, 0);
     ASSERT_TRUE(desk->RunUntil([&] { return second == 1; })) << "waited for the message";
@@ -107,6 +156,210 @@ TEST_P(DesktopContract, TimersTickOnlyWhileEnabledWithAnInterval) {
     EXPECT_EQ(idle, 0);
     EXPECT_EQ(zero, 0);
     EXPECT_EQ(timer->Interval(), 20);
+}
+
+
+// The probe, brought up to date, finds `expected` at `point`: waits for that
+// state and says what it found instead when it never came.
+inline ::testing::AssertionResult ProbeFinds(ContractDesktop& desk, TPoint point, WindowHandle expected) {
+    WindowProbe& probe = desk.Probe();
+    WindowHandle found = kNoWindow;
+    if (desk.RunUntil([&] {
+            probe.BeginProbes();
+            found = probe.WindowFromPoint(point);
+            return found == expected;
+        }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "waited for window " << expected << " at (" << point.X << ", "
+                                         << point.Y << "); the probe found " << found;
+}
+
+// The probe, brought up to date, sees the window shown.
+inline ::testing::AssertionResult ProbeSees(ContractDesktop& desk, const OpenedWindow& window) {
+    WindowProbe& probe = desk.Probe();
+    TRect rect;
+    if (desk.RunUntil([&] {
+            probe.BeginProbes();
+            return probe.GetWindowRect(window.handle, rect) && probe.IsWindowVisible(window.handle);
+        }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "waited for the probe to see window " << window.handle << " shown";
+}
+
+inline TPoint At(const OpenedWindow& window, std::int32_t x, std::int32_t y) {
+    return {window.client.Left + x, window.client.Top + y};
+}
+
+// The topmost window holding a point is found: the later of two overlapping
+// windows where both lie, the earlier where only it lies, and the earlier
+// again where the later was once that has closed.
+TEST_P(DesktopContract, TheTopmostWindowAtAPointIsFound) {
+    const OpenedWindow back = desk->OpenWindow({.name = "back", .rect = {300, 200, 700, 500}});
+    const OpenedWindow front = desk->OpenWindow({.name = "front", .rect = {400, 300, 600, 450}});
+    const TPoint inBoth = At(front, 100, 75);
+    EXPECT_TRUE(ProbeFinds(*desk, inBoth, front.handle));
+    EXPECT_TRUE(ProbeFinds(*desk, {back.client.Left + 20, back.client.Bottom - 20}, back.handle));
+    EXPECT_TRUE(ProbeFinds(*desk, {back.client.Left + 20, back.client.Bottom + 40}, kNoWindow))
+        << "below them lies the bare desktop";
+    desk->CloseWindow("front");
+    EXPECT_TRUE(ProbeFinds(*desk, inBoth, back.handle)) << "the window below once the top one has closed";
+}
+
+// The pixels cut out of a window's shape are not part of it: a point in the
+// hole finds the window below, to the pixel.
+TEST_P(DesktopContract, APointInAShapedWindowsHoleFindsTheWindowBelow) {
+    const OpenedWindow back = desk->OpenWindow({.name = "below", .rect = {300, 200, 700, 500}});
+    const OpenedWindow shaped = desk->OpenWindow(
+        {.name = "shaped", .rect = {350, 250, 550, 450}, .kind = OtherKind::Popup, .hole = TRect{50, 50, 150, 150}});
+    EXPECT_TRUE(ProbeFinds(*desk, At(shaped, 100, 100), back.handle)) << "the middle of the hole";
+    EXPECT_TRUE(ProbeFinds(*desk, At(shaped, 10, 10), shaped.handle));
+    EXPECT_TRUE(ProbeFinds(*desk, At(shaped, 49, 100), shaped.handle)) << "the column left of the hole";
+    EXPECT_TRUE(ProbeFinds(*desk, At(shaped, 50, 100), back.handle)) << "the hole's first column";
+    EXPECT_TRUE(ProbeFinds(*desk, At(shaped, 149, 149), back.handle)) << "the hole's last pixel";
+    EXPECT_TRUE(ProbeFinds(*desk, At(shaped, 150, 100), shaped.handle)) << "the column right of the hole";
+    EXPECT_TRUE(ProbeFinds(*desk, At(shaped, 100, 150), shaped.handle)) << "the row below the hole";
+}
+
+// An owned window's parent is its owner; a window with no owner has none.
+TEST_P(DesktopContract, AnOwnedWindowsParentIsItsOwner) {
+    const OpenedWindow owner = desk->OpenWindow({.name = "owner", .rect = {300, 200, 600, 400}});
+    const OpenedWindow owned =
+        desk->OpenWindow({.name = "owned", .rect = {450, 300, 650, 450}, .owner = "owner"});
+    ASSERT_TRUE(ProbeSees(*desk, owner));
+    ASSERT_TRUE(ProbeSees(*desk, owned));
+    WindowProbe& probe = desk->Probe();
+    EXPECT_EQ(probe.GetParent(owned.handle), owner.handle);
+    EXPECT_EQ(probe.GetParent(owner.handle), kNoWindow);
+}
+
+// The program's own window is found like any other: where it lies, at its
+// new place as soon as it has moved, and not in the hole of its shape.
+TEST_P(DesktopContract, TheProgramsOwnWindowIsFoundWithinItsShape) {
+    MainForm& form = desk->OwnForm();
+    form.SetLeft(760);
+    form.SetTop(520);
+    form.SetWidth(120);
+    form.SetHeight(100);
+    EXPECT_TRUE(ProbeFinds(*desk, {770, 530}, desk->OwnWindow()));
+    form.SetLeft(780);
+    EXPECT_TRUE(ProbeFinds(*desk, {790, 530}, desk->OwnWindow())) << "at its new place";
+    EXPECT_TRUE(ProbeFinds(*desk, {770, 530}, kNoWindow)) << "where it was";
+    // The window minus the 40 x 40 square at (40, 30).
+    const Region holed{{{0, 0, 120, 30}, {0, 70, 120, 100}, {0, 30, 40, 70}, {80, 30, 120, 70}}};
+    form.SetShape(&holed);
+    EXPECT_TRUE(ProbeFinds(*desk, {780 + 60, 520 + 50}, kNoWindow)) << "in the hole";
+    EXPECT_TRUE(ProbeFinds(*desk, {780 + 39, 520 + 50}, desk->OwnWindow())) << "left of the hole";
+    EXPECT_TRUE(ProbeFinds(*desk, {780 + 80, 520 + 50}, desk->OwnWindow())) << "right of the hole";
+}
+
+// A window never shown is not found where it would lie, and is not visible.
+TEST_P(DesktopContract, AHiddenWindowIsNotFound) {
+    const OpenedWindow back = desk->OpenWindow({.name = "seen", .rect = {300, 200, 700, 500}});
+    const OpenedWindow hidden =
+        desk->OpenWindow({.name = "hidden", .rect = {400, 300, 600, 450}, .shown = false});
+    const OpenedWindow front = desk->OpenWindow({.name = "atop", .rect = {350, 250, 450, 350}});
+    EXPECT_TRUE(ProbeFinds(*desk, At(front, 50, 50), front.handle)) << "a shown window above";
+    EXPECT_TRUE(ProbeFinds(*desk, At(hidden, 150, 100), back.handle)) << "through the hidden window";
+    EXPECT_FALSE(desk->Probe().IsWindowVisible(hidden.handle));
+    EXPECT_TRUE(desk->Probe().IsWindowVisible(back.handle));
+}
+
+// A title comes back whole up to 255 bytes and cut to its first 255 bytes
+// beyond, as a C string: a NUL byte ends it.
+TEST_P(DesktopContract, TitlesComeBackCutTo255Bytes) {
+    using namespace std::string_literals;
+    std::string exactly255(255, 'a');
+    exactly255.replace(250, 5, "12345");
+    std::string over255(300, 'b');
+    over255.replace(250, 10, "0123456789");
+    const struct {
+        std::string title;
+        std::string expected;
+    } cases[] = {
+        {"Stalla", "Stalla"},
+        {"Mucca \xC3\xA8 qui", "Mucca \xC3\xA8 qui"},
+        {exactly255, exactly255},
+        {over255, over255.substr(0, 255)},
+        {std::string(256, 'c'), std::string(255, 'c')},
+        {"Fieno\0Paglia"s, "Fieno"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("a title of " + std::to_string(c.title.size()) + " bytes");
+        const std::string name = "titled" + std::to_string(n++);
+        const OpenedWindow window =
+            desk->OpenWindow({.name = name, .rect = {300, 200, 500, 300}, .title = c.title});
+        ASSERT_TRUE(ProbeSees(*desk, window));
+        EXPECT_EQ(desk->Probe().GetWindowText(window.handle), c.expected);
+        desk->CloseWindow(name);
+    }
+}
+
+// The style bits callers look at, as they look at them: WS_CHILD and
+// WS_MAXIMIZE each alone, WS_POPUPWINDOW only with all three of its bits
+// (an ordinary window with a caption has two of them on Windows).
+struct StyleSeen {
+    bool child = false, popup = false, maximized = false;
+    friend bool operator==(const StyleSeen&, const StyleSeen&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const StyleSeen& seen) {
+        return out << "{child " << seen.child << ", pop-up " << seen.popup << ", maximised " << seen.maximized
+                   << "}";
+    }
+};
+
+inline StyleSeen SeenIn(std::uint32_t style) {
+    return {(style & WS_CHILD) != 0, (style & WS_POPUPWINDOW) == WS_POPUPWINDOW, (style & WS_MAXIMIZE) != 0};
+}
+
+// A pop-up has the WS_POPUPWINDOW bits, a maximised window WS_MAXIMIZE, a
+// plain window neither; no top-level window is a child.
+TEST_P(DesktopContract, StyleBitsTellPopupsAndMaximisedWindows) {
+    const struct {
+        OtherKind kind;
+        StyleSeen seen;
+        const char* name;
+    } cases[] = {
+        {OtherKind::Plain, {}, "styled_plain"},
+        {OtherKind::Popup, {.popup = true}, "styled_popup"},
+        {OtherKind::Maximized, {.maximized = true}, "styled_maximized"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OpenedWindow window = desk->OpenWindow({.name = c.name, .rect = {300, 200, 500, 350}, .kind = c.kind});
+        ASSERT_TRUE(ProbeSees(*desk, window));
+        EXPECT_EQ(SeenIn(desk->Probe().GetWindowStyle(window.handle)), c.seen);
+        desk->CloseWindow(c.name);
+    }
+}
+
+// A window that closes after the program has learnt its handle answers as
+// gone to every question: no rectangle, empty title, style 0, not shown, no
+// parent, and it is no longer found at its place. A window it owned names
+// no parent any more (on Windows it has closed with its owner).
+TEST_P(DesktopContract, AWindowThatVanishedAnswersAsGone) {
+    desk->OpenWindow({.name = "keeper", .rect = {600, 200, 700, 300}});
+    const OpenedWindow window =
+        desk->OpenWindow({.name = "vanishing", .rect = {300, 200, 500, 350}, .title = "Fieno", .owner = "keeper"});
+    const OpenedWindow orphan =
+        desk->OpenWindow({.name = "orphan", .rect = {600, 400, 700, 500}, .owner = "vanishing"});
+    const TPoint middle = At(window, 100, 75);
+    ASSERT_TRUE(ProbeFinds(*desk, middle, window.handle));
+    ASSERT_TRUE(ProbeSees(*desk, orphan));
+    WindowProbe& probe = desk->Probe();
+    ASSERT_EQ(probe.GetWindowText(window.handle), "Fieno");
+    ASSERT_EQ(probe.GetParent(orphan.handle), window.handle);
+    desk->CloseWindow("vanishing");
+    TRect rect{1, 2, 3, 4};
+    ASSERT_TRUE(desk->RunUntil([&] {
+        probe.BeginProbes();
+        return !probe.GetWindowRect(window.handle, rect);
+    })) << "waited for the probe to see the window gone";
+    EXPECT_EQ(probe.GetWindowText(window.handle), "");
+    EXPECT_EQ(probe.GetWindowStyle(window.handle), 0u);
+    EXPECT_FALSE(probe.IsWindowVisible(window.handle));
+    EXPECT_EQ(probe.GetParent(window.handle), kNoWindow);
+    EXPECT_NE(probe.WindowFromPoint(middle), window.handle);
+    EXPECT_EQ(probe.GetParent(orphan.handle), kNoWindow);
 }
 
 }  // namespace desktop::contract

@@ -5,6 +5,17 @@
 // Commands, one per line on standard input; each is answered on standard
 // output with one line once it has been carried out:
 //   open NAME X Y WIDTH HEIGHT [TITLE...]   -> "opened NAME HWND"
+//   create NAME X Y WIDTH HEIGHT [options] [title=TEXT]
+//                                           -> "opened NAME HWND"
+//       a window with a caption, or with the options:
+//         popup           a pop-up (WS_POPUPWINDOW)
+//         maximized       maximised (WS_MAXIMIZE)
+//         owner=OTHER     owned by the window OTHER; an owned window is a
+//                         pop-up with a caption, as dialogs are (only those
+//                         name their owner as their parent)
+//         hole=x,y,w,h    the window's region minus this rectangle
+//         hidden          not shown
+//         title=TEXT      the title: the rest of the line (so it comes last)
 //   move NAME X Y                           -> "moved NAME"
 //   close NAME                              -> "closed NAME"
 //   quit (or the end of the input)          -> "bye", and the program ends
@@ -56,6 +67,8 @@ public:
             std::string title;
             std::getline(words >> std::ws, title);
             Open(name, x, y, w, h, title);
+        } else if (command == "create") {
+            Create(name, words);
         } else if (command == "move") {
             int x = 0, y = 0;
             HWND window = Find(name);
@@ -81,6 +94,54 @@ private:
         if (!window) return Answer("error open " + name);
         ShowWindow(window, SW_SHOWNA);
         UpdateWindow(window);
+        windows_[name] = window;
+        Answer("opened " + name + " " + std::to_string(reinterpret_cast<std::uintptr_t>(window)));
+    }
+
+    void Create(const std::string& name, std::istringstream& words) {
+        int x = 0, y = 0, w = 0, h = 0;
+        if (!(words >> x >> y >> w >> h)) return Answer("error create needs NAME X Y WIDTH HEIGHT");
+        if (windows_.count(name)) return Answer("error create " + name + " exists");
+        DWORD style = WS_OVERLAPPEDWINDOW;
+        HWND owner = nullptr;
+        bool shown = true;
+        int hx = 0, hy = 0, hw = 0, hh = 0;
+        bool holed = false;
+        std::string title = name, word;
+        while (words >> word) {
+            if (word == "popup") style = WS_POPUPWINDOW;
+            else if (word == "maximized") style = WS_OVERLAPPEDWINDOW | WS_MAXIMIZE;
+            else if (word == "hidden") shown = false;
+            else if (word.rfind("owner=", 0) == 0) {
+                owner = Find(word.substr(6));
+                if (!owner) return Answer("error no window " + word.substr(6));
+                style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+            } else if (word.rfind("hole=", 0) == 0) {
+                holed = std::sscanf(word.c_str() + 5, "%d,%d,%d,%d", &hx, &hy, &hw, &hh) == 4;
+                if (!holed) return Answer("error bad " + word);
+            } else if (word.rfind("title=", 0) == 0) {
+                std::string rest;
+                std::getline(words, rest);
+                title = word.substr(6) + rest;
+                break;
+            } else {
+                return Answer("error unknown option " + word);
+            }
+        }
+        HWND window = CreateWindowExW(0, kClassName, Widen(title).c_str(), style, x, y, w, h, owner, nullptr,
+                                      GetModuleHandleW(nullptr), nullptr);
+        if (!window) return Answer("error create " + name);
+        if (holed) {
+            HRGN region = CreateRectRgn(0, 0, w, h);
+            HRGN hole = CreateRectRgn(hx, hy, hx + hw, hy + hh);
+            CombineRgn(region, region, hole, RGN_DIFF);
+            DeleteObject(hole);
+            SetWindowRgn(window, region, TRUE);  // the system owns the region from now on
+        }
+        if (shown) {
+            ShowWindow(window, (style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOWNA);
+            UpdateWindow(window);
+        }
         windows_[name] = window;
         Answer("opened " + name + " " + std::to_string(reinterpret_cast<std::uintptr_t>(window)));
     }
