@@ -46,7 +46,8 @@ public:
         window.visible = other.shown;
         if (!other.owner.empty()) window.parent = named_.at(other.owner);
         if (other.hole)
-            window.shape = WithHole(other.rect.Right - other.rect.Left, other.rect.Bottom - other.rect.Top, *other.hole);
+            window.shape =
+                WithHole(other.rect.Right - other.rect.Left, other.rect.Bottom - other.rect.Top, *other.hole);
         const WindowHandle handle = desk_.AddWindow(window);
         named_[other.name] = handle;
         return {handle, other.rect};

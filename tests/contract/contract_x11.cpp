@@ -28,9 +28,7 @@ std::string CreateCommand(const OtherWindow& other) {
 class X11ContractDesktop : public ContractDesktop {
 public:
     Application& App() override { return x11::P(); }
-    bool RunUntil(const std::function<bool()>& done) override {
-        return x11::RunUntil(shown_.form, done);
-    }
+    bool RunUntil(const std::function<bool()>& done) override { return x11::RunUntil(shown_.form, done); }
     WindowHandle OwnWindow() override { return shown_.form.Handle(); }
     MainForm& OwnForm() override { return shown_.form; }
     WindowProbe& Probe() override { return x11::P().Probe(); }

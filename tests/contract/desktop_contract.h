@@ -57,7 +57,7 @@ struct OtherWindow {
 // An open window of another program, as the probe names it.
 struct OpenedWindow {
     WindowHandle handle = kNoWindow;  // the top-level the probe reports
-    TRect client;  // where the window's own pixels came to be on the screen
+    TRect client;                     // where the window's own pixels came to be on the screen
 };
 
 // One desktop under test.
@@ -158,7 +158,6 @@ TEST_P(DesktopContract, TimersTickOnlyWhileEnabledWithAnInterval) {
     EXPECT_EQ(timer->Interval(), 20);
 }
 
-
 // The probe, brought up to date, finds `expected` at `point`: waits for that
 // state and says what it found instead when it never came.
 inline ::testing::AssertionResult ProbeFinds(ContractDesktop& desk, TPoint point, WindowHandle expected) {
@@ -209,8 +208,10 @@ TEST_P(DesktopContract, TheTopmostWindowAtAPointIsFound) {
 // hole finds the window below, to the pixel.
 TEST_P(DesktopContract, APointInAShapedWindowsHoleFindsTheWindowBelow) {
     const OpenedWindow back = desk->OpenWindow({.name = "below", .rect = {300, 200, 700, 500}});
-    const OpenedWindow shaped = desk->OpenWindow(
-        {.name = "shaped", .rect = {350, 250, 550, 450}, .kind = OtherKind::Popup, .hole = TRect{50, 50, 150, 150}});
+    const OpenedWindow shaped = desk->OpenWindow({.name = "shaped",
+                                                  .rect = {350, 250, 550, 450},
+                                                  .kind = OtherKind::Popup,
+                                                  .hole = TRect{50, 50, 150, 150}});
     EXPECT_TRUE(ProbeFinds(*desk, At(shaped, 100, 100), back.handle)) << "the middle of the hole";
     EXPECT_TRUE(ProbeFinds(*desk, At(shaped, 10, 10), shaped.handle));
     EXPECT_TRUE(ProbeFinds(*desk, At(shaped, 49, 100), shaped.handle)) << "the column left of the hole";
@@ -223,8 +224,7 @@ TEST_P(DesktopContract, APointInAShapedWindowsHoleFindsTheWindowBelow) {
 // An owned window's parent is its owner; a window with no owner has none.
 TEST_P(DesktopContract, AnOwnedWindowsParentIsItsOwner) {
     const OpenedWindow owner = desk->OpenWindow({.name = "owner", .rect = {300, 200, 600, 400}});
-    const OpenedWindow owned =
-        desk->OpenWindow({.name = "owned", .rect = {450, 300, 650, 450}, .owner = "owner"});
+    const OpenedWindow owned = desk->OpenWindow({.name = "owned", .rect = {450, 300, 650, 450}, .owner = "owner"});
     ASSERT_TRUE(ProbeSees(*desk, owner));
     ASSERT_TRUE(ProbeSees(*desk, owned));
     WindowProbe& probe = desk->Probe();
@@ -255,8 +255,7 @@ TEST_P(DesktopContract, TheProgramsOwnWindowIsFoundWithinItsShape) {
 // A window never shown is not found where it would lie, and is not visible.
 TEST_P(DesktopContract, AHiddenWindowIsNotFound) {
     const OpenedWindow back = desk->OpenWindow({.name = "seen", .rect = {300, 200, 700, 500}});
-    const OpenedWindow hidden =
-        desk->OpenWindow({.name = "hidden", .rect = {400, 300, 600, 450}, .shown = false});
+    const OpenedWindow hidden = desk->OpenWindow({.name = "hidden", .rect = {400, 300, 600, 450}, .shown = false});
     const OpenedWindow front = desk->OpenWindow({.name = "atop", .rect = {350, 250, 450, 350}});
     EXPECT_TRUE(ProbeFinds(*desk, At(front, 50, 50), front.handle)) << "a shown window above";
     EXPECT_TRUE(ProbeFinds(*desk, At(hidden, 150, 100), back.handle)) << "through the hidden window";
@@ -325,7 +324,8 @@ TEST_P(DesktopContract, StyleBitsTellPopupsAndMaximisedWindows) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const OpenedWindow window = desk->OpenWindow({.name = c.name, .rect = {300, 200, 500, 350}, .kind = c.kind});
+        const OpenedWindow window =
+            desk->OpenWindow({.name = c.name, .rect = {300, 200, 500, 350}, .kind = c.kind});
         ASSERT_TRUE(ProbeSees(*desk, window));
         EXPECT_EQ(SeenIn(desk->Probe().GetWindowStyle(window.handle)), c.seen);
         desk->CloseWindow(c.name);

@@ -109,9 +109,12 @@ private:
         bool holed = false;
         std::string title = name, word;
         while (words >> word) {
-            if (word == "popup") style = WS_POPUPWINDOW;
-            else if (word == "maximized") style = WS_OVERLAPPEDWINDOW | WS_MAXIMIZE;
-            else if (word == "hidden") shown = false;
+            if (word == "popup")
+                style = WS_POPUPWINDOW;
+            else if (word == "maximized")
+                style = WS_OVERLAPPEDWINDOW | WS_MAXIMIZE;
+            else if (word == "hidden")
+                shown = false;
             else if (word.rfind("owner=", 0) == 0) {
                 owner = Find(word.substr(6));
                 if (!owner) return Answer("error no window " + word.substr(6));
