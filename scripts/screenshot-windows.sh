@@ -27,17 +27,19 @@ tests/integration/with-x.sh scripts/with-wine.sh bash -c '
   mkfifo "$SHOT_WORK/commands"
   "$QUORVEL_WINE" "$SHOT_WINDOWS_EXE" < "$SHOT_WORK/commands" > "$SHOT_WORK/answers" 2>/dev/null &
   exec 3> "$SHOT_WORK/commands"
-  echo "open shelf 330 180 380 200 Documenti" >&3
+  echo "open shelf 200 200 620 180 Documenti" >&3
   wait_for grep -q "^opened shelf" "$SHOT_WORK/answers"
-  echo "open back 30 40 460 260 Lettera" >&3
+  echo "open back 20 120 200 260 Lettera" >&3
   wait_for grep -q "^opened back" "$SHOT_WORK/answers"
   "$QUORVEL_WINE" "$SHOT_EXE" --no-sound --speed 5 --trace 2> "$SHOT_WORK/trace" &
   cow=$!
-  # Landed on the shelf (a tick on a surface at its top), then a few steps on.
-  wait_for grep -q "y=180 place=4" "$SHOT_WORK/trace"
+  # The cow drops in over the middle half of the screen, which the shelf spans:
+  # it lands on the shelf (a tick on a surface at its top), then walks on.
+  wait_for grep -q "y=200 place=4" "$SHOT_WORK/trace"
   landed=$(grep -c "^tick=" "$SHOT_WORK/trace")
-  wait_for test "$(grep -c "^tick=" "$SHOT_WORK/trace")" -ge $((landed + 6))
-  xwd -root -silent -display "$DISPLAY" | convert xwd:- -crop 760x420+0+0 +repage "$SHOT_WORK/cow.png"
+  ticks_since_landing() { test "$(grep -c "^tick=" "$SHOT_WORK/trace")" -ge $((landed + $1)); }
+  wait_for ticks_since_landing 6
+  xwd -root -silent -display "$DISPLAY" | convert xwd:- -crop 860x420+0+0 +repage "$SHOT_WORK/cow.png"
   # Closing the cow (WM_CLOSE, 16, as Alt+F4 sends) shows the information box.
   "$QUORVEL_WINE" "$SHOT_POST_EXE" Quorvel 16 >/dev/null
   wait_for xdotool search --name "^Zezurozadez\$" >/dev/null
