@@ -1,23 +1,6 @@
 # Cross-compiles the Windows program with Debian's MinGW-w64 (i686).
 #   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake
 #         -DQUORVEL_HOST_TOOLS=<folder with the natively built generators>
-set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
-
-# The posix thread model: its libstdc++ has std::thread and std::mutex, and
-# -static links winpthread in, so the program needs no DLL of MinGW's.
 set(QUORVEL_MINGW_TRIPLE i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${QUORVEL_MINGW_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${QUORVEL_MINGW_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER ${QUORVEL_MINGW_TRIPLE}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${QUORVEL_MINGW_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# One .exe that needs only the DLLs Windows ships.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-# A release build ships without its debugging symbols.
-set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT -s)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
