@@ -15,39 +15,9 @@ if [ "${1:-}" = "--wm" ]; then
     shift
 fi
 
-workdir=$(mktemp -d "${TMPDIR:-/tmp}/with-two-monitors.XXXXXX") || exit 2
-server_pid=""
-wm_pid=""
-probe_pid=""
-cleanup() {
-    [ -n "$probe_pid" ] && kill "$probe_pid" 2>/dev/null && wait "$probe_pid" 2>/dev/null
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
-    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
-    rm -rf "$workdir"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM HUP
-
-mkfifo "$workdir/displayfd"
-Xephyr -displayfd 3 -screen 640x480 -screen 640x480 +xinerama -nolisten tcp -noreset \
-    3>"$workdir/displayfd" >"$workdir/xephyr.log" 2>&1 &
-server_pid=$!
-number=""
-read -r number <"$workdir/displayfd" || true
-if [ -z "$number" ]; then
-    echo "with-two-monitors.sh: Xephyr did not start:" >&2
-    cat "$workdir/xephyr.log" >&2
-    exit 2
-fi
-DISPLAY=":$number"
-export DISPLAY
-
-. "$(dirname "$0")/openbox-ready.sh"
-
-if [ "$with_wm" -eq 1 ]; then
-    start_openbox
-fi
+. "$(dirname "$0")/x-session.sh"
+start_x_server Xephyr -screen 640x480 -screen 640x480 +xinerama -noreset
+[ "$with_wm" -eq 0 ] || start_openbox
 
 "$@"
 exit $?

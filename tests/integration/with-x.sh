@@ -19,42 +19,9 @@ if [ $# -eq 0 ]; then
     exit 2
 fi
 
-workdir=$(mktemp -d "${TMPDIR:-/tmp}/with-x.XXXXXX") || exit 2
-xvfb_pid=""
-wm_pid=""
-probe_pid=""
-
-cleanup() {
-    [ -n "$probe_pid" ] && kill "$probe_pid" 2>/dev/null && wait "$probe_pid" 2>/dev/null
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-    rm -rf "$workdir"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM HUP
-
-# Xvfb picks a free display number and writes it to the pipe given by
-# -displayfd once it is ready for clients.
-mkfifo "$workdir/displayfd"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$workdir/displayfd" \
-    >"$workdir/xvfb.log" 2>&1 &
-xvfb_pid=$!
-number=""
-read -r number <"$workdir/displayfd" || true
-if [ -z "$number" ]; then
-    echo "with-x.sh: Xvfb did not start:" >&2
-    cat "$workdir/xvfb.log" >&2
-    exit 2
-fi
-DISPLAY=":$number"
-export DISPLAY
-
-. "$(dirname "$0")/openbox-ready.sh"
-
-if [ "$with_wm" -eq 1 ]; then
-    start_openbox
-fi
+. "$(dirname "$0")/x-session.sh"
+start_x_server Xvfb -screen 0 1024x768x24
+[ "$with_wm" -eq 0 ] || start_openbox
 
 "$@"
 status=$?

@@ -1,8 +1,45 @@
-# Sourced by with-x.sh and with-two-monitors.sh: start_openbox starts
-# openbox on $DISPLAY and returns once it manages windows. It sets wm_pid
-# (the caller's cleanup ends it), logs into $workdir, and ends the calling
-# script with status 2, saying what it waited for, when openbox does not
-# come within WITH_X_WM_SECONDS (300 by default).
+# Sourced by with-x.sh and with-two-monitors.sh: a private X server, and
+# openbox on it when asked, for one command.
+#
+# start_x_server SERVER [ARG...] starts the server (it must take
+# -displayfd), exports DISPLAY once it takes clients, and has everything
+# started here stopped when the calling script ends, however it ends.
+# start_openbox starts openbox and returns once it manages windows; when
+# openbox does not come within WITH_X_WM_SECONDS (300 by default) it ends
+# the calling script with status 2, saying what it waited for.
+
+workdir=$(mktemp -d "${TMPDIR:-/tmp}/x-session.XXXXXX") || exit 2
+server_pid=""
+wm_pid=""
+probe_pid=""
+
+stop_x_session() {
+    [ -n "$probe_pid" ] && kill "$probe_pid" 2>/dev/null && wait "$probe_pid" 2>/dev/null
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
+    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+    rm -rf "$workdir"
+}
+trap stop_x_session EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
+
+# The server picks a free display number and writes it to the pipe given
+# by -displayfd once it is ready for clients.
+start_x_server() {
+    local server=$1
+    mkfifo "$workdir/displayfd"
+    "$@" -displayfd 3 -nolisten tcp 3>"$workdir/displayfd" >"$workdir/server.log" 2>&1 &
+    server_pid=$!
+    local number=""
+    read -r number <"$workdir/displayfd" || true
+    if [ -z "$number" ]; then
+        echo "${0##*/}: $server did not start:" >&2
+        cat "$workdir/server.log" >&2
+        exit 2
+    fi
+    DISPLAY=":$number"
+    export DISPLAY
+}
 
 # Waits until `check` succeeds; gives up when openbox has ended or the
 # window manager's deadline has passed, saying what it waited for.
