@@ -49,7 +49,11 @@ public:
         startup.hStdInput = childIn;
         startup.hStdOutput = childOut;
         startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-        std::string command = "\"" + WindowsPath(TEST_WINDOWS_PATH) + "\"";
+        // Appended piece by piece: GCC 12 warns (wrongly, -Wrestrict) about
+        // a literal + a temporary string here.
+        std::string command = "\"";
+        command += WindowsPath(TEST_WINDOWS_PATH);
+        command += '"';
         PROCESS_INFORMATION process{};
         const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                                             &startup, &process);

@@ -8,3 +8,7 @@
 #include <chrono>
 
 inline constexpr std::chrono::seconds kStateDeadline{120};
+
+// For a state that the cow's random choices bring sooner or later: a walk
+// off the screen's side, a meeting, a given action.
+inline constexpr std::chrono::seconds kRandomWalkDeadline{2 * kStateDeadline};

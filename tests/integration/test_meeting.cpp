@@ -12,35 +12,19 @@
 #include <string>
 #include <vector>
 
+#include "tests/integration/meeting_checks.h"
 #include "tests/integration/program_runner.h"
 #include "tests/integration/xfixture_client.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr int kMeetMirrored = 1424;
-constexpr int kMeetUnmirrored = 1425;
-// The meeting action (the quick turn) is the only one that shows frame 101
-// for 50 delay units.
-constexpr int kMeetDelayUnits = 50;
-constexpr int kMeetOnlyFrame = 101;
+using namespace meeting_checks;
 
 bool OnGround(const TraceLine& tick) {
     const auto place = tick.Int("place");
     using namespace zscreenmate;
     return place == mpOnSurface || place == mpBlockedRight || place == mpBlockedLeft || place == mpAtEdge;
-}
-
-bool IsMeetTick(const TraceLine& line, int speed) {
-    return line.IsTick() && line.Int("frame") == kMeetOnlyFrame && line.Int("interval") == kMeetDelayUnits * speed;
-}
-
-// A meet message that the cow acted on and whose number matches its
-// mirroring: the one that starts the meeting action.
-bool IsMatchingMeetMessage(const TraceLine& line) {
-    if (!line.IsMessage() || line.Int("handled") != 1) return false;
-    return (line.Int("message") == kMeetMirrored) == (line.Int("mirrored") == 1);
 }
 
 int Sign(long long v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
@@ -138,7 +122,7 @@ TEST(Meeting, TwoCowsWalkingTowardsEachOtherMeetAndWalkBack) {
 
     const auto started = std::chrono::steady_clock::now();
     std::string firstStory, secondStory;
-    const auto deadline = std::chrono::steady_clock::now() + 200s;
+    const auto deadline = std::chrono::steady_clock::now() + kRandomWalkDeadline;
     while (std::chrono::steady_clock::now() < deadline) {
         const bool firstDone = MetAndWalkedBack(first->Lines(), kSpeed, firstStory);
         const bool secondDone = MetAndWalkedBack(second->Lines(), kSpeed, secondStory);
@@ -164,20 +148,7 @@ TEST(Meeting, TwoCowsWalkingTowardsEachOtherMeetAndWalkBack) {
         << " s\n";
     std::cout << "first cow: " << firstStory << "\nsecond cow: " << secondStory << "\n";
 
-    // The meeting messages come from the cow's own front probe: the first of
-    // each pair to no window with wParam 0, the second to its own window with
-    // wParam 1.
-    for (CowProcess* cow : {first.get(), second.get()}) {
-        const auto lines = cow->Lines();
-        for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-            if (!lines[i].IsMessage() || lines[i].Int("hwnd") != 0) continue;
-            ASSERT_TRUE(lines[i + 1].IsMessage()) << "a meet message to no window without its partner";
-            EXPECT_EQ(lines[i].Int("wparam"), 0);
-            EXPECT_EQ(lines[i + 1].Int("wparam"), 1);
-            EXPECT_NE(lines[i + 1].Int("hwnd"), 0);
-            EXPECT_NE(lines[i].Int("message"), lines[i + 1].Int("message"));
-        }
-    }
+    for (CowProcess* cow : {first.get(), second.get()}) ExpectMeetMessagesInPairs(cow->Lines());
 }
 
 // Sends a message to the cow's window through the quorvel-send tool.
@@ -216,69 +187,15 @@ TEST(Meeting, MessagesFromAnotherProcessStartTheMeetingOnlyWhenTheyMatchTheMirro
     ASSERT_TRUE(cow->WaitForFrom(
         quietFrom, [](const TraceLine& l) { return l.IsTick(); }, kStateDeadline));
 
-    bool sawMatching = false, sawOther = false;
     const long long parameters[][2] = {{0, 0}, {1, 0}, {-7, 123456}, {2147483647, -2147483648LL}};
-    for (int round = 0; round < 8 && !(sawMatching && sawOther); ++round) {
-        // The one that does not match the mirroring first: once the meeting
-        // has run, its flip makes the other number match.
-        auto last = cow->LastTick();
-        ASSERT_TRUE(last);
-        const bool mirrored = last->Int("mirrored") == 1;
-        for (int message :
-             {mirrored ? kMeetUnmirrored : kMeetMirrored, mirrored ? kMeetMirrored : kMeetUnmirrored}) {
-            const std::size_t from = cow->LineCount();
-            Send(window, message, parameters[round % 4][0], parameters[round % 4][1]);
-            auto line = cow->WaitForFrom(
-                from, [](const TraceLine& l) { return l.IsMessage(); }, kStateDeadline);
-            ASSERT_TRUE(line) << "no trace of message " << message << "\n" << cow->Stderr();
-            EXPECT_EQ(line->Int("message"), message);
-            EXPECT_EQ(line->Int("handled"), 1);
-            EXPECT_EQ(line->Int("hwnd"), static_cast<long long>(window));
-            EXPECT_EQ(line->Int("wparam"), parameters[round % 4][0]);
-            EXPECT_EQ(line->Int("lparam"), parameters[round % 4][1]);
-
-            // The next three ticks show whether the meeting action started.
-            std::vector<TraceLine> after;
-            const std::size_t lineIndex = [&] {
-                const auto lines = cow->Lines();
-                for (std::size_t i = from; i < lines.size(); ++i)
-                    if (lines[i].IsMessage()) return i;
-                return lines.size();
-            }();
-            for (int n = 0; n < 3; ++n) {
-                auto tick = cow->WaitForFrom(
-                    lineIndex + 1 + after.size(), [](const TraceLine& l) { return l.IsTick(); }, kStateDeadline);
-                ASSERT_TRUE(tick) << cow->Stderr();
-                after.push_back(*tick);
-            }
-            const bool meetShown =
-                IsMeetTick(after[0], kSpeed) || IsMeetTick(after[1], kSpeed) || IsMeetTick(after[2], kSpeed);
-            bool atEdge = false;
-            for (const auto& t : after) atEdge = atEdge || t.Int("place") == zscreenmate::mpAtEdge;
-            if (atEdge) continue;  // the edge's turn is the same action; no conclusion
-            if (IsMatchingMeetMessage(*line)) {
-                sawMatching = true;
-                EXPECT_TRUE(meetShown) << "message " << message << " with mirrored=" << line->Int("mirrored")
-                                       << " did not start the meeting action";
-                EXPECT_EQ(after[0].Int("step"), 1);
-                // The meeting action ends with a flip; let it finish.
-                ASSERT_TRUE(cow->WaitForFrom(
-                    lineIndex + 1,
-                    [&](const TraceLine& l) { return l.IsTick() && l.Int("mirrored") != line->Int("mirrored"); },
-                    kStateDeadline));
-                // and the next action begin, so that a matching message can start it again.
-                const std::size_t flipped = cow->LineCount();
-                ASSERT_TRUE(cow->WaitForFrom(
-                    flipped, [](const TraceLine& l) { return l.IsTick(); }, kStateDeadline));
-            } else {
-                sawOther = true;
-                EXPECT_FALSE(meetShown) << "message " << message << " with mirrored=" << line->Int("mirrored")
-                                        << " started the meeting action";
-            }
-        }
-    }
-    EXPECT_TRUE(sawMatching);
-    EXPECT_TRUE(sawOther);
+    ExpectMeetingOnlyOnMatchingMessages(
+        *cow, kSpeed,
+        [&](int round, int message) { Send(window, message, parameters[round % 4][0], parameters[round % 4][1]); },
+        [&](const TraceLine& line, int round) {
+            EXPECT_EQ(line.Int("hwnd"), static_cast<long long>(window));
+            EXPECT_EQ(line.Int("wparam"), parameters[round % 4][0]);
+            EXPECT_EQ(line.Int("lparam"), parameters[round % 4][1]);
+        });
     EXPECT_TRUE(cow->Running());
 }
 

@@ -270,13 +270,13 @@ TEST(ProgramMovement, WalksAlongTheEmptyBottomOfTheScreen) {
             return l.IsTick() && l.Int("tick") > landed->Int("tick") &&
                    (l.Int("y") <= 2 || std::abs(l.Int("x") - landed->Int("x")) >= 100);
         },
-        60s);
+        kStateDeadline);
     ASSERT_TRUE(walked) << "the cow did not walk along the bottom";
     for (const auto& tick : TicksOf(cow->Lines())) {
         if (tick.Int("tick") <= landed->Int("tick") || tick.Int("tick") >= walked->Int("tick")) continue;
         SCOPED_TRACE("tick " + std::to_string(tick.Int("tick")));
         EXPECT_EQ(tick.Int("y"), kBottomY);
-        EXPECT_NE(tick.Int("place"), 3) << "it fell again on the bottom";
+        EXPECT_NE(tick.Int("place"), zscreenmate::mpFalling) << "it fell again on the bottom";
     }
     if (walked->Int("y") <= 2) {
         // It left at a side: the last step on the bottom was at that side.
@@ -620,7 +620,8 @@ protected:
         args.push_back("--speed");
         args.push_back("6");
         auto cow = StartCow(args, {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", audioFile_}});
-        auto moo = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("frame") == 104; }, 120s);
+        auto moo = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("frame") == 104; },
+                                kRandomWalkDeadline);
         if (!moo) return false;
         // 21269 samples at 8000 per second, and time for the device to pass
         // them on. The next moo step cannot come sooner than 825 delay units

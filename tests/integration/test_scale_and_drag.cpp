@@ -21,7 +21,7 @@ std::unique_ptr<CowProcess> StartCow(std::vector<std::string> args) {
     return CowProcess::Start(args);
 }
 
-bool OnSurface(const TraceLine& line) { return line.IsTick() && line.Int("place") == 4; }
+bool OnSurface(const TraceLine& line) { return line.IsTick() && line.Int("place") == zscreenmate::mpOnSurface; }
 
 // With --scale 2 the engine's pixels are 2 x 2 screen pixels: the trace's
 // coordinates are the engine's, the windows' are the screen's.
@@ -29,7 +29,7 @@ TEST(ProgramScale, ScaledCowLandsExactlyOnAWindowsTopAndWalksOffItsEnd) {
     constexpr int kScale = 2;
     XFixtureClient fixture(XfixturePath());
     auto cow = StartCow({"--no-sound", "--speed", "2", "--scale", "2"});
-    auto first = cow->WaitFor([](const TraceLine& l) { return l.IsTick(); }, 10s);
+    auto first = cow->WaitFor([](const TraceLine& l) { return l.IsTick(); }, kStateDeadline);
     ASSERT_TRUE(first) << cow->Stderr();
     // It drops in over the middle half of the screen as the engine sees it:
     // the screen's size over the scale.
@@ -48,7 +48,7 @@ TEST(ProgramScale, ScaledCowLandsExactlyOnAWindowsTopAndWalksOffItsEnd) {
     ASSERT_EQ(shelf->y % kScale, 0);
     ASSERT_GT(shelf->x + shelf->width, kScreenWidth);
 
-    auto landed = cow->WaitFor(OnSurface, 20s);
+    auto landed = cow->WaitFor(OnSurface, kStateDeadline);
     ASSERT_TRUE(landed) << "the cow never landed";
     EXPECT_EQ(landed->Int("y") * kScale, shelf->y);
     EXPECT_EQ(landed->Int("x"), x0);
@@ -56,7 +56,7 @@ TEST(ProgramScale, ScaledCowLandsExactlyOnAWindowsTopAndWalksOffItsEnd) {
     // The window on the screen: twice the frame's size, its anchor row on
     // the shelf's top row. The trace and the window are read apart, so the
     // check waits for a moment when both show the same step.
-    const unsigned long window = cow->FindWindow(5s);
+    const unsigned long window = cow->FindWindow(kStateDeadline);
     ASSERT_NE(window, 0u);
     std::string last;
     const bool standsOnTop = Eventually(
@@ -72,14 +72,14 @@ TEST(ProgramScale, ScaledCowLandsExactlyOnAWindowsTopAndWalksOffItsEnd) {
                    rect->y + kScale * frame.anchorY == shelf->y &&
                    rect->x + kScale * frame.anchorX == kScale * int(tick->Int("x"));
         },
-        10s);
+        kStateDeadline);
     EXPECT_TRUE(standsOnTop) << "last seen: " << last;
 
     // Sooner or later it walks off at the screen's right side, where the
     // shelf goes on, and drops in from the top again.
     auto respawned = cow->WaitFor(
         [&](const TraceLine& l) { return l.IsTick() && l.Int("tick") > landed->Int("tick") && l.Int("y") <= 2; },
-        90s);
+        kRandomWalkDeadline);
     ASSERT_TRUE(respawned) << "the cow never walked off the screen";
     std::optional<TraceLine> lastOnShelf;
     for (const auto& line : cow->Lines())
@@ -98,15 +98,15 @@ TEST(ProgramScale, ScaledCowLandsExactlyOnAWindowsTopAndWalksOffItsEnd) {
 TEST(ProgramDrag, EscapeCancelsTheDragAndPutsTheCowBack) {
     XFixtureClient fixture(XfixturePath());
     auto cow = StartCow({"--no-sound", "--speed", "20"});
-    auto first = cow->WaitFor([](const TraceLine& l) { return l.IsTick(); }, 10s);
+    auto first = cow->WaitFor([](const TraceLine& l) { return l.IsTick(); }, kStateDeadline);
     ASSERT_TRUE(first) << cow->Stderr();
     const int x0 = int(first->Int("x"));
     fixture.Create("shelf " + std::to_string(x0 - 300) + " 450 600 100");
     auto shelf = RootGeometry(fixture.TopLevel("shelf"));
     ASSERT_TRUE(shelf);
-    auto landed = cow->WaitFor(OnSurface, 30s);
+    auto landed = cow->WaitFor(OnSurface, kStateDeadline);
     ASSERT_TRUE(landed) << "the cow never landed";
-    const unsigned long window = cow->FindWindow(5s);
+    const unsigned long window = cow->FindWindow(kStateDeadline);
     ASSERT_NE(window, 0u);
 
     // Press on an opaque pixel of the frame on show, near the body's middle.
@@ -135,7 +135,7 @@ TEST(ProgramDrag, EscapeCancelsTheDragAndPutsTheCowBack) {
             auto now = RootGeometry(window);
             return now && now->x - start->x == dx && now->y - start->y == dy;
         },
-        10s);
+        kStateDeadline);
     if (!followed) Xdotool("mouseup 1");
     ASSERT_TRUE(followed) << "the window did not follow the pointer; pressed at " << body.first << ","
                           << body.second;
@@ -147,20 +147,20 @@ TEST(ProgramDrag, EscapeCancelsTheDragAndPutsTheCowBack) {
             auto now = RootGeometry(window);
             return now && now->x == start->x && now->y == start->y;
         },
-        10s);
+        kStateDeadline);
     Xdotool("mouseup 1");
     EXPECT_TRUE(back) << "the window did not go back where the drag started";
 
     // The cow goes on from where it was, on the shelf; the release where the
     // pointer is drops nothing.
     auto next = cow->WaitForFrom(
-        beforeEscape, [](const TraceLine& l) { return l.IsTick(); }, 20s);
+        beforeEscape, [](const TraceLine& l) { return l.IsTick(); }, kStateDeadline);
     ASSERT_TRUE(next);
     EXPECT_EQ(next->Int("y"), shelf->y);
     EXPECT_LE(std::abs(next->Int("x") - tick->Int("x")), 12);
-    EXPECT_NE(next->Int("place"), 3) << "the cow fell as if dropped";
+    EXPECT_NE(next->Int("place"), zscreenmate::mpFalling) << "the cow fell as if dropped";
     auto later = cow->WaitForFrom(
-        cow->LineCount(), [](const TraceLine& l) { return l.IsTick(); }, 20s);
+        cow->LineCount(), [](const TraceLine& l) { return l.IsTick(); }, kStateDeadline);
     ASSERT_TRUE(later);
     EXPECT_EQ(later->Int("y"), shelf->y);
 }

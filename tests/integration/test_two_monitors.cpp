@@ -34,13 +34,15 @@ TEST(ProgramTwoMonitors, TheCowLivesOnTheReportedMonitorAndWalksOffAtItsSide) {
     ASSERT_GE(shelf->x + shelf->width, kMonitorWidth + 200) << "the screen is not two monitors wide";
 
     auto cow = CowProcess::Start({"--trace", "--no-sound", "--speed", "1"});
-    auto first = cow->WaitFor([](const TraceLine& l) { return l.IsTick(); }, 10s);
+    auto first = cow->WaitFor([](const TraceLine& l) { return l.IsTick(); }, kStateDeadline);
     ASSERT_TRUE(first) << cow->Stderr();
     // The middle half of the monitor, not of the whole root.
     EXPECT_GE(first->Int("x"), kMonitorWidth / 4);
     EXPECT_LT(first->Int("x"), kMonitorWidth / 4 + kMonitorWidth / 2);
 
-    auto landed = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == 4; }, 20s);
+    auto landed =
+        cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface; },
+                     kStateDeadline);
     ASSERT_TRUE(landed) << "the cow never landed";
     EXPECT_EQ(landed->Int("y"), shelf->y);
 
@@ -48,7 +50,7 @@ TEST(ProgramTwoMonitors, TheCowLivesOnTheReportedMonitorAndWalksOffAtItsSide) {
     // the monitor's right side: it walks off there and drops in again.
     auto respawned = cow->WaitFor(
         [&](const TraceLine& l) { return l.IsTick() && l.Int("tick") > landed->Int("tick") && l.Int("y") <= 2; },
-        180s);
+        kRandomWalkDeadline);
     ASSERT_TRUE(respawned) << "the cow never walked off its monitor";
     std::optional<TraceLine> lastOnShelf;
     for (const auto& line : cow->Lines())
@@ -70,15 +72,17 @@ TEST(ProgramTwoMonitors, FollowsTheMonitorGrowingWhileItRuns) {
     auto shelf = RootGeometry(fixture.TopLevel("shelf"));
     ASSERT_TRUE(shelf);
     auto cow = CowProcess::Start({"--trace", "--no-sound", "--speed", "1"});
-    auto first = cow->WaitFor([](const TraceLine& l) { return l.IsTick(); }, 10s);
+    auto first = cow->WaitFor([](const TraceLine& l) { return l.IsTick(); }, kStateDeadline);
     ASSERT_TRUE(first) << cow->Stderr();
     ASSERT_EQ(std::system("xrandr -s 1024x768 2>/dev/null"), 0) << "xrandr could not resize the screen";
 
-    auto landed = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == 4; }, 20s);
+    auto landed =
+        cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface; },
+                     kStateDeadline);
     ASSERT_TRUE(landed) << "the cow never landed";
     auto respawned = cow->WaitFor(
         [&](const TraceLine& l) { return l.IsTick() && l.Int("tick") > landed->Int("tick") && l.Int("y") <= 2; },
-        180s);
+        kRandomWalkDeadline);
     ASSERT_TRUE(respawned) << "the cow never walked off its monitor";
     std::optional<TraceLine> lastOnShelf;
     for (const auto& line : cow->Lines())

@@ -21,34 +21,24 @@
 #include <fstream>
 #include <iostream>
 
+#include "tests/integration/meeting_checks.h"
 #include "tests/integration/program_test_support.h"
 #include "tests/integration/wine_support.h"
-
-namespace {
-// A state the cow's random choice of actions brings sooner or later (walking
-// off the screen, a meeting, a moo) may take several of its actions.
-constexpr auto kRandomWalkDeadline = 2 * kStateDeadline;
-}  // namespace
 
 namespace {
 
 using namespace program_test;
 using namespace wine_test;
+using namespace meeting_checks;
 
 using Pred = std::function<bool(const TraceLine&)>;
 
-constexpr int kMeetMirrored = 1424;
-constexpr int kMeetUnmirrored = 1425;
 constexpr int kWmClose = 0x0010;
 // The longest pointer step of a drag, in pixels.
 constexpr int kDragStep = 6;
-// The meeting action (the quick turn) is the only one that shows frame 101
-// for 50 delay units.
-constexpr int kMeetDelayUnits = 50;
-constexpr int kMeetOnlyFrame = 101;
 
 bool AtBottom(const TraceLine& line) {
-    return line.IsTick() && line.Int("place") == 4 && line.Int("y") == kBottomY;
+    return line.IsTick() && line.Int("place") == zscreenmate::mpOnSurface && line.Int("y") == kBottomY;
 }
 bool IsTick(const TraceLine& line) { return line.IsTick(); }
 
@@ -147,13 +137,16 @@ TEST(WineMovement, LandsOnAnotherProgramsWindowWalksTurnsAndFallsWhenItCloses) {
     ASSERT_LT(first->Int("y"), 100) << "the cow fell too far before the shelf could open";
     ASSERT_NE(windows.Open("shelf", x0 - 70, kShelfTop, 140, 120, "Shelf"), 0u);
 
-    auto landed = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == 4; }, kStateDeadline);
+    auto landed =
+        cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface; },
+                     kStateDeadline);
     ASSERT_TRUE(landed) << cow->Stderr();
     EXPECT_EQ(landed->Int("y"), kShelfTop);
     EXPECT_EQ(landed->Int("x"), x0);
 
     // Walks to an end of the window and turns there.
-    auto edge = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == 13; }, kStateDeadline);
+    auto edge = cow->WaitFor(
+        [](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpAtEdge; }, kStateDeadline);
     ASSERT_TRUE(edge) << "never reached the end of the window";
     auto turned = cow->WaitFor(
         [&](const TraceLine& l) {
@@ -172,7 +165,8 @@ TEST(WineMovement, LandsOnAnotherProgramsWindowWalksTurnsAndFallsWhenItCloses) {
     const std::size_t beforeClose = cow->LineCount();
     ASSERT_TRUE(windows.Close("shelf"));
     auto falling = cow->WaitForFrom(
-        beforeClose, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == 3; }, kStateDeadline);
+        beforeClose, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpFalling; },
+        kStateDeadline);
     ASSERT_TRUE(falling) << "the cow did not fall when its window closed";
     auto bottom = cow->WaitForFrom(beforeClose, AtBottom, kStateDeadline);
     ASSERT_TRUE(bottom);
@@ -231,10 +225,11 @@ TEST(WineMovement, DragDropsCowWhereReleasedAndItWalksOffScreenToStartAgain) {
     ASSERT_TRUE(resumed) << "the cow did not go on from where it was dropped";
     EXPECT_EQ(resumed->Int("x"), 960);
     EXPECT_GE(resumed->Int("y"), 300);
-    EXPECT_EQ(resumed->Int("place"), 3);
+    EXPECT_EQ(resumed->Int("place"), zscreenmate::mpFalling);
     auto onLedge = cow->WaitFor(
         [&](const TraceLine& l) {
-            return l.IsTick() && l.Int("tick") > resumed->Int("tick") && l.Int("place") == 4;
+            return l.IsTick() && l.Int("tick") > resumed->Int("tick") &&
+                   l.Int("place") == zscreenmate::mpOnSurface;
         },
         kStateDeadline);
     ASSERT_TRUE(onLedge);
@@ -245,21 +240,12 @@ TEST(WineMovement, DragDropsCowWhereReleasedAndItWalksOffScreenToStartAgain) {
         [&](const TraceLine& l) { return l.IsTick() && l.Int("tick") > onLedge->Int("tick") && l.Int("y") <= 2; },
         kRandomWalkDeadline);
     ASSERT_TRUE(respawned) << "the cow never left the screen";
-    EXPECT_EQ(respawned->Int("place"), 3);
+    EXPECT_EQ(respawned->Int("place"), zscreenmate::mpFalling);
     EXPECT_GE(respawned->Int("x"), kScreenWidth / 4);
     EXPECT_LT(respawned->Int("x"), kScreenWidth / 4 + kScreenWidth / 2);
 }
 
 // --- meetings ---------------------------------------------------------------
-
-bool IsMeetTick(const TraceLine& line, int speed) {
-    return line.IsTick() && line.Int("frame") == kMeetOnlyFrame && line.Int("interval") == kMeetDelayUnits * speed;
-}
-
-bool IsMatchingMeetMessage(const TraceLine& line) {
-    if (!line.IsMessage() || line.Int("handled") != 1) return false;
-    return (line.Int("message") == kMeetMirrored) == (line.Int("mirrored") == 1);
-}
 
 // A matching meet message followed within three ticks by the meeting
 // action's frame: the cow met the other one.
@@ -284,11 +270,13 @@ TEST(WineMeeting, TwoCowsWalkingTowardsEachOtherMeet) {
     ASSERT_NE(windows.Open("ground", 0, 400, kScreenWidth, 200, "Ground"), 0u);
     const std::vector<std::string> args = {"--no-sound", "--speed", std::to_string(kSpeed)};
     auto first = StartCow(args);
-    ASSERT_TRUE(first->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == 4; }, kStateDeadline))
+    ASSERT_TRUE(
+        first->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface; },
+                       kStateDeadline))
         << first->Stderr();
     auto second = StartCow(args);
 
-    const auto deadline = std::chrono::steady_clock::now() + 240s;
+    const auto deadline = std::chrono::steady_clock::now() + kRandomWalkDeadline;
     bool firstMet = false, secondMet = false;
     while (std::chrono::steady_clock::now() < deadline && !(firstMet && secondMet)) {
         firstMet = firstMet || Met(first->Lines(), kSpeed);
@@ -300,19 +288,7 @@ TEST(WineMeeting, TwoCowsWalkingTowardsEachOtherMeet) {
     EXPECT_TRUE(firstMet) << "the first cow never performed the meeting";
     EXPECT_TRUE(secondMet) << "the second cow never performed the meeting";
 
-    // Each pair a cow posts: the first to no window (its own thread) with
-    // wParam 0, the second to its own window with wParam 1.
-    for (CowProcess* cow : {first.get(), second.get()}) {
-        const auto lines = cow->Lines();
-        for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-            if (!lines[i].IsMessage() || lines[i].Int("hwnd") != 0) continue;
-            ASSERT_TRUE(lines[i + 1].IsMessage()) << "a meet message to no window without its partner";
-            EXPECT_EQ(lines[i].Int("wparam"), 0);
-            EXPECT_EQ(lines[i + 1].Int("wparam"), 1);
-            EXPECT_NE(lines[i + 1].Int("hwnd"), 0);
-            EXPECT_NE(lines[i].Int("message"), lines[i + 1].Int("message"));
-        }
-    }
+    for (CowProcess* cow : {first.get(), second.get()}) ExpectMeetMessagesInPairs(cow->Lines());
 }
 
 TEST(WineMeeting, MessagesFromAnotherProcessStartTheMeetingOnlyWhenTheyMatchTheMirroring) {
@@ -323,79 +299,31 @@ TEST(WineMeeting, MessagesFromAnotherProcessStartTheMeetingOnlyWhenTheyMatchTheM
     // Landed and past the landing: an action of the general list runs.
     ASSERT_TRUE(cow->WaitFor(
         [](const TraceLine& l) {
-            return l.IsTick() && l.Int("place") == 4 &&
+            return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface &&
                    (l.Int("frame") == 3 || l.Int("frame") == 4 || l.Int("frame") >= 100);
         },
         kRandomWalkDeadline))
         << cow->Stderr();
 
-    bool sawMatching = false, sawOther = false;
-    for (int round = 0; round < 8 && !(sawMatching && sawOther); ++round) {
-        // Posted to the window in even rounds, to its thread in odd ones.
-        const bool toThread = round % 2 == 1;
-        auto last = cow->LastTick();
-        ASSERT_TRUE(last);
-        const bool mirrored = last->Int("mirrored") == 1;
-        // The one that does not match the mirroring first: once the meeting
-        // has run, its flip makes the other number match.
-        for (int message :
-             {mirrored ? kMeetUnmirrored : kMeetMirrored, mirrored ? kMeetMirrored : kMeetUnmirrored}) {
-            const std::size_t from = cow->LineCount();
+    // Posted to the window in even rounds, to its thread in odd ones.
+    ExpectMeetingOnlyOnMatchingMessages(
+        *cow, kSpeed,
+        [](int round, int message) {
             std::vector<std::string> post{PostMessageExe()};
-            if (toThread) post.push_back("--thread");
+            if (round % 2 == 1) post.push_back("--thread");
             for (const std::string& a :
                  {std::string("Quorvel"), std::to_string(message), std::to_string(round), std::to_string(-round)})
                 post.push_back(a);
             ASSERT_EQ(RunExe(post), 0) << "post_message.exe failed";
-            auto line = cow->WaitForFrom(
-                from, [](const TraceLine& l) { return l.IsMessage(); }, kStateDeadline);
-            ASSERT_TRUE(line) << "no trace of message " << message << "\n" << cow->Stderr();
-            EXPECT_EQ(line->Int("message"), message);
-            EXPECT_EQ(line->Int("handled"), 1);
-            EXPECT_EQ(line->Int("wparam"), round);
-            EXPECT_EQ(line->Int("lparam"), -round);
-            if (toThread)
-                EXPECT_EQ(line->Int("hwnd"), 0);
+        },
+        [](const TraceLine& line, int round) {
+            EXPECT_EQ(line.Int("wparam"), round);
+            EXPECT_EQ(line.Int("lparam"), -round);
+            if (round % 2 == 1)
+                EXPECT_EQ(line.Int("hwnd"), 0);
             else
-                EXPECT_NE(line->Int("hwnd"), 0);
-
-            std::vector<TraceLine> after;
-            std::size_t lineIndex = cow->LineCount();
-            const auto lines = cow->Lines();
-            for (std::size_t i = from; i < lines.size(); ++i)
-                if (lines[i].IsMessage()) {
-                    lineIndex = i;
-                    break;
-                }
-            for (int n = 0; n < 3; ++n) {
-                auto tick = cow->WaitForFrom(lineIndex + 1 + after.size(), IsTick, kStateDeadline);
-                ASSERT_TRUE(tick) << cow->Stderr();
-                after.push_back(*tick);
-            }
-            const bool meetShown =
-                std::any_of(after.begin(), after.end(), [](const TraceLine& t) { return IsMeetTick(t, kSpeed); });
-            const bool atEdge =
-                std::any_of(after.begin(), after.end(), [](const TraceLine& t) { return t.Int("place") == 13; });
-            if (atEdge) continue;  // the edge's turn is the same action; no conclusion
-            if (IsMatchingMeetMessage(*line)) {
-                sawMatching = true;
-                EXPECT_TRUE(meetShown) << "message " << message << " with mirrored=" << line->Int("mirrored")
-                                       << " did not start the meeting action";
-                ASSERT_TRUE(cow->WaitForFrom(
-                    lineIndex + 1,
-                    [&](const TraceLine& l) { return l.IsTick() && l.Int("mirrored") != line->Int("mirrored"); },
-                    kStateDeadline));
-                const std::size_t flipped = cow->LineCount();
-                ASSERT_TRUE(cow->WaitForFrom(flipped, IsTick, kStateDeadline));
-            } else {
-                sawOther = true;
-                EXPECT_FALSE(meetShown) << "message " << message << " with mirrored=" << line->Int("mirrored")
-                                        << " started the meeting action";
-            }
-        }
-    }
-    EXPECT_TRUE(sawMatching);
-    EXPECT_TRUE(sawOther);
+                EXPECT_NE(line.Int("hwnd"), 0);
+        });
 }
 
 // --- menu and closing ---------------------------------------------------------
@@ -490,7 +418,8 @@ TEST(WineSound, TheMooReachesTheAudioDevice) {
     TestWindows windows;
     ASSERT_NE(windows.Open("field", 150, 400, 724, 200, "Field"), 0u);
     auto cow = StartCow({"--speed", "6"}, {{"HOME", dir.string()}});
-    auto moo = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("frame") == 104; }, kRandomWalkDeadline);
+    auto moo =
+        cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("frame") == 104; }, kRandomWalkDeadline);
     ASSERT_TRUE(moo) << "no moo step within the time\n" << cow->Stderr();
     // Something other than silence reaches the file: the moo's samples.
     auto loud = [&] {
