@@ -6,7 +6,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "the Quorvel developers")
-set(CPACK_PACKAGE_CONTACT "Quorvel developers <mucca@quorvel.example>")
+set(CPACK_PACKAGE_CONTACT "Quorvel developers <muu@quorvel.test>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small cow that walks on the top of your windows")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -16,7 +16,7 @@ set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};quorvel;ALL;/")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # quorvel_VERSION_ARCH.deb
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)  # programs under /usr/games alone may say games
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "http://quorvel.example")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "http://quorvel.test")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The information box opens its links with xdg-open.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils")
