@@ -103,19 +103,9 @@ private:
     std::string buffer_;
 };
 
+// test_windows.exe's create command.
 std::string CreateCommand(const OtherWindow& other) {
-    std::ostringstream command;
-    command << "create " << other.name << ' ' << other.rect.Left << ' ' << other.rect.Top << ' '
-            << other.rect.Right - other.rect.Left << ' ' << other.rect.Bottom - other.rect.Top;
-    if (other.kind == OtherKind::Popup) command << " popup";
-    if (other.kind == OtherKind::Maximized) command << " maximized";
-    if (!other.owner.empty()) command << " owner=" << other.owner;
-    if (const auto& hole = other.hole)
-        command << " hole=" << hole->Left << ',' << hole->Top << ',' << hole->Right - hole->Left << ','
-                << hole->Bottom - hole->Top;
-    if (!other.shown) command << " hidden";
-    if (!other.title.empty()) command << " title=" << other.title;
-    return command.str();
+    return "create " + HelperCreateLine(other, {"popup", "owner", "hidden"});
 }
 
 class Win32ContractDesktop : public ContractDesktop {

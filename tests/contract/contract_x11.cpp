@@ -9,20 +9,10 @@
 namespace desktop::contract {
 namespace {
 
-// The options of xfixture's create command for the window.
+// xfixture's create command (an override-redirect window is its pop-up,
+// a transient window its owned one).
 std::string CreateCommand(const OtherWindow& other) {
-    std::ostringstream command;
-    command << other.name << ' ' << other.rect.Left << ' ' << other.rect.Top << ' '
-            << other.rect.Right - other.rect.Left << ' ' << other.rect.Bottom - other.rect.Top;
-    if (other.kind == OtherKind::Popup) command << " override";
-    if (other.kind == OtherKind::Maximized) command << " maximized";
-    if (!other.owner.empty()) command << " transient=" << other.owner;
-    if (const auto& hole = other.hole)
-        command << " hole=" << hole->Left << ',' << hole->Top << ',' << hole->Right - hole->Left << ','
-                << hole->Bottom - hole->Top;
-    if (!other.shown) command << " unmapped";
-    if (!other.title.empty()) command << " title=" << other.title;
-    return command.str();
+    return HelperCreateLine(other, {"override", "transient", "unmapped"});
 }
 
 class X11ContractDesktop : public ContractDesktop {

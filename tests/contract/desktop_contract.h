@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,30 @@ struct OtherWindow {
     std::optional<TRect> hole;
     bool shown = true;  // false: made but never shown
 };
+
+// A helper program's words for the options of a window it is asked to
+// make: "NAME X Y WIDTH HEIGHT" and then the options in these words.
+struct HelperWords {
+    const char* popup;   // an OtherKind::Popup
+    const char* owner;   // followed by "=" and the owner's name
+    const char* hidden;  // a window made but never shown
+};
+
+// The line that asks a helper program for `other`.
+inline std::string HelperCreateLine(const OtherWindow& other, const HelperWords& words) {
+    std::ostringstream line;
+    line << other.name << ' ' << other.rect.Left << ' ' << other.rect.Top << ' '
+         << other.rect.Right - other.rect.Left << ' ' << other.rect.Bottom - other.rect.Top;
+    if (other.kind == OtherKind::Popup) line << ' ' << words.popup;
+    if (other.kind == OtherKind::Maximized) line << " maximized";
+    if (!other.owner.empty()) line << ' ' << words.owner << '=' << other.owner;
+    if (const auto& hole = other.hole)
+        line << " hole=" << hole->Left << ',' << hole->Top << ',' << hole->Right - hole->Left << ','
+             << hole->Bottom - hole->Top;
+    if (!other.shown) line << ' ' << words.hidden;
+    if (!other.title.empty()) line << " title=" << other.title;
+    return line.str();
+}
 
 // An open window of another program, as the probe names it.
 struct OpenedWindow {
