@@ -20,7 +20,9 @@ constexpr std::uint32_t kBiBitfields = 3;
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::uint32_t kCoreHeaderSize = 12;
 constexpr std::uint32_t kInfoHeaderSize = 40;
-constexpr std::uintmax_t kMaxFileBytes = 256u * 1024 * 1024;
+// The largest bitmap (32 bits per pixel at kMaxBitmapSide squared) is 16 MiB
+// of pixels; a file may hold a little more (a gap before its pixels).
+constexpr std::uintmax_t kMaxFileBytes = 32u * 1024 * 1024;
 
 [[noreturn]] void Fail(const std::string& message) { throw EInvalidGraphic(message); }
 
@@ -157,9 +159,13 @@ void CheckHeader(const DibHeader& header) {
     if (header.width < 0) Fail("Bitmap width " + std::to_string(header.width) + " is negative");
     // The height's sign gives the row order; INT32_MIN has no positive twin.
     if (header.height == INT32_MIN) Fail("Bitmap height " + std::to_string(header.height) + " is out of range");
+    // Checked before anything is allocated: a run-length bitmap's size is
+    // not bound to its length, so a few bytes could otherwise ask for
+    // gigabytes.
     const std::int64_t rows = header.height < 0 ? -header.height : header.height;
-    if (header.width * rows > Bitmap::kMaxPixels)
-        Fail("Bitmap size " + std::to_string(header.width) + " x " + std::to_string(rows) + " is too large");
+    if (header.width > kMaxBitmapSide || rows > kMaxBitmapSide)
+        Fail("Bitmap size " + std::to_string(header.width) + " x " + std::to_string(rows) + " is larger than " +
+             std::to_string(kMaxBitmapSide) + " x " + std::to_string(kMaxBitmapSide));
 }
 
 PixelFormat ReadPixelFormat(const ByteReader& in, const DibHeader& header, std::uint64_t masksAt) {
@@ -228,19 +234,15 @@ void DecodeRow(const std::uint8_t* row, const DibHeader& header, const std::vect
 }
 
 // The encoded pixels run to the end of the data (a file's size field and the
-// header's image size are not needed to find their end).
+// header's image size are not needed to find their end). Pixels the encoding
+// skips have index 0.
 Bitmap ReadRunLengthPixels(std::span<const std::uint8_t> encoded, const DibHeader& header,
                            const std::vector<TColor>& palette) {
     const std::int32_t width = std::int32_t(header.width);
     const std::int32_t height = std::int32_t(header.height);
-    Bitmap bitmap(width, height);
-    if (bitmap.Empty()) return bitmap;
-    const std::vector<std::uint8_t> indices = DecodeBmpRle(encoded, width, height, header.compression);
-    for (std::int32_t row = 0; row < height; ++row)
-        for (std::int32_t x = 0; x < width; ++x)
-            bitmap.SetPixel(
-                x, height - 1 - row,
-                PaletteColour(palette, indices[std::size_t(row) * std::size_t(width) + std::size_t(x)]));
+    if (width == 0 || height == 0) return Bitmap(width, height);
+    Bitmap bitmap(width, height, PaletteColour(palette, 0));
+    DecodeBmpRle(encoded, header.compression, palette, bitmap);
     return bitmap;
 }
 

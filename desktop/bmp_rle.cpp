@@ -27,15 +27,17 @@ constexpr std::uint8_t kDelta = 2;
 
 class RleDecoder {
 public:
-    RleDecoder(std::span<const std::uint8_t> encoded, std::int32_t width, std::int32_t height, bool fourBit)
+    RleDecoder(std::span<const std::uint8_t> encoded, bool fourBit, std::span<const TColor> palette,
+               Bitmap& bitmap)
         : in_(encoded),
-          width_(width),
-          height_(height),
+          width_(bitmap.Width()),
+          height_(bitmap.Height()),
           fourBit_(fourBit),
-          storedWidth_(StoredWidth(width, fourBit)),
-          indices_(std::size_t(width) * std::size_t(height), 0) {}
+          storedWidth_(StoredWidth(width_, fourBit)),
+          palette_(palette),
+          bitmap_(bitmap) {}
 
-    std::vector<std::uint8_t> Decode() {
+    void Decode() {
         while (at_ + 2 <= in_.size()) {
             const std::uint8_t count = in_[at_++];
             const std::uint8_t value = in_[at_++];
@@ -48,12 +50,11 @@ public:
                     x_ = 0;
                     ++row_;
                     break;
-                case kEndOfBitmap: return std::move(indices_);
+                case kEndOfBitmap: return;
                 case kDelta: Delta(); break;
                 default: Absolute(value);
             }
         }
-        return std::move(indices_);
     }
 
 private:
@@ -73,8 +74,15 @@ private:
 
     // Stores a pixel; one in the row's padding is dropped.
     void Put(std::uint8_t index) {
-        if (x_ < width_) indices_[std::size_t(row_) * std::size_t(width_) + std::size_t(x_)] = index;
+        if (x_ < width_) bitmap_.SetPixel(x_, height_ - 1 - row_, Colour(index));
         ++x_;
+    }
+
+    TColor Colour(std::uint8_t index) const {
+        if (index >= palette_.size())
+            Fail("Bitmap palette index " + std::to_string(index) + " is outside its " +
+                 std::to_string(palette_.size()) + " colours");
+        return palette_[index];
     }
 
     std::uint8_t Nibble(std::uint8_t byte, std::uint32_t i) const { return i % 2 == 0 ? byte >> 4 : byte & 0xF; }
@@ -113,14 +121,15 @@ private:
     std::int64_t storedWidth_;
     std::int32_t x_ = 0;
     std::int32_t row_ = 0;  // from the bottom
-    std::vector<std::uint8_t> indices_;
+    std::span<const TColor> palette_;
+    Bitmap& bitmap_;
 };
 
 }  // namespace
 
-std::vector<std::uint8_t> DecodeBmpRle(std::span<const std::uint8_t> encoded, std::int32_t width,
-                                       std::int32_t height, std::uint32_t compression) {
-    return RleDecoder(encoded, width, height, compression == kBiRle4).Decode();
+void DecodeBmpRle(std::span<const std::uint8_t> encoded, std::uint32_t compression,
+                  std::span<const TColor> palette, Bitmap& bitmap) {
+    RleDecoder(encoded, compression == kBiRle4, palette, bitmap).Decode();
 }
 
 }  // namespace desktop

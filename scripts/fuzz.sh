@@ -3,7 +3,8 @@
 # SECONDS_PER_TARGET seconds (default 30), starting from its seed corpus in
 # tests/fuzz/corpus/<name>/. The corpus is copied to a scratch folder first,
 # so the runs never write into the repository. Exits non-zero when a target
-# fails to build or any run finds a crash, a leak or a timeout; the input
+# fails to build or any run finds a crash, a leak, a timeout or an
+# allocation larger than any honest input needs; the input
 # that caused it is left in build-fuzz/fuzz-artifacts/<name>/.
 #
 # Usage: scripts/fuzz.sh [SECONDS_PER_TARGET]
@@ -18,6 +19,10 @@ fi
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-fuzz"
 jobs="${FUZZ_BUILD_JOBS:-2}"
+# No outside file may make the program allocate more than this at once: the
+# largest bitmap it reads is 2048 x 2048 colours (16 MiB), and sounds are
+# played from the file's own bytes. An input that asks for more is a finding.
+malloc_limit_mb=64
 
 cmake -S "$root" -B "$build" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -45,7 +50,7 @@ for name in "${targets[@]}"; do
     fi
     echo "== fuzz_$name for ${seconds}s"
     if ! "$build/tests/fuzz/fuzz_$name" "$corpus" \
-            -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+            -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb="$malloc_limit_mb" \
             -artifact_prefix="$artifacts/" -print_final_stats=1; then
         failed+=("$name")
     fi

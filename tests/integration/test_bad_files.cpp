@@ -81,7 +81,39 @@ struct BadFileCase {
     const char* name;
     std::function<void(const fs::path& folder)> spoil;
     std::string message;  // as shown by the default error handling
+    // The most resident memory the program may have reached by the time of
+    // the message; 0 for no check.
+    long peak_resident_kb = 0;
 };
+
+// The program's peak resident memory (VmHWM) in kB; -1 when unknown.
+long PeakResidentKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// An 8-bit run-length frame file that declares width x height pixels and
+// holds only the end-of-bitmap mark: 1080 bytes.
+Bytes TinyRunLengthFrame(std::uint32_t width, std::uint32_t height) {
+    Bytes file = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    Bytes info(40, 0);
+    Put32(info, 0, 40);
+    Put32(info, 4, width);
+    Put32(info, 8, height);
+    info[12] = 1;        // planes
+    info[14] = 8;        // bits per pixel
+    Put32(info, 16, 1);  // BI_RLE8
+    Put32(info, 20, 2);  // encoded bytes
+    file.insert(file.end(), info.begin(), info.end());
+    for (int i = 0; i < 256; ++i) file.insert(file.end(), {std::uint8_t(i), std::uint8_t(i), std::uint8_t(i), 0});
+    Put32(file, 10, std::uint32_t(file.size()));
+    file.insert(file.end(), {0, 1});  // end of bitmap
+    Put32(file, 2, std::uint32_t(file.size()));
+    return file;
+}
 
 void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.name; }
 
@@ -111,7 +143,13 @@ std::vector<BadFileCase> Cases() {
              Put32(b, 14 + 8, 1000000);
              WriteFile(FramePath(f), b);
          },
-         "Bitmap size 1000000 x 1000000 is too large (" + frame + ")"},
+         "Bitmap size 1000000 x 1000000 is larger than 2048 x 2048 (" + frame + ")"},
+        // A decompression bomb: a thousand bytes that would unpack to 64
+        // million pixels. It is refused before its pixels are allocated, so
+        // the program stays at its usual few MB.
+        {"tiny_run_length_frame_of_8000_x_8000",
+         [](const fs::path& f) { WriteFile(FramePath(f), TinyRunLengthFrame(8000, 8000)); },
+         "Bitmap size 8000 x 8000 is larger than 2048 x 2048 (" + frame + ")", 16 * 1024},
         {"frame_that_is_no_bitmap",
          [](const fs::path& f) {
              const std::string text = "This is a text file, not a picture of a cow.\n";
@@ -184,6 +222,13 @@ TEST_P(BadFiles, ReportedClearlyAndTheProgramStaysResponsive) {
         << "expected \"" << expected << "\" on stderr; got:\n"
         << cow->Stderr().substr(0, 4000);
     ASSERT_TRUE(cow->Running()) << cow->Stderr();
+#ifndef __SANITIZE_ADDRESS__  // AddressSanitizer's shadow and quarantine are no measure of the program
+    if (c.peak_resident_kb > 0) {
+        const long peak = PeakResidentKb(cow->Pid());
+        ASSERT_GT(peak, 0) << "no VmHWM for the program";
+        EXPECT_LT(peak, c.peak_resident_kb) << "peak resident memory in kB";
+    }
+#endif
     EXPECT_EQ(cow->Stderr().find("quorvel: ", cow->Stderr().find(expected) + 1), std::string::npos)
         << "another error followed:\n"
         << cow->Stderr().substr(cow->Stderr().find(expected), 2000);

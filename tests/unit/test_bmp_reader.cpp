@@ -311,7 +311,8 @@ TEST(BmpReader, AFileIsReadFromWhereItsPixelOffsetPoints) {
 
 TEST(BmpReader, EmptyImagesAreReadAsEmptyBitmaps) {
     // A zero-width image may claim any number of rows; walking them all would hang.
-    for (auto [width, height] : {std::pair{0, 5}, std::pair{4, 0}, std::pair{0, 0}, std::pair{0, INT32_MAX}}) {
+    for (auto [width, height] :
+         {std::pair{0, 5}, std::pair{4, 0}, std::pair{0, 0}, std::pair{0, kMaxBitmapSide}}) {
         BmpWriter w;
         w.width = width;
         w.height = height;
@@ -410,13 +411,13 @@ std::vector<MalformedCase> MalformedCases() {
              w.height = 100000;
              w.values.clear();
          }),
-         false, "Bitmap size 100000 x 100000 is too large"},
+         false, "Bitmap size 100000 x 100000 is larger than 2048 x 2048"},
         {"size whose product overflows 32 bits", with([](BmpWriter& w) {
              w.width = INT32_MAX;
              w.height = -INT32_MAX;
              w.values.clear();
          }),
-         false, "Bitmap size 2147483647 x 2147483647 is too large"},
+         false, "Bitmap size 2147483647 x 2147483647 is larger than 2048 x 2048"},
         {"pixels one byte short",
          [] {
              Bytes b = SmallIndexed().Dib();
@@ -696,6 +697,43 @@ TEST(BmpReaderRunLength, MalformedEncodingsThrowAMessageNamingTheProblem) {
             ADD_FAILURE() << "no error";
         } catch (const EInvalidGraphic& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
+// A run-length bitmap's size is not bound to its length: a few bytes may
+// declare any size. Up to the largest side it is read (each skipped pixel
+// has the palette's first colour); past it, in either direction and in
+// either form, it is refused before its pixels are allocated.
+TEST(BmpReaderRunLength, TheDeclaredSizeIsCheckedBeforeThePixelsAreAllocated) {
+    const Bytes endOfBitmap = {0, 1};
+    for (bool file : {false, true}) {
+        for (std::uint32_t compression : {kRle8, kRle4}) {
+            SCOPED_TRACE(std::string(compression == kRle8 ? "RLE8" : "RLE4") + (file ? " file" : " resource"));
+            const Bitmap largest =
+                ReadBmp(RleBitmap(compression, kMaxBitmapSide, kMaxBitmapSide, {5, 0x11, 0, 1}, file), file);
+            ASSERT_EQ(largest.Width(), kMaxBitmapSide);
+            ASSERT_EQ(largest.Height(), kMaxBitmapSide);
+            const std::vector<TColor> palette = TestPalette(compression == kRle8 ? 256 : 16);
+            const TColor first = palette[0];
+            // The run's byte 0x11 is index 17 in RLE8, two pixels of index 1 in RLE4.
+            EXPECT_EQ(largest.Pixel(0, kMaxBitmapSide - 1), palette[compression == kRle8 ? 0x11 : 1]);
+            EXPECT_EQ(largest.Pixel(5, kMaxBitmapSide - 1), first);
+            EXPECT_EQ(largest.Pixel(kMaxBitmapSide - 1, 0), first);
+
+            const struct {
+                std::int32_t width, height;
+            } refused[] = {{kMaxBitmapSide + 1, 1}, {1, kMaxBitmapSide + 1}, {8000, 8000}, {INT32_MAX, 1}};
+            for (auto [width, height] : refused) {
+                const std::string size = std::to_string(width) + " x " + std::to_string(height);
+                SCOPED_TRACE(size);
+                try {
+                    ReadBmp(RleBitmap(compression, width, height, endOfBitmap, file), file);
+                    ADD_FAILURE() << "no error";
+                } catch (const EInvalidGraphic& e) {
+                    EXPECT_EQ(std::string(e.what()), "Bitmap size " + size + " is larger than 2048 x 2048");
+                }
+            }
         }
     }
 }
