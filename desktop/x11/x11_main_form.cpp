@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+// FLTK's window maker and its per-window record, for the window made here.
+#define FL_INTERNALS
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
@@ -16,6 +18,7 @@
 
 #include "desktop/x11/frame_image.h"
 #include "desktop/x11/scaling.h"
+#include "desktop/x11/window_visual.h"
 #include "desktop/x11/x11_platform.h"
 #include "desktop/x11/x11_popup_menu.h"
 
@@ -23,14 +26,34 @@ namespace desktop::x11 {
 
 // The FLTK window behind the form: it hands every event and every repaint
 // to the form and paints nothing by itself.
+// On a visual with an alpha channel the X window is made here, as FLTK's
+// own GL windows make theirs.
 class CowWindow : public Fl_Window {
 public:
-    CowWindow(X11MainForm& form, int x, int y, int w, int h) : Fl_Window(x, y, w, h), form_(form) {
+    CowWindow(X11MainForm& form, WindowVisual& visual, int x, int y, int w, int h)
+        : Fl_Window(x, y, w, h), form_(form), visual_(visual) {
         end();
         set_override();
         // Keys, Escape included, mean nothing to the window; close requests
         // are handled by the platform.
         callback([](Fl_Widget*, void*) {});
+    }
+    void show() override {
+        if (!shown() && visual_.HasAlpha()) Fl_X::make_xid(this, visual_.Info(), visual_.ColormapOf());
+        Fl_Window::show();
+    }
+    // FLTK draws every window with one graphics context, made for the first
+    // window it draws; a 32-bit window must not be that one (the menus and
+    // tooltips of the screen's depth could not use it), and the form draws
+    // with a context of its own anyway.
+    void flush() override {
+        if (!visual_.HasAlpha()) return Fl_Window::flush();
+        Fl_X* x = Fl_X::i(this);
+        if (x && x->region) {
+            XDestroyRegion(x->region);
+            x->region = nullptr;
+        }
+        form_.Repaint();
     }
     int handle(int event) override { return form_.HandleEvent(event); }
     void draw() override { form_.Repaint(); }
@@ -39,6 +62,7 @@ public:
 
 private:
     X11MainForm& form_;
+    WindowVisual& visual_;
 };
 
 namespace {
@@ -118,11 +142,12 @@ X11MainForm::X11MainForm(X11Platform& platform, std::string caption, std::vector
     : platform_(platform), caption_(std::move(caption)), icon_(std::move(icon)) {
     Fl_Group* saved = Fl_Group::current();
     Fl_Group::current(nullptr);
-    window_ = std::make_unique<CowWindow>(*this, left_, top_, width_, height_);
+    visual_ = std::make_unique<WindowVisual>(WindowVisual::ForScreen(fl_display, fl_screen));
+    window_ = std::make_unique<CowWindow>(*this, *visual_, left_, top_, width_, height_);
     Fl_Group::current(saved);
     window_->xclass("quorvel");
     window_->label(caption_.c_str());
-    frame_ = std::make_unique<FrameImage>(fl_display, fl_visual->visual, fl_visual->depth);
+    frame_ = std::make_unique<FrameImage>(fl_display, visual_->VisualOf(), visual_->Depth());
     Fl::add_check(&X11MainForm::OnLoopCheck, this);
 }
 
@@ -131,6 +156,7 @@ X11MainForm::~X11MainForm() {
     if (registered_) platform_.UnregisterWindow(registered_);
     frame_.reset();
     window_.reset();
+    visual_.reset();
 }
 
 WindowHandle X11MainForm::Handle() const { return window_->shown() ? WindowHandle(fl_xid(window_.get())) : 0; }
@@ -302,7 +328,13 @@ void X11MainForm::ApplyShape() {
 
 void X11MainForm::Draw(const Bitmap& frame) {
     ApplyGeometry();
-    frame_->Set(ScaledBitmap(frame, platform_.Screen().Scale()));
+    const int scale = platform_.Screen().Scale();
+    if (shape_) {
+        const Region scaledShape = ScaledRegion(*shape_, scale);
+        frame_->Set(ScaledBitmap(frame, scale), &scaledShape);
+    } else {
+        frame_->Set(ScaledBitmap(frame, scale));
+    }
     if (!window_->shown()) return;
     frame_->PaintOn(fl_xid(window_.get()));
     XFlush(fl_display);

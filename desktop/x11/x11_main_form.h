@@ -15,6 +15,7 @@ namespace desktop::x11 {
 class X11Platform;
 class CowWindow;
 class FrameImage;
+class WindowVisual;
 
 struct XRectangleOnServer {
     int x, y;
@@ -97,6 +98,8 @@ private:
     bool shapeSent_ = false;
     std::optional<Region> shape_;
 
+    // Declared before the window, which uses it until it goes.
+    std::unique_ptr<WindowVisual> visual_;
     std::unique_ptr<CowWindow> window_;
     std::unique_ptr<FrameImage> frame_;
     WindowHandle registered_ = 0;

@@ -131,4 +131,36 @@ TEST_F(FrameImageTest, AnEmptyFramePaintsNothing) {
     EXPECT_EQ(Shown(), a);  // the target keeps what it had
 }
 
+// On a 32-bit visual with an alpha channel (the window's where a compositor
+// shows it) the pixels outside the shape are all 0, transparent, and those
+// inside opaque with the frame's colours; the same pixels under another
+// shape are another picture.
+TEST_F(FrameImageTest, OnAVisualWithAlphaOnlyTheShapeIsOpaque) {
+    XVisualInfo argb{};
+    ASSERT_TRUE(XMatchVisualInfo(display, DefaultScreen(display), 32, TrueColor, &argb))
+        << "the server offers no 32-bit TrueColor visual";
+    const Pixmap target32 = XCreatePixmap(display, DefaultRootWindow(display), kSize, kSize, 32);
+    FrameImage withAlpha(display, argb.visual, 32);
+    const Bitmap frame = FrameOf(3);
+    const desktop::Region shape{{{1, 0, 4, 2}, {0, 2, 5, 3}}};
+    const desktop::Region other{{{0, 0, 5, 1}}};
+    for (const desktop::Region* s : {&shape, &other}) {
+        withAlpha.Set(frame, s);
+        withAlpha.PaintOn(target32);
+        XImage* read = XGetImage(display, target32, 0, 0, kSize, kSize, AllPlanes, ZPixmap);
+        ASSERT_NE(read, nullptr);
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const TColor c = frame.Pixel(x, y);
+                const unsigned long opaque = 0xFF000000ul | (unsigned long)desktop::GetRValue(c) << 16 |
+                                             (unsigned long)desktop::GetGValue(c) << 8 | desktop::GetBValue(c);
+                EXPECT_EQ(XGetPixel(read, x, y) & 0xFFFFFFFFul, s->Contains(x, y) ? opaque : 0ul)
+                    << x << "," << y << (s == &shape ? " (shape)" : " (other)");
+            }
+        XDestroyImage(read);
+    }
+    EXPECT_EQ(withAlpha.Conversions(), 2);
+    XFreePixmap(display, target32);
+}
+
 }  // namespace

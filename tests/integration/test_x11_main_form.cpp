@@ -5,6 +5,8 @@
 
 #include "tests/integration/x11_host_support.h"
 
+#include "desktop/x11/window_visual.h"
+
 namespace desktop::x11 {
 namespace {
 
@@ -29,6 +31,22 @@ TEST(X11MainForm, CarriesItsTitleClassProtocolsAndIcon) {
     XWindowAttributes attributes{};
     XGetWindowAttributes(*other, window, &attributes);
     EXPECT_TRUE(attributes.override_redirect);
+}
+
+// Xvfb composites nothing: a window of its own colormap would show black in
+// its holes there, so the window keeps the screen's visual. A Wayland
+// session (XWayland) always counts as composited.
+TEST(X11MainForm, WithoutACompositorTheWindowKeepsTheScreensVisual) {
+    OtherClient other;
+    const int screen = DefaultScreen(*other);
+    EXPECT_FALSE(ScreenIsComposited(*other, screen, false));
+    EXPECT_TRUE(ScreenIsComposited(*other, screen, true));
+    ShownForm shown;
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(*other, Window(shown.form.Handle()), &attributes));
+    EXPECT_EQ(attributes.depth, DefaultDepth(*other, screen));
+    EXPECT_EQ(XVisualIDFromVisual(attributes.visual), XVisualIDFromVisual(DefaultVisual(*other, screen)));
+    EXPECT_EQ(attributes.colormap, DefaultColormap(*other, screen));
 }
 
 TEST(X11MainForm, ShapeReachesTheServerForBoundingAndInput) {
