@@ -56,6 +56,7 @@ FrameImage::FrameImage(Display* display, Visual* visual, int depth)
 FrameImage::~FrameImage() {
     for (Kept& kept : kept_) Forget(kept);
     if (gc_) XFreeGC(display_, gc_);
+    if (maskGc_) XFreeGC(display_, maskGc_);
 }
 
 unsigned long FrameImage::PixelOf(TColor color) const {
@@ -77,7 +78,9 @@ FrameImage::Kept* FrameImage::Find(const Bitmap& frame, const Region* shape, std
 
 void FrameImage::Forget(Kept& kept) {
     if (kept.pixmap) XFreePixmap(display_, kept.pixmap);
+    if (kept.mask) XFreePixmap(display_, kept.mask);
     kept.pixmap = 0;
+    kept.mask = None;
 }
 
 // Converts the frame and copies it into a new pixmap; 0 when the image
@@ -114,6 +117,27 @@ Pixmap FrameImage::Upload(const Bitmap& frame, const Region* shape) {
     return pixmap;
 }
 
+// The shape's pixels set in a new 1-bit pixmap; the rectangles go to the
+// server this once.
+Pixmap FrameImage::UploadMask(const Region& shape, std::int32_t width, std::int32_t height) {
+    const Pixmap mask = XCreatePixmap(display_, DefaultRootWindow(display_), unsigned(width), unsigned(height), 1);
+    if (!maskGc_) maskGc_ = XCreateGC(display_, mask, 0, nullptr);
+    XSetForeground(display_, maskGc_, 0);
+    XFillRectangle(display_, mask, maskGc_, 0, 0, unsigned(width), unsigned(height));
+    std::vector<XRectangle> rects;
+    rects.reserve(shape.rects.size());
+    for (const TRect& r : shape.rects) {
+        const std::int32_t left = std::max(r.Left, 0), right = std::min(r.Right, width);
+        const std::int32_t top = std::max(r.Top, 0), bottom = std::min(r.Bottom, height);
+        if (right > left && bottom > top)
+            rects.push_back(XRectangle{short(left), short(top), (unsigned short)(right - left),
+                                       (unsigned short)(bottom - top)});
+    }
+    XSetForeground(display_, maskGc_, 1);
+    if (!rects.empty()) XFillRectangles(display_, mask, maskGc_, rects.data(), int(rects.size()));
+    return mask;
+}
+
 void FrameImage::Set(const Bitmap& frame, const Region* shape) {
     if (frame.Empty()) {
         current_ = nullptr;
@@ -140,6 +164,8 @@ void FrameImage::Set(const Bitmap& frame, const Region* shape) {
                      frame.Pixels(),
                      shape ? std::optional<Region>(*shape) : std::nullopt,
                      pixmap,
+                     shape ? UploadMask(*shape, frame.Width(), frame.Height()) : None,
+                     ++lastId_,
                      0};
     }
     kept->lastUse = ++uses_;

@@ -185,7 +185,11 @@ void X11MainForm::SetHeight(std::int32_t height) {
     geometryPending_ = true;
 }
 
-void X11MainForm::OnLoopCheck(void* self) { static_cast<X11MainForm*>(self)->ApplyGeometry(); }
+void X11MainForm::OnLoopCheck(void* self) {
+    auto* form = static_cast<X11MainForm*>(self);
+    form->ApplyGeometry();
+    if (!form->shapeSent_) form->ApplyShape();
+}
 
 void X11MainForm::ApplyGeometry() {
     if (!geometryPending_) return;
@@ -214,6 +218,8 @@ void X11MainForm::Show() {
     // A new X window: nothing of ours is on it yet.
     sentGeometry_.reset();
     shapeSent_ = false;
+    paintedFrame_ = 0;
+    paintedSize_.reset();
     geometryPending_ = true;
     ApplyGeometry();
     window_->show();
@@ -294,15 +300,17 @@ void X11MainForm::SetHint(const std::string& hint) {
 
 // --- shape and drawing ------------------------------------------------------
 
+// The shape goes to the server with the frame drawn next, as that frame's
+// stored mask; when no frame comes before the loop waits, the loop sends it.
 void X11MainForm::SetShape(const Region* region) {
     ApplyGeometry();
     const bool same = region ? (shape_ && *shape_ == *region) : !shape_;
-    if (same && shapeSent_) return;  // a walk shows the same few shapes again and again
+    if (same) return;  // a walk shows the same few shapes again and again
     if (region)
         shape_ = *region;
     else
         shape_.reset();
-    ApplyShape();
+    shapeSent_ = false;
 }
 
 void X11MainForm::ApplyShape() {
@@ -326,6 +334,8 @@ void X11MainForm::ApplyShape() {
     // loop before it waits.
 }
 
+// A step sends only what changed: the window's place and size, its shape as
+// the frame's stored mask, and a copy of the stored frame.
 void X11MainForm::Draw(const Bitmap& frame) {
     ApplyGeometry();
     const int scale = platform_.Screen().Scale();
@@ -335,8 +345,20 @@ void X11MainForm::Draw(const Bitmap& frame) {
     } else {
         frame_->Set(ScaledBitmap(frame, scale));
     }
-    if (!window_->shown()) return;
-    frame_->PaintOn(fl_xid(window_.get()));
+    if (!window_->shown() || frame_->Empty()) return;
+    const Window xid = fl_xid(window_.get());
+    if (!shapeSent_) {
+        // The stored mask is shape_ itself: the frame was set with it.
+        XShapeCombineMask(fl_display, xid, ShapeBounding, 0, 0, frame_->CurrentMask(), ShapeSet);
+        XShapeCombineShape(fl_display, xid, ShapeInput, 0, 0, xid, ShapeBounding, ShapeSet);
+        shapeSent_ = true;
+    }
+    // The size FLTK keeps is the one the server was given last.
+    const std::pair size(window_->w(), window_->h());
+    if (frame_->CurrentId() == paintedFrame_ && paintedSize_ == size) return;  // the window still shows it
+    frame_->PaintOn(xid);
+    paintedFrame_ = frame_->CurrentId();
+    paintedSize_ = size;
     XFlush(fl_display);
 }
 
