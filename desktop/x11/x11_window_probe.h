@@ -52,5 +52,7 @@ private:
 
 // Whether the window covers the root point, its shapes honoured.
 bool Holds(const X11TopLevel& top, std::int32_t x, std::int32_t y);
+// Whether the root point is inside the window's rectangle.
+bool HoldsUnshaped(const X11TopLevel& top, std::int32_t x, std::int32_t y);
 
 }  // namespace desktop::x11
