@@ -64,6 +64,7 @@ install_missing() {
     command -v openbox >/dev/null || missing+=(openbox)
     command -v xdotool >/dev/null || missing+=(xdotool)
     command -v xprop >/dev/null || missing+=(x11-utils)
+    command -v xlogo >/dev/null || missing+=(x11-apps)
     [ ${#missing[@]} -eq 0 ] && return
     say "installing ${missing[*]}"
     local sudo=""
@@ -102,29 +103,26 @@ stop_pid() {
 cleanup() {
     local i
     for ((i = ${#started[@]} - 1; i >= 0; i--)); do stop_pid "${started[i]}"; done
+    if declare -F stop_x_session >/dev/null; then stop_x_session || true; fi
     rm -rf "$workdir"
 }
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 
+# The X server and openbox as the tests have them (tests/integration/
+# x-session.sh): openbox may lose a window mapped while it starts, so the
+# desktop's windows are made once it has framed one of its own.
 start_x() {
-    mkfifo "$workdir/displayfd"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$workdir/displayfd" >"$workdir/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    started+=("$xvfb_pid")
-    local number=""
-    read -r number <"$workdir/displayfd" || true
-    [ -n "$number" ] || { say "Xvfb did not start"; cat "$workdir/xvfb.log" >&2; exit 2; }
-    export DISPLAY=":$number"
-    openbox --sm-disable >"$workdir/openbox.log" 2>&1 &
-    started+=($!)
-    local tries=0
-    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-        tries=$((tries + 1))
-        [ "$tries" -le 200 ] || { say "openbox did not take over"; exit 2; }
-        sleep 0.05
-    done
+    local own_workdir=$workdir
+    # shellcheck source=../tests/integration/x-session.sh
+    . "$root/tests/integration/x-session.sh"
+    rm -rf "$workdir"
+    workdir=$own_workdir
+    trap cleanup EXIT
+    start_x_server Xvfb -screen 0 1024x768x24
+    xvfb_pid=$server_pid
+    start_openbox
 }
 
 # The fixture owns the desktop's windows; one command, one answer.

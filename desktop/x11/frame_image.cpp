@@ -65,7 +65,11 @@ unsigned long FrameImage::PixelOf(TColor color) const {
 }
 
 void FrameImage::EnsureGc(Drawable drawable) {
-    if (!gc_) gc_ = XCreateGC(display_, drawable, 0, nullptr);
+    // A copy from a pixmap never has parts it cannot copy: no NoExpose event
+    // after each one.
+    XGCValues values{};
+    values.graphics_exposures = False;
+    if (!gc_) gc_ = XCreateGC(display_, drawable, GCGraphicsExposures, &values);
 }
 
 FrameImage::Kept* FrameImage::Find(const Bitmap& frame, const Region* shape, std::size_t hash) {

@@ -220,6 +220,7 @@ void X11MainForm::Show() {
     shapeSent_ = false;
     paintedFrame_ = 0;
     paintedSize_.reset();
+    paintSerial_ = 0;
     geometryPending_ = true;
     ApplyGeometry();
     window_->show();
@@ -280,6 +281,7 @@ void X11MainForm::ApplyIcon() {
 
 void X11MainForm::Hide() {
     if (!window_->shown()) return;
+    platform_.OwnShapeChanged(WindowHandle(fl_xid(window_.get())), nullptr);
     if (registered_) platform_.UnregisterWindow(registered_);
     registered_ = 0;
     window_->hide();
@@ -320,8 +322,11 @@ void X11MainForm::ApplyShape() {
     if (!shape_) {
         XShapeCombineMask(fl_display, xid, ShapeBounding, 0, 0, None, ShapeSet);
         XShapeCombineMask(fl_display, xid, ShapeInput, 0, 0, None, ShapeSet);
+        platform_.OwnShapeChanged(WindowHandle(xid), nullptr);
     } else {
-        std::vector<XRectangle> rects = ShapeRectangles(ScaledRegion(*shape_, platform_.Screen().Scale()));
+        const Region scaled = ScaledRegion(*shape_, platform_.Screen().Scale());
+        platform_.OwnShapeChanged(WindowHandle(xid), &scaled);
+        std::vector<XRectangle> rects = ShapeRectangles(scaled);
         XRectangle none{};
         XRectangle* data = rects.empty() ? &none : rects.data();
         XShapeCombineRectangles(fl_display, xid, ShapeBounding, 0, 0, data, int(rects.size()), ShapeSet,
@@ -339,23 +344,22 @@ void X11MainForm::ApplyShape() {
 void X11MainForm::Draw(const Bitmap& frame) {
     ApplyGeometry();
     const int scale = platform_.Screen().Scale();
-    if (shape_) {
-        const Region scaledShape = ScaledRegion(*shape_, scale);
-        frame_->Set(ScaledBitmap(frame, scale), &scaledShape);
-    } else {
-        frame_->Set(ScaledBitmap(frame, scale));
-    }
+    const std::optional<Region> scaledShape =
+        shape_ ? std::optional<Region>(ScaledRegion(*shape_, scale)) : std::nullopt;
+    frame_->Set(ScaledBitmap(frame, scale), scaledShape ? &*scaledShape : nullptr);
     if (!window_->shown() || frame_->Empty()) return;
     const Window xid = fl_xid(window_.get());
     if (!shapeSent_) {
         // The stored mask is shape_ itself: the frame was set with it.
         XShapeCombineMask(fl_display, xid, ShapeBounding, 0, 0, frame_->CurrentMask(), ShapeSet);
         XShapeCombineShape(fl_display, xid, ShapeInput, 0, 0, xid, ShapeBounding, ShapeSet);
+        platform_.OwnShapeChanged(WindowHandle(xid), scaledShape ? &*scaledShape : nullptr);
         shapeSent_ = true;
     }
     // The size FLTK keeps is the one the server was given last.
     const std::pair size(window_->w(), window_->h());
     if (frame_->CurrentId() == paintedFrame_ && paintedSize_ == size) return;  // the window still shows it
+    paintSerial_ = NextRequest(fl_display);
     frame_->PaintOn(xid);
     paintedFrame_ = frame_->CurrentId();
     paintedSize_ = size;
@@ -363,7 +367,9 @@ void X11MainForm::Draw(const Bitmap& frame) {
 }
 
 void X11MainForm::Repaint() {
-    if (window_->shown()) frame_->PaintOn(fl_xid(window_.get()));
+    if (!window_->shown() || frame_->Empty()) return;
+    paintSerial_ = NextRequest(fl_display);
+    frame_->PaintOn(fl_xid(window_.get()));
 }
 
 // --- mouse ------------------------------------------------------------------

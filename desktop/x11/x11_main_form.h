@@ -62,6 +62,10 @@ public:
     bool Visible() const override;
     void Close() override;
 
+    // Whether the whole frame was painted after the server had handled the
+    // request numbered serial (an event's serial).
+    bool PaintedAfter(unsigned long serial) const { return paintSerial_ != 0 && serial < paintSerial_; }
+
     // --- called by the window ----------------------------------------------
     int HandleEvent(int event);
     void Repaint();
@@ -103,6 +107,8 @@ private:
     // or nothing) needs no copy; the window keeps its pixels when it moves.
     std::uint64_t paintedFrame_ = 0;
     std::optional<std::pair<int, int>> paintedSize_;
+    // The request number of the last whole copy of the frame; 0 for none.
+    unsigned long paintSerial_ = 0;
 
     // Declared before the window, which uses it until it goes.
     std::unique_ptr<WindowVisual> visual_;

@@ -40,6 +40,12 @@ public:
     std::int32_t ScreenWidth() override;
     std::int32_t ScreenHeight() override;
 
+    // The shape a window of this process has, as it sets it (see
+    // X11WindowTree::SetOwnShape).
+    void SetOwnShape(WindowHandle window, std::optional<std::vector<ShapeRect>> rects) {
+        tree_.SetOwnShape(xcb_window_t(window), std::move(rects));
+    }
+
 private:
     // A top-level that is still there, or nullptr.
     const X11TopLevel* Live(WindowHandle window) const;

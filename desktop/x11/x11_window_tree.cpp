@@ -246,7 +246,7 @@ void X11WindowTree::HandleEvent(const xcb_generic_event_t* event) {
     if (monitors_->HandleEvent(event)) return;
     if (has_shape_ && type == shape_event_base_ + XCB_SHAPE_NOTIFY) {
         const auto* e = reinterpret_cast<const xcb_shape_notify_event_t*>(event);
-        if (!FindMutable(e->affected_window)) return;
+        if (!FindMutable(e->affected_window) || own_shapes_.count(e->affected_window)) return;
         if (e->shape_kind == XCB_SHAPE_SK_BOUNDING) MarkDirty(e->affected_window, kDirtyBounding);
         if (e->shape_kind == XCB_SHAPE_SK_INPUT) MarkDirty(e->affected_window, kDirtyInput);
     }
@@ -368,6 +368,7 @@ void X11WindowTree::Remove(xcb_window_t id) {
     windows_.erase(it);
     dirty_.erase(id);
     stale_shapes_.erase(id);
+    own_shapes_.erase(id);
     stacking_.erase(std::remove(stacking_.begin(), stacking_.end(), id), stacking_.end());
 }
 
@@ -475,7 +476,25 @@ void X11WindowTree::FetchBasics(const std::vector<xcb_window_t>& windows) {
     }
 }
 
+void X11WindowTree::SetOwnShape(xcb_window_t window, std::optional<std::vector<ShapeRect>> rects) {
+    if (rects) {
+        own_shapes_[window] = std::move(*rects);
+        stale_shapes_.erase(window);
+    } else if (own_shapes_.erase(window)) {
+        stale_shapes_[window] = kDirtyBounding | kDirtyInput;
+    }
+}
+
 const X11TopLevel* X11WindowTree::WithCurrentShapes(xcb_window_t window) {
+    const auto own = own_shapes_.find(window);
+    if (own != own_shapes_.end()) {
+        X11TopLevel* top = FindMutable(window);
+        if (top) {
+            top->bounding_shaped = top->input_shaped = true;
+            top->bounding = top->input = own->second;
+        }
+        return top;
+    }
     const auto stale = stale_shapes_.find(window);
     if (stale != stale_shapes_.end() && connection_ && !xcb_connection_has_error(connection_)) {
         const unsigned what = stale->second;

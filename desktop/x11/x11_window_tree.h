@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -74,6 +75,11 @@ public:
     // The same, its shapes read again first if they changed since they were
     // read (one round trip then).
     const X11TopLevel* WithCurrentShapes(xcb_window_t window);
+    // A window of this process, whose shape the process sets itself: the
+    // tree takes the bounding and input shape from here instead of reading
+    // them back from the server at each change. No rects: the window's shape
+    // is read from the server again.
+    void SetOwnShape(xcb_window_t window, std::optional<std::vector<ShapeRect>> rects);
     // Bottom to top.
     const std::vector<xcb_window_t>& StackingOrder() const { return stacking_; }
     std::size_t Count() const { return windows_.size(); }
@@ -133,6 +139,7 @@ private:
     // Windows whose shapes changed since they were read: kDirtyBounding,
     // kDirtyInput.
     std::unordered_map<xcb_window_t, unsigned> stale_shapes_;
+    std::unordered_map<xcb_window_t, std::vector<ShapeRect>> own_shapes_;
     // Windows reparented into something that is not a known top-level: the
     // top-level around them is looked up at the next fetch.
     std::unordered_map<xcb_window_t, xcb_window_t> reparented_into_;  // window -> parent
