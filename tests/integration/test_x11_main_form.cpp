@@ -165,6 +165,30 @@ TEST(X11MainForm, EachStepSendsItsFramesShapeAndAStepThatChangesNothingSendsNoth
     XDestroyImage(image);
 }
 
+// The platform's probe takes the shape of the process's own window from the
+// form, without reading it back: a point in a hole of the outline finds what
+// lies below, a point in the outline the window itself, at every step.
+TEST(X11MainForm, TheProbeSeesTheOwnWindowsShapeOfEachStep) {
+    ShownForm shown(300, 300, 20, 10);
+    const WindowHandle handle = shown.form.Handle();
+    const Region left{{{0, 0, 10, 10}}}, right{{{10, 0, 20, 10}}};
+    for (const Region* shape : {&left, &right, &left}) {
+        shown.form.SetShape(shape);
+        shown.form.Draw(Bitmap(20, 10, RGB(1, 2, 3)));
+        ASSERT_TRUE(RunUntilSynced(shown.form)) << "no answer to the sync request";
+        WindowProbe& probe = P().Probe();
+        probe.BeginProbes();
+        const bool onLeft = shape == &left;
+        EXPECT_EQ(probe.WindowFromPoint({305, 305}) == handle, onLeft);
+        EXPECT_EQ(probe.WindowFromPoint({315, 305}) == handle, !onLeft);
+    }
+    shown.form.SetShape(nullptr);
+    ASSERT_TRUE(RunUntilSynced(shown.form)) << "no answer to the sync request";
+    P().Probe().BeginProbes();
+    EXPECT_EQ(P().Probe().WindowFromPoint({305, 305}), handle) << "unshaped: the whole window";
+    EXPECT_EQ(P().Probe().WindowFromPoint({315, 305}), handle) << "unshaped: the whole window";
+}
+
 TEST(X11MainForm, CloseRequestFromOutsideAsksOnCloseQuery) {
     ShownForm shown;
     const Window window = Window(shown.form.Handle());
