@@ -102,6 +102,7 @@ void PrefetchAtoms(Display* display) {
         "_NET_WM_FULLSCREEN_MONITORS",
         "_NET_WORKAREA",
         "_NET_WM_ICON",
+        "_NET_WM_CM_S0",
         "_NET_ACTIVE_WINDOW",
         "_QUORVEL_MESSAGE",
         "_QUORVEL_SYNC",
@@ -280,6 +281,19 @@ void X11Platform::RegisterWindow(WindowHandle window, X11MainForm* closeTarget) 
 
 void X11Platform::UnregisterWindow(WindowHandle window) { ownWindows_.erase(window); }
 
+void X11Platform::OwnShapeChanged(WindowHandle window, const Region* shape) {
+    if (!shape) {
+        rootProbe_->SetOwnShape(window, std::nullopt);
+        return;
+    }
+    std::vector<ShapeRect> rects;
+    rects.reserve(shape->rects.size());
+    for (const TRect& r : shape->rects)
+        if (r.Right > r.Left && r.Bottom > r.Top)
+            rects.push_back({r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top});
+    rootProbe_->SetOwnShape(window, std::move(rects));
+}
+
 bool X11Platform::IsOwnWindow(WindowHandle window) const { return ownWindows_.count(window) != 0; }
 
 void X11Platform::MainFormClosed(const MainForm& form) {
@@ -325,6 +339,8 @@ int X11Platform::OnSystemEvent(void* event, void* self) {
     switch (static_cast<XEvent*>(event)->type) {
         case ClientMessage: return platform->HandleClientMessage(event) ? 1 : 0;
         case DestroyNotify: return platform->HandleDestroyedWindow(event) ? 1 : 0;
+        case ConfigureNotify: return platform->IsMainFormConfigure(event) ? 1 : 0;
+        case Expose: return platform->IsExposeAlreadyPainted(event) ? 1 : 0;
         default: return 0;
     }
 }
@@ -332,6 +348,25 @@ int X11Platform::OnSystemEvent(void* event, void* self) {
 // Another client may destroy one of our windows (xkill's gentler cousins do).
 // FLTK's own handling of that crashes in this version, and the cow cannot go
 // on without its window: the program ends as on SIGTERM.
+// Only the main form places its window, and it keeps the geometry FLTK
+// holds for it itself. FLTK would answer each of the window's moves by
+// asking the server where the window is: two round trips at every step.
+bool X11Platform::IsMainFormConfigure(const void* event) const {
+    const XConfigureEvent& configured = static_cast<const XEvent*>(event)->xconfigure;
+    if (configured.event != configured.window) return false;
+    const auto own = ownWindows_.find(WindowHandle(configured.window));
+    return own != ownWindows_.end() && own->second != nullptr;
+}
+
+// A main form's window is exposed by its own resize at a step, and the step
+// paints the whole frame right after: the copy FLTK would make for that
+// exposure is the same pixels again.
+bool X11Platform::IsExposeAlreadyPainted(const void* event) const {
+    const XExposeEvent& exposed = static_cast<const XEvent*>(event)->xexpose;
+    const auto own = ownWindows_.find(WindowHandle(exposed.window));
+    return own != ownWindows_.end() && own->second != nullptr && own->second->PaintedAfter(exposed.serial);
+}
+
 bool X11Platform::HandleDestroyedWindow(const void* event) {
     const XDestroyWindowEvent& destroyed = static_cast<const XEvent*>(event)->xdestroywindow;
     if (destroyed.event != destroyed.window || !IsOwnWindow(destroyed.window)) return false;

@@ -101,6 +101,9 @@ public:
     void RegisterWindow(WindowHandle window, X11MainForm* closeTarget);
     void UnregisterWindow(WindowHandle window);
     bool IsOwnWindow(WindowHandle window) const;
+    // A main form's window has that shape now (in its own pixels; none:
+    // not shaped, or gone); the window probe takes it from here.
+    void OwnShapeChanged(WindowHandle window, const Region* shape);
     // The main form reports that it has closed: the loop running it ends.
     void MainFormClosed(const MainForm& form);
     // Runs a handler coming from the platform's callbacks; an exception goes
@@ -124,6 +127,8 @@ private:
     static int OnSystemEvent(void* event, void* self);
     bool HandleClientMessage(const void* event);
     bool HandleDestroyedWindow(const void* event);
+    bool IsMainFormConfigure(const void* event) const;
+    bool IsExposeAlreadyPainted(const void* event) const;
     static void OnSignalPipe(int fd, void* self);
 
     std::deque<TMsg> queue_;

@@ -30,10 +30,14 @@ const X11TopLevel* X11WindowProbe::Live(WindowHandle window) const {
     return top && !top->gone ? top : nullptr;
 }
 
-bool Holds(const X11TopLevel& top, std::int32_t x, std::int32_t y) {
+bool HoldsUnshaped(const X11TopLevel& top, std::int32_t x, std::int32_t y) {
     std::int32_t right = top.x + top.width + 2 * top.border;
     std::int32_t bottom = top.y + top.height + 2 * top.border;
-    if (x < top.x || y < top.y || x >= right || y >= bottom) return false;
+    return x >= top.x && y >= top.y && x < right && y < bottom;
+}
+
+bool Holds(const X11TopLevel& top, std::int32_t x, std::int32_t y) {
+    if (!HoldsUnshaped(top, x, y)) return false;
     // Shape rectangles are relative to the inside corner of the border.
     std::int32_t local_x = x - top.x - top.border;
     std::int32_t local_y = y - top.y - top.border;
@@ -52,7 +56,9 @@ WindowHandle X11WindowProbe::WindowFromPoint(TPoint point) {
     for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
         const X11TopLevel* top = tree_.Find(*it);
         if (!top || !top->mapped || top->gone || top->input_only) continue;
-        if (Holds(*top, point.X, point.Y)) return top->id;
+        if (!HoldsUnshaped(*top, point.X, point.Y)) continue;
+        top = tree_.WithCurrentShapes(*it);
+        if (top && Holds(*top, point.X, point.Y)) return top->id;
     }
     return kNoWindow;
 }

@@ -40,6 +40,12 @@ public:
     std::int32_t ScreenWidth() override;
     std::int32_t ScreenHeight() override;
 
+    // The shape a window of this process has, as it sets it (see
+    // X11WindowTree::SetOwnShape).
+    void SetOwnShape(WindowHandle window, std::optional<std::vector<ShapeRect>> rects) {
+        tree_.SetOwnShape(xcb_window_t(window), std::move(rects));
+    }
+
 private:
     // A top-level that is still there, or nullptr.
     const X11TopLevel* Live(WindowHandle window) const;
@@ -52,5 +58,7 @@ private:
 
 // Whether the window covers the root point, its shapes honoured.
 bool Holds(const X11TopLevel& top, std::int32_t x, std::int32_t y);
+// Whether the root point is inside the window's rectangle.
+bool HoldsUnshaped(const X11TopLevel& top, std::int32_t x, std::int32_t y);
 
 }  // namespace desktop::x11

@@ -246,7 +246,7 @@ void X11WindowTree::HandleEvent(const xcb_generic_event_t* event) {
     if (monitors_->HandleEvent(event)) return;
     if (has_shape_ && type == shape_event_base_ + XCB_SHAPE_NOTIFY) {
         const auto* e = reinterpret_cast<const xcb_shape_notify_event_t*>(event);
-        if (!FindMutable(e->affected_window)) return;
+        if (!FindMutable(e->affected_window) || own_shapes_.count(e->affected_window)) return;
         if (e->shape_kind == XCB_SHAPE_SK_BOUNDING) MarkDirty(e->affected_window, kDirtyBounding);
         if (e->shape_kind == XCB_SHAPE_SK_INPUT) MarkDirty(e->affected_window, kDirtyInput);
     }
@@ -367,6 +367,8 @@ void X11WindowTree::Remove(xcb_window_t id) {
     if (owner != owner_of_.end() && owner->second == id) owner_of_.erase(owner);
     windows_.erase(it);
     dirty_.erase(id);
+    stale_shapes_.erase(id);
+    own_shapes_.erase(id);
     stacking_.erase(std::remove(stacking_.begin(), stacking_.end(), id), stacking_.end());
 }
 
@@ -416,7 +418,7 @@ void X11WindowTree::FetchDirty() {
             all.push_back(id);
             continue;
         }
-        if (what & (kDirtyBounding | kDirtyInput)) shapes.emplace_back(id, what);
+        if (what & (kDirtyBounding | kDirtyInput)) stale_shapes_[id] |= what & (kDirtyBounding | kDirtyInput);
         if (what & kDirtyClient) {
             clients.push_back(id);
         } else if (what & kDirtyProperties) {
@@ -429,6 +431,7 @@ void X11WindowTree::FetchDirty() {
     for (xcb_window_t id : all) {
         const X11TopLevel* top = FindMutable(id);
         if (!top || top->gone) continue;
+        stale_shapes_.erase(id);
         shapes.emplace_back(id, kDirtyBounding | kDirtyInput);
         clients.push_back(id);
     }
@@ -471,6 +474,34 @@ void X11WindowTree::FetchBasics(const std::vector<xcb_window_t>& windows) {
         top->height = geometry->height;
         top->border = geometry->border_width;
     }
+}
+
+void X11WindowTree::SetOwnShape(xcb_window_t window, std::optional<std::vector<ShapeRect>> rects) {
+    if (rects) {
+        own_shapes_[window] = std::move(*rects);
+        stale_shapes_.erase(window);
+    } else if (own_shapes_.erase(window)) {
+        stale_shapes_[window] = kDirtyBounding | kDirtyInput;
+    }
+}
+
+const X11TopLevel* X11WindowTree::WithCurrentShapes(xcb_window_t window) {
+    const auto own = own_shapes_.find(window);
+    if (own != own_shapes_.end()) {
+        X11TopLevel* top = FindMutable(window);
+        if (top) {
+            top->bounding_shaped = top->input_shaped = true;
+            top->bounding = top->input = own->second;
+        }
+        return top;
+    }
+    const auto stale = stale_shapes_.find(window);
+    if (stale != stale_shapes_.end() && connection_ && !xcb_connection_has_error(connection_)) {
+        const unsigned what = stale->second;
+        stale_shapes_.erase(stale);
+        FetchShapes({{window, what}});
+    }
+    return Find(window);
 }
 
 void X11WindowTree::FetchShapes(const std::vector<std::pair<xcb_window_t, unsigned>>& requests) {
