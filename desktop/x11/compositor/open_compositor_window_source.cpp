@@ -5,6 +5,8 @@
 #include <sstream>
 #include <string>
 
+#include "desktop/x11/compositor/sway_window_source.h"
+
 namespace desktop::x11 {
 
 const char* const kNoNativeWindowsMessage =
@@ -45,7 +47,7 @@ std::unique_ptr<CompositorWindowSource> OpenCompositorWindowSource(const Environ
     std::unique_ptr<CompositorWindowSource> source;
     switch (DetectCompositorSession(getenv)) {
         case CompositorSession::kX11: return nullptr;
-        case CompositorSession::kSway: break;
+        case CompositorSession::kSway: source = std::make_unique<SwayWindowSource>(&SessionSwaySockets); break;
         // The KWin and GNOME Shell sources are created here, each from its
         // own file in this folder.
         case CompositorSession::kKde:
