@@ -93,7 +93,8 @@ public:
         EXPECT_TRUE(Eventually([&] {
             auto window = SwayWindow(title_);
             return window && window->frame.Left == x && window->frame.Top == y;
-        })) << title_ << " did not come to (" << x << ", " << y << ")";
+        })) << title_
+            << " did not come to (" << x << ", " << y << ")";
     }
     void Close() {
         Sway(Criteria() + " kill");
@@ -112,7 +113,9 @@ private:
 };
 
 auto OnSurfaceAt(int y) {
-    return [y](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface && l.Int("y") == y; };
+    return [y](const TraceLine& l) {
+        return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface && l.Int("y") == y;
+    };
 }
 
 auto Falling() {
@@ -144,12 +147,14 @@ TEST(Sway, LandsOnANativeWindowWalksTurnsAndFallsWhenItMovesOrItsWorkspaceGoes) 
     auto cow = StartCow(2);
 
     auto landed = cow->WaitFor(OnSurfaceAt(frame.Top), kStateDeadline);
-    ASSERT_TRUE(landed) << "the cow did not land on the terminal's top edge (" << frame.Top << ")\n" << cow->Stderr();
+    ASSERT_TRUE(landed) << "the cow did not land on the terminal's top edge (" << frame.Top << ")\n"
+                        << cow->Stderr();
     EXPECT_GE(landed->Int("x"), frame.Left);
     EXPECT_LT(landed->Int("x"), frame.Right);
 
-    auto edge = cow->WaitFor(
-        [](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpAtEdge; }, kRandomWalkDeadline);
+    auto edge =
+        cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpAtEdge; },
+                     kRandomWalkDeadline);
     ASSERT_TRUE(edge) << "never reached the end of the terminal";
     EXPECT_NE(edge->Int("x"), landed->Int("x")) << "reached an end without walking";
     auto turned = cow->WaitFor(
@@ -169,14 +174,16 @@ TEST(Sway, LandsOnANativeWindowWalksTurnsAndFallsWhenItMovesOrItsWorkspaceGoes) 
     std::size_t from = cow->LineCount();
     const int lower = frame.Top + height / 6;
     terminal.MoveTo(frame.Left, lower, frame.Right - frame.Left, frame.Bottom - frame.Top);
-    ASSERT_TRUE(cow->WaitForFrom(from, Falling(), kStateDeadline)) << "the cow did not fall when the terminal moved";
+    ASSERT_TRUE(cow->WaitForFrom(from, Falling(), kStateDeadline))
+        << "the cow did not fall when the terminal moved";
     ASSERT_TRUE(cow->WaitForFrom(from, OnSurfaceAt(lower), kStateDeadline))
         << "the cow did not land on the moved terminal at " << lower;
 
     // Its workspace switched away: the bottom of the screen carries the cow.
     from = cow->LineCount();
     Sway("workspace 2");
-    ASSERT_TRUE(cow->WaitForFrom(from, Falling(), kStateDeadline)) << "the cow did not fall when the workspace went";
+    ASSERT_TRUE(cow->WaitForFrom(from, Falling(), kStateDeadline))
+        << "the cow did not fall when the workspace went";
     EXPECT_TRUE(cow->WaitForFrom(from, OnSurfaceAt(height - 2), kStateDeadline)) << "it did not reach the bottom";
     Sway("workspace 1");
 }
@@ -190,7 +197,8 @@ TEST(Sway, FallsWhenTheNativeWindowUnderItCloses) {
 
     const std::size_t from = cow->LineCount();
     terminal.Close();
-    ASSERT_TRUE(cow->WaitForFrom(from, Falling(), kStateDeadline)) << "the cow did not fall when the terminal closed";
+    ASSERT_TRUE(cow->WaitForFrom(from, Falling(), kStateDeadline))
+        << "the cow did not fall when the terminal closed";
     EXPECT_TRUE(cow->WaitForFrom(from, OnSurfaceAt(height - 2), kStateDeadline)) << "it did not reach the bottom";
 }
 
@@ -227,7 +235,9 @@ TEST(Weston, SaysOnceThatItCannotSeeNativeWindowsAndWalksOnTheBottom) {
     auto landed = cow->WaitFor(OnSurfaceAt(height - 2), kStateDeadline);
     ASSERT_TRUE(landed) << cow->Stderr();
     auto walked = cow->WaitFor(
-        [&](const TraceLine& l) { return l.IsTick() && l.Int("y") == height - 2 && l.Int("x") != landed->Int("x"); },
+        [&](const TraceLine& l) {
+            return l.IsTick() && l.Int("y") == height - 2 && l.Int("x") != landed->Int("x");
+        },
         kRandomWalkDeadline);
     EXPECT_TRUE(walked) << "it did not walk along the bottom";
 

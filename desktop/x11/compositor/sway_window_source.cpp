@@ -16,9 +16,20 @@ namespace {
 // How long a round waits for sway's tree; a sway that does not answer in
 // that time is taken as lost.
 constexpr int kTreeReplyMs = 250;
+// How often the tree is read again while a floating window is shown and
+// nothing moves: a floating window sway moved without a word is seen within
+// this time.
+constexpr auto kSilentChangeInterval = std::chrono::seconds(1);
 // How often a lost sway is looked for again.
 constexpr auto kReconnectInterval = std::chrono::seconds(1);
 constexpr char kSubscription[] = R"(["window","workspace","output"])";
+
+bool SameFrames(const std::vector<CompositorWindow>& a, const std::vector<CompositorWindow>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const CompositorWindow& x, const CompositorWindow& y) {
+                          return x.id == y.id && x.frame == y.frame && x.shown == y.shown;
+                      });
+}
 
 }  // namespace
 
@@ -35,8 +46,17 @@ void SwayWindowSource::Update() {
         Disconnect();
         return;
     }
-    if (!tree_stale_ && !floating_window_shown_) return;
-    if (!ReadTree()) Disconnect();
+    const auto now = std::chrono::steady_clock::now();
+    const bool silent_change_due = floating_window_shown_ && (moving_ || now >= next_silent_read_);
+    if (!tree_stale_ && !silent_change_due) return;
+    const bool on_event = tree_stale_;
+    const std::vector<CompositorWindow> before = windows_;
+    if (!ReadTree()) {
+        Disconnect();
+        return;
+    }
+    moving_ = !on_event && !SameFrames(before, windows_);
+    next_silent_read_ = now + kSilentChangeInterval;
 }
 
 bool SwayWindowSource::Connect() {
@@ -58,6 +78,7 @@ void SwayWindowSource::Disconnect() {
     live_ = false;
     windows_.clear();
     floating_window_shown_ = false;
+    moving_ = false;
 }
 
 bool SwayWindowSource::TakeEvents() {

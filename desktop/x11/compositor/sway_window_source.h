@@ -1,8 +1,14 @@
 // The windows of sway (and of other desktops speaking i3's IPC), from its
-// IPC socket: the tree (GET_TREE), read again when sway reports a change of
-// windows, workspaces or outputs, and at every probe round while a floating
-// window is shown, since sway reports no move or resize of a floating
-// window.
+// IPC socket: the tree (GET_TREE), read again at the next probe round when
+// sway reports a change of windows, workspaces or outputs. sway reports no
+// move or resize of a floating window: while one is shown the tree is also
+// read again once a second, and at every round while such a reading finds
+// that something moved (a window being dragged).
+//
+// Cost (docs/performance.md): one reading is a round trip and about 8 KB of
+// JSON; the wake-ups of the round trip cost more than the parsing. Read at
+// every step it doubled the cow's CPU use; read as above, the cow's CPU on
+// sway stays within twice its figure on X11.
 #pragma once
 
 #include <chrono>
@@ -43,6 +49,9 @@ private:
     SwayIpcConnection requests_;  // GET_TREE
     std::vector<CompositorWindow> windows_;
     bool floating_window_shown_ = false;
+    // A reading without an event found windows moved: read at every round.
+    bool moving_ = false;
+    std::chrono::steady_clock::time_point next_silent_read_{};
     bool live_ = false;
     bool tree_stale_ = true;
     std::chrono::steady_clock::time_point next_attempt_{};
