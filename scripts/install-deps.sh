@@ -22,6 +22,7 @@ build_packages=(
 )
 test_packages=(
   xvfb xserver-xephyr openbox xdotool x11-utils x11-apps x11-xserver-utils imagemagick
+  picom  # a compositing manager: the cow's window with an alpha channel
   clang libclang-rt-14-dev
   procps
   locales  # the sources the locale test compiles it_IT.UTF-8 from

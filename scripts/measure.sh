@@ -31,6 +31,13 @@
 #
 #   scripts/measure.sh                   # about 9 minutes
 #   MEASURE_SECONDS=10 scripts/measure.sh
+#
+# With the argument "growth" it measures instead, on a desktop of three
+# windows of another process, for GROWTH_SECONDS (default 30) each: 1 cow,
+# 8 cows, xpenguins -n 1 and xpenguins -n 8; the programs' CPU (the 8 cows'
+# added up) and the X server's, raw and minus its idle figure. About 3
+# minutes.
+#   scripts/measure.sh growth
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -280,6 +287,72 @@ measure_desktop() {
     row "$windows" "oneko" "$cpu" "$server" "$(net "$server" "$idle")" "$(mb "$median")" "$(mb "$peak")" "–"
 }
 
+# measure_all PID... -> "programs_cpu server_cpu": like measure, the
+# programs' CPU added up.
+measure_all() {
+    local pids=("$@") p0=0 p1=0 s0 s1 t0 t1 pid
+    sleep "$settle"
+    t0=$(now_ns)
+    s0=$(cpu_ticks "$xvfb_pid")
+    for pid in "${pids[@]}"; do p0=$((p0 + $(cpu_ticks "$pid"))); done
+    sleep "$seconds"
+    s1=$(cpu_ticks "$xvfb_pid")
+    for pid in "${pids[@]}"; do
+        p1=$((p1 + $(cpu_ticks "$pid"))) || { say "process $pid has gone"; exit 2; }
+    done
+    t1=$(now_ns)
+    echo "$(percent $((p1 - p0)) $((t1 - t0))) $(percent $((s1 - s0)) $((t1 - t0)))"
+}
+
+growth_rows=()
+growth_row() { growth_rows+=("| $1 | $2 | $3 | $4 |"); }
+
+# Starts n cows (or xpenguins -n n), measures them together, stops them.
+measure_cows() {
+    local n=$1 idle=$2 pids=() i cpu server
+    for ((i = 0; i < n; i++)); do
+        "$build/quorvel" --no-sound >/dev/null 2>&1 &
+        pids+=($!)
+        started+=($!)
+    done
+    read -r cpu server <<<"$(measure_all "${pids[@]}")"
+    for pid in "${pids[@]}"; do stop_pid "$pid"; done
+    growth_row "$n cow$([ "$n" -gt 1 ] && echo s)" "$cpu" "$server" "$(net "$server" "$idle")"
+}
+
+measure_penguins() {
+    local n=$1 idle=$2 pid cpu server
+    xpenguins -n "$n" -q >/dev/null 2>&1 &
+    pid=$!
+    started+=("$pid")
+    read -r cpu server <<<"$(measure_all "$pid")"
+    stop_pid "$pid"
+    growth_row "xpenguins -n $n" "$cpu" "$server" "$(net "$server" "$idle")"
+}
+
+measure_growth() {
+    local idle
+    seconds=${GROWTH_SECONDS:-30}
+    add_windows_up_to 3
+    sleep "$idle_settle"
+    say "3 windows: the X server alone, ${seconds} s"
+    read -r _ idle <<<"$(measure_all)"
+    growth_row "(none: X server idle)" "–" "$idle" "–"
+    say "1 cow, ${seconds} s"
+    measure_cows 1 "$idle"
+    say "8 cows, ${seconds} s"
+    measure_cows 8 "$idle"
+    say "xpenguins -n 1, ${seconds} s"
+    measure_penguins 1 "$idle"
+    say "xpenguins -n 8, ${seconds} s"
+    measure_penguins 8 "$idle"
+    echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores, Xvfb 1024x768x24 with openbox and 3 windows of another process; ${seconds} s each, CPU in % of one core (resolution $(awk -v s="$seconds" -v hz="$clk_tck" 'BEGIN { printf "%.3f", 100 / hz / s }') %)."
+    echo
+    echo "| programs | their CPU % | X server CPU % | X server CPU % for them (minus idle) |"
+    echo "|---|---:|---:|---:|"
+    printf '%s\n' "${growth_rows[@]}"
+}
+
 # --- main -------------------------------------------------------------------
 
 install_missing
@@ -287,6 +360,10 @@ build_program
 start_x
 start_fixture
 start_pointer_mover
+if [ "${1:-}" = "growth" ]; then
+    measure_growth
+    exit 0
+fi
 measure_desktop 8
 measure_desktop 60
 

@@ -22,6 +22,24 @@ unsigned long ToMask(unsigned value, unsigned long mask) {
     return (scaled << shift) & mask;
 }
 
+// A 32-bit visual's bits that are neither red, green nor blue hold the alpha.
+unsigned long AlphaMaskOf(const Visual* visual, int depth) {
+    if (depth != 32) return 0;
+    return 0xFFFFFFFFul & ~(visual->red_mask | visual->green_mask | visual->blue_mask);
+}
+
+// One byte a pixel, row by row: 1 where the shape covers the pixel.
+std::vector<std::uint8_t> CoverageOf(const Region& shape, std::int32_t width, std::int32_t height) {
+    std::vector<std::uint8_t> covered(std::size_t(width) * std::size_t(height), 0);
+    for (const TRect& r : shape.rects) {
+        const std::int32_t left = std::max(r.Left, 0), right = std::min(r.Right, width);
+        const std::int32_t top = std::max(r.Top, 0), bottom = std::min(r.Bottom, height);
+        for (std::int32_t y = top; y < bottom; ++y)
+            for (std::int32_t x = left; x < right; ++x) covered[std::size_t(y) * std::size_t(width) + x] = 1;
+    }
+    return covered;
+}
+
 std::size_t HashOf(const Bitmap& frame) {
     const auto& pixels = frame.Pixels();
     const std::string_view bytes(reinterpret_cast<const char*>(pixels.data()), pixels.size() * sizeof(TColor));
@@ -31,13 +49,14 @@ std::size_t HashOf(const Bitmap& frame) {
 }  // namespace
 
 FrameImage::FrameImage(Display* display, Visual* visual, int depth)
-    : display_(display), visual_(visual), depth_(depth) {
+    : display_(display), visual_(visual), depth_(depth), alphaMask_(AlphaMaskOf(visual, depth)) {
     kept_.reserve(kMaxKept);
 }
 
 FrameImage::~FrameImage() {
     for (Kept& kept : kept_) Forget(kept);
     if (gc_) XFreeGC(display_, gc_);
+    if (maskGc_) XFreeGC(display_, maskGc_);
 }
 
 unsigned long FrameImage::PixelOf(TColor color) const {
@@ -49,22 +68,24 @@ void FrameImage::EnsureGc(Drawable drawable) {
     if (!gc_) gc_ = XCreateGC(display_, drawable, 0, nullptr);
 }
 
-FrameImage::Kept* FrameImage::Find(const Bitmap& frame, std::size_t hash) {
+FrameImage::Kept* FrameImage::Find(const Bitmap& frame, const Region* shape, std::size_t hash) {
     for (Kept& kept : kept_)
         if (kept.hash == hash && kept.width == frame.Width() && kept.height == frame.Height() &&
-            kept.pixels == frame.Pixels())
+            kept.pixels == frame.Pixels() && (shape ? kept.shape == *shape : !kept.shape))
             return &kept;
     return nullptr;
 }
 
 void FrameImage::Forget(Kept& kept) {
     if (kept.pixmap) XFreePixmap(display_, kept.pixmap);
+    if (kept.mask) XFreePixmap(display_, kept.mask);
     kept.pixmap = 0;
+    kept.mask = None;
 }
 
 // Converts the frame and copies it into a new pixmap; 0 when the image
 // cannot be made.
-Pixmap FrameImage::Upload(const Bitmap& frame) {
+Pixmap FrameImage::Upload(const Bitmap& frame, const Region* shape) {
     const unsigned w = unsigned(frame.Width()), h = unsigned(frame.Height());
     XImage* image = XCreateImage(display_, visual_, unsigned(depth_), ZPixmap, 0, nullptr, w, h, 32, 0);
     if (!image) return 0;
@@ -73,8 +94,21 @@ Pixmap FrameImage::Upload(const Bitmap& frame) {
         XDestroyImage(image);
         return 0;
     }
-    for (std::int32_t y = 0; y < frame.Height(); ++y)
-        for (std::int32_t x = 0; x < frame.Width(); ++x) XPutPixel(image, x, y, PixelOf(frame.Pixel(x, y)));
+    if (alphaMask_ == 0) {
+        for (std::int32_t y = 0; y < frame.Height(); ++y)
+            for (std::int32_t x = 0; x < frame.Width(); ++x) XPutPixel(image, x, y, PixelOf(frame.Pixel(x, y)));
+    } else {
+        // Premultiplied alpha, as the compositors take it: outside the shape
+        // every bit is 0.
+        const std::vector<std::uint8_t> covered =
+            shape ? CoverageOf(*shape, frame.Width(), frame.Height())
+                  : std::vector<std::uint8_t>(std::size_t(frame.Width()) * std::size_t(frame.Height()), 1);
+        for (std::int32_t y = 0; y < frame.Height(); ++y)
+            for (std::int32_t x = 0; x < frame.Width(); ++x) {
+                const bool inside = covered[std::size_t(y) * std::size_t(frame.Width()) + x] != 0;
+                XPutPixel(image, x, y, inside ? PixelOf(frame.Pixel(x, y)) | alphaMask_ : 0);
+            }
+    }
     const Pixmap pixmap = XCreatePixmap(display_, DefaultRootWindow(display_), w, h, unsigned(depth_));
     EnsureGc(pixmap);
     XPutImage(display_, pixmap, gc_, image, 0, 0, 0, 0, w, h);
@@ -83,15 +117,36 @@ Pixmap FrameImage::Upload(const Bitmap& frame) {
     return pixmap;
 }
 
-void FrameImage::Set(const Bitmap& frame) {
+// The shape's pixels set in a new 1-bit pixmap; the rectangles go to the
+// server this once.
+Pixmap FrameImage::UploadMask(const Region& shape, std::int32_t width, std::int32_t height) {
+    const Pixmap mask = XCreatePixmap(display_, DefaultRootWindow(display_), unsigned(width), unsigned(height), 1);
+    if (!maskGc_) maskGc_ = XCreateGC(display_, mask, 0, nullptr);
+    XSetForeground(display_, maskGc_, 0);
+    XFillRectangle(display_, mask, maskGc_, 0, 0, unsigned(width), unsigned(height));
+    std::vector<XRectangle> rects;
+    rects.reserve(shape.rects.size());
+    for (const TRect& r : shape.rects) {
+        const std::int32_t left = std::max(r.Left, 0), right = std::min(r.Right, width);
+        const std::int32_t top = std::max(r.Top, 0), bottom = std::min(r.Bottom, height);
+        if (right > left && bottom > top)
+            rects.push_back(XRectangle{short(left), short(top), (unsigned short)(right - left),
+                                       (unsigned short)(bottom - top)});
+    }
+    XSetForeground(display_, maskGc_, 1);
+    if (!rects.empty()) XFillRectangles(display_, mask, maskGc_, rects.data(), int(rects.size()));
+    return mask;
+}
+
+void FrameImage::Set(const Bitmap& frame, const Region* shape) {
     if (frame.Empty()) {
         current_ = nullptr;
         return;
     }
     const std::size_t hash = HashOf(frame);
-    Kept* kept = Find(frame, hash);
+    Kept* kept = Find(frame, shape, hash);
     if (!kept) {
-        const Pixmap pixmap = Upload(frame);
+        const Pixmap pixmap = Upload(frame, shape);
         if (!pixmap) {
             current_ = nullptr;
             return;
@@ -103,7 +158,15 @@ void FrameImage::Set(const Bitmap& frame) {
                                       [](const Kept& a, const Kept& b) { return a.lastUse < b.lastUse; });
             Forget(*kept);
         }
-        *kept = Kept{hash, frame.Width(), frame.Height(), frame.Pixels(), pixmap, 0};
+        *kept = Kept{hash,
+                     frame.Width(),
+                     frame.Height(),
+                     frame.Pixels(),
+                     shape ? std::optional<Region>(*shape) : std::nullopt,
+                     pixmap,
+                     shape ? UploadMask(*shape, frame.Width(), frame.Height()) : None,
+                     ++lastId_,
+                     0};
     }
     kept->lastUse = ++uses_;
     current_ = kept;

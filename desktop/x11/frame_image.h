@@ -2,15 +2,22 @@
 // server's pixel format once and kept on the server as a pixmap, so showing
 // it again (a walk alternates two frames) costs one copy inside the server
 // instead of converting and sending its pixels every time.
+//
+// With each frame its shape is kept too, as a 1-bit pixmap (the window's
+// shape is set from it with XShapeCombineMask, so a step sends no
+// rectangles). On a visual with an alpha channel the pixels outside the
+// frame's shape are fully transparent and those inside opaque.
 #pragma once
 
 #include <X11/Xlib.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "desktop/bitmap.h"
+#include "desktop/region.h"
 
 namespace desktop::x11 {
 
@@ -22,11 +29,18 @@ public:
     FrameImage& operator=(const FrameImage&) = delete;
 
     // Makes the frame the one painted; it is converted and uploaded only the
-    // first time its pixels are seen.
-    void Set(const Bitmap& frame);
+    // first time its pixels (and shape) are seen. shape: the frame's outline
+    // in its own pixels; none: the whole frame.
+    void Set(const Bitmap& frame, const Region* shape = nullptr);
     // Copies the frame to (0, 0) of the window.
     void PaintOn(Window window);
     bool Empty() const { return current_ == nullptr; }
+    // The frame set last, told apart from every other frame kept before or
+    // since; 0 for none.
+    std::uint64_t CurrentId() const { return current_ ? current_->id : 0; }
+    // The shape of the frame set last as a 1-bit pixmap of its size; None
+    // when it was set without a shape (or none is set).
+    Pixmap CurrentMask() const { return current_ ? current_->mask : None; }
 
     // How many frames were converted (the others were pixels already held).
     int Conversions() const { return conversions_; }
@@ -40,12 +54,16 @@ private:
         std::size_t hash = 0;
         std::int32_t width = 0, height = 0;
         std::vector<TColor> pixels;
+        std::optional<Region> shape;
         Pixmap pixmap = 0;
+        Pixmap mask = None;
+        std::uint64_t id = 0;
         std::uint64_t lastUse = 0;
     };
 
-    Kept* Find(const Bitmap& frame, std::size_t hash);
-    Pixmap Upload(const Bitmap& frame);
+    Kept* Find(const Bitmap& frame, const Region* shape, std::size_t hash);
+    Pixmap Upload(const Bitmap& frame, const Region* shape);
+    Pixmap UploadMask(const Region& shape, std::int32_t width, std::int32_t height);
     void Forget(Kept& kept);
     void EnsureGc(Drawable drawable);
     unsigned long PixelOf(TColor color) const;
@@ -53,10 +71,14 @@ private:
     Display* display_;
     Visual* visual_;
     int depth_;
+    // The bits of a pixel that hold its alpha; 0 on a visual without one.
+    unsigned long alphaMask_;
     GC gc_ = nullptr;
+    GC maskGc_ = nullptr;  // for 1-bit pixmaps
     std::vector<Kept> kept_;
     Kept* current_ = nullptr;  // points into kept_; kept_ never reallocates
     std::uint64_t uses_ = 0;
+    std::uint64_t lastId_ = 0;
     int conversions_ = 0;
 };
 

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+// FLTK's window maker and its per-window record, for the window made here.
+#define FL_INTERNALS
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
@@ -16,6 +18,7 @@
 
 #include "desktop/x11/frame_image.h"
 #include "desktop/x11/scaling.h"
+#include "desktop/x11/window_visual.h"
 #include "desktop/x11/x11_platform.h"
 #include "desktop/x11/x11_popup_menu.h"
 
@@ -23,14 +26,34 @@ namespace desktop::x11 {
 
 // The FLTK window behind the form: it hands every event and every repaint
 // to the form and paints nothing by itself.
+// On a visual with an alpha channel the X window is made here, as FLTK's
+// own GL windows make theirs.
 class CowWindow : public Fl_Window {
 public:
-    CowWindow(X11MainForm& form, int x, int y, int w, int h) : Fl_Window(x, y, w, h), form_(form) {
+    CowWindow(X11MainForm& form, WindowVisual& visual, int x, int y, int w, int h)
+        : Fl_Window(x, y, w, h), form_(form), visual_(visual) {
         end();
         set_override();
         // Keys, Escape included, mean nothing to the window; close requests
         // are handled by the platform.
         callback([](Fl_Widget*, void*) {});
+    }
+    void show() override {
+        if (!shown() && visual_.HasAlpha()) Fl_X::make_xid(this, visual_.Info(), visual_.ColormapOf());
+        Fl_Window::show();
+    }
+    // FLTK draws every window with one graphics context, made for the first
+    // window it draws; a 32-bit window must not be that one (the menus and
+    // tooltips of the screen's depth could not use it), and the form draws
+    // with a context of its own anyway.
+    void flush() override {
+        if (!visual_.HasAlpha()) return Fl_Window::flush();
+        Fl_X* x = Fl_X::i(this);
+        if (x && x->region) {
+            XDestroyRegion(x->region);
+            x->region = nullptr;
+        }
+        form_.Repaint();
     }
     int handle(int event) override { return form_.HandleEvent(event); }
     void draw() override { form_.Repaint(); }
@@ -39,6 +62,7 @@ public:
 
 private:
     X11MainForm& form_;
+    WindowVisual& visual_;
 };
 
 namespace {
@@ -118,11 +142,12 @@ X11MainForm::X11MainForm(X11Platform& platform, std::string caption, std::vector
     : platform_(platform), caption_(std::move(caption)), icon_(std::move(icon)) {
     Fl_Group* saved = Fl_Group::current();
     Fl_Group::current(nullptr);
-    window_ = std::make_unique<CowWindow>(*this, left_, top_, width_, height_);
+    visual_ = std::make_unique<WindowVisual>(WindowVisual::ForScreen(fl_display, fl_screen));
+    window_ = std::make_unique<CowWindow>(*this, *visual_, left_, top_, width_, height_);
     Fl_Group::current(saved);
     window_->xclass("quorvel");
     window_->label(caption_.c_str());
-    frame_ = std::make_unique<FrameImage>(fl_display, fl_visual->visual, fl_visual->depth);
+    frame_ = std::make_unique<FrameImage>(fl_display, visual_->VisualOf(), visual_->Depth());
     Fl::add_check(&X11MainForm::OnLoopCheck, this);
 }
 
@@ -131,6 +156,7 @@ X11MainForm::~X11MainForm() {
     if (registered_) platform_.UnregisterWindow(registered_);
     frame_.reset();
     window_.reset();
+    visual_.reset();
 }
 
 WindowHandle X11MainForm::Handle() const { return window_->shown() ? WindowHandle(fl_xid(window_.get())) : 0; }
@@ -159,7 +185,11 @@ void X11MainForm::SetHeight(std::int32_t height) {
     geometryPending_ = true;
 }
 
-void X11MainForm::OnLoopCheck(void* self) { static_cast<X11MainForm*>(self)->ApplyGeometry(); }
+void X11MainForm::OnLoopCheck(void* self) {
+    auto* form = static_cast<X11MainForm*>(self);
+    form->ApplyGeometry();
+    if (!form->shapeSent_) form->ApplyShape();
+}
 
 void X11MainForm::ApplyGeometry() {
     if (!geometryPending_) return;
@@ -188,6 +218,8 @@ void X11MainForm::Show() {
     // A new X window: nothing of ours is on it yet.
     sentGeometry_.reset();
     shapeSent_ = false;
+    paintedFrame_ = 0;
+    paintedSize_.reset();
     geometryPending_ = true;
     ApplyGeometry();
     window_->show();
@@ -268,15 +300,17 @@ void X11MainForm::SetHint(const std::string& hint) {
 
 // --- shape and drawing ------------------------------------------------------
 
+// The shape goes to the server with the frame drawn next, as that frame's
+// stored mask; when no frame comes before the loop waits, the loop sends it.
 void X11MainForm::SetShape(const Region* region) {
     ApplyGeometry();
     const bool same = region ? (shape_ && *shape_ == *region) : !shape_;
-    if (same && shapeSent_) return;  // a walk shows the same few shapes again and again
+    if (same) return;  // a walk shows the same few shapes again and again
     if (region)
         shape_ = *region;
     else
         shape_.reset();
-    ApplyShape();
+    shapeSent_ = false;
 }
 
 void X11MainForm::ApplyShape() {
@@ -300,11 +334,31 @@ void X11MainForm::ApplyShape() {
     // loop before it waits.
 }
 
+// A step sends only what changed: the window's place and size, its shape as
+// the frame's stored mask, and a copy of the stored frame.
 void X11MainForm::Draw(const Bitmap& frame) {
     ApplyGeometry();
-    frame_->Set(ScaledBitmap(frame, platform_.Screen().Scale()));
-    if (!window_->shown()) return;
-    frame_->PaintOn(fl_xid(window_.get()));
+    const int scale = platform_.Screen().Scale();
+    if (shape_) {
+        const Region scaledShape = ScaledRegion(*shape_, scale);
+        frame_->Set(ScaledBitmap(frame, scale), &scaledShape);
+    } else {
+        frame_->Set(ScaledBitmap(frame, scale));
+    }
+    if (!window_->shown() || frame_->Empty()) return;
+    const Window xid = fl_xid(window_.get());
+    if (!shapeSent_) {
+        // The stored mask is shape_ itself: the frame was set with it.
+        XShapeCombineMask(fl_display, xid, ShapeBounding, 0, 0, frame_->CurrentMask(), ShapeSet);
+        XShapeCombineShape(fl_display, xid, ShapeInput, 0, 0, xid, ShapeBounding, ShapeSet);
+        shapeSent_ = true;
+    }
+    // The size FLTK keeps is the one the server was given last.
+    const std::pair size(window_->w(), window_->h());
+    if (frame_->CurrentId() == paintedFrame_ && paintedSize_ == size) return;  // the window still shows it
+    frame_->PaintOn(xid);
+    paintedFrame_ = frame_->CurrentId();
+    paintedSize_ = size;
     XFlush(fl_display);
 }
 

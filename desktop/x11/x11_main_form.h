@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desktop/main_form.h"
@@ -15,6 +16,7 @@ namespace desktop::x11 {
 class X11Platform;
 class CowWindow;
 class FrameImage;
+class WindowVisual;
 
 struct XRectangleOnServer {
     int x, y;
@@ -96,7 +98,14 @@ private:
     std::optional<XRectangleOnServer> sentGeometry_;
     bool shapeSent_ = false;
     std::optional<Region> shape_;
+    // The frame last copied to the window, and the window's size then: a
+    // step that shows the same frame in a window of the same size (a move,
+    // or nothing) needs no copy; the window keeps its pixels when it moves.
+    std::uint64_t paintedFrame_ = 0;
+    std::optional<std::pair<int, int>> paintedSize_;
 
+    // Declared before the window, which uses it until it goes.
+    std::unique_ptr<WindowVisual> visual_;
     std::unique_ptr<CowWindow> window_;
     std::unique_ptr<FrameImage> frame_;
     WindowHandle registered_ = 0;

@@ -103,6 +103,7 @@ void PrefetchAtoms(Display* display) {
         "_NET_WM_FULLSCREEN_MONITORS",
         "_NET_WORKAREA",
         "_NET_WM_ICON",
+        "_NET_WM_CM_S0",
         "_NET_ACTIVE_WINDOW",
         "_QUORVEL_MESSAGE",
         "_QUORVEL_SYNC",

@@ -40,10 +40,14 @@ const CompositorWindow* X11WindowProbe::Listed(WindowHandle window) const {
     return compositor_ && compositor_->Live() ? compositor_->Find(window) : nullptr;
 }
 
-bool Holds(const X11TopLevel& top, std::int32_t x, std::int32_t y) {
+bool HoldsUnshaped(const X11TopLevel& top, std::int32_t x, std::int32_t y) {
     std::int32_t right = top.x + top.width + 2 * top.border;
     std::int32_t bottom = top.y + top.height + 2 * top.border;
-    if (x < top.x || y < top.y || x >= right || y >= bottom) return false;
+    return x >= top.x && y >= top.y && x < right && y < bottom;
+}
+
+bool Holds(const X11TopLevel& top, std::int32_t x, std::int32_t y) {
+    if (!HoldsUnshaped(top, x, y)) return false;
     // Shape rectangles are relative to the inside corner of the border.
     std::int32_t local_x = x - top.x - top.border;
     std::int32_t local_y = y - top.y - top.border;
@@ -57,13 +61,15 @@ bool Holds(const X11TopLevel& top, std::int32_t x, std::int32_t y) {
     return true;
 }
 
-std::vector<XWindowHit> X11WindowProbe::XWindowsAt(TPoint point) const {
+std::vector<XWindowHit> X11WindowProbe::XWindowsAt(TPoint point) {
     std::vector<XWindowHit> hits;
     const auto& stacking = tree_.StackingOrder();
     for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
         const X11TopLevel* top = tree_.Find(*it);
         if (!top || !top->mapped || top->gone || top->input_only) continue;
-        if (Holds(*top, point.X, point.Y)) hits.push_back({top->id, top->override_redirect});
+        if (!HoldsUnshaped(*top, point.X, point.Y)) continue;
+        top = tree_.WithCurrentShapes(*it);
+        if (top && Holds(*top, point.X, point.Y)) hits.push_back({top->id, top->override_redirect});
     }
     return hits;
 }
@@ -74,7 +80,9 @@ WindowHandle X11WindowProbe::WindowFromPoint(TPoint point) {
     for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
         const X11TopLevel* top = tree_.Find(*it);
         if (!top || !top->mapped || top->gone || top->input_only) continue;
-        if (Holds(*top, point.X, point.Y)) return top->id;
+        if (!HoldsUnshaped(*top, point.X, point.Y)) continue;
+        top = tree_.WithCurrentShapes(*it);
+        if (top && Holds(*top, point.X, point.Y)) return top->id;
     }
     return kNoWindow;
 }

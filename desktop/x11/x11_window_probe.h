@@ -53,7 +53,7 @@ private:
     // The compositor's view of a window it lists, while its source answers.
     const CompositorWindow* Listed(WindowHandle window) const;
     // Every X top-level holding the point, top to bottom.
-    std::vector<XWindowHit> XWindowsAt(TPoint point) const;
+    std::vector<XWindowHit> XWindowsAt(TPoint point);
     void FollowMonitors();
 
     std::unique_ptr<X11Screen> own_screen_;
@@ -64,5 +64,7 @@ private:
 
 // Whether the window covers the root point, its shapes honoured.
 bool Holds(const X11TopLevel& top, std::int32_t x, std::int32_t y);
+// Whether the root point is inside the window's rectangle.
+bool HoldsUnshaped(const X11TopLevel& top, std::int32_t x, std::int32_t y);
 
 }  // namespace desktop::x11

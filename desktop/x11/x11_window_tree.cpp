@@ -367,6 +367,7 @@ void X11WindowTree::Remove(xcb_window_t id) {
     if (owner != owner_of_.end() && owner->second == id) owner_of_.erase(owner);
     windows_.erase(it);
     dirty_.erase(id);
+    stale_shapes_.erase(id);
     stacking_.erase(std::remove(stacking_.begin(), stacking_.end(), id), stacking_.end());
 }
 
@@ -416,7 +417,7 @@ void X11WindowTree::FetchDirty() {
             all.push_back(id);
             continue;
         }
-        if (what & (kDirtyBounding | kDirtyInput)) shapes.emplace_back(id, what);
+        if (what & (kDirtyBounding | kDirtyInput)) stale_shapes_[id] |= what & (kDirtyBounding | kDirtyInput);
         if (what & kDirtyClient) {
             clients.push_back(id);
         } else if (what & kDirtyProperties) {
@@ -429,6 +430,7 @@ void X11WindowTree::FetchDirty() {
     for (xcb_window_t id : all) {
         const X11TopLevel* top = FindMutable(id);
         if (!top || top->gone) continue;
+        stale_shapes_.erase(id);
         shapes.emplace_back(id, kDirtyBounding | kDirtyInput);
         clients.push_back(id);
     }
@@ -471,6 +473,16 @@ void X11WindowTree::FetchBasics(const std::vector<xcb_window_t>& windows) {
         top->height = geometry->height;
         top->border = geometry->border_width;
     }
+}
+
+const X11TopLevel* X11WindowTree::WithCurrentShapes(xcb_window_t window) {
+    const auto stale = stale_shapes_.find(window);
+    if (stale != stale_shapes_.end() && connection_ && !xcb_connection_has_error(connection_)) {
+        const unsigned what = stale->second;
+        stale_shapes_.erase(stale);
+        FetchShapes({{window, what}});
+    }
+    return Find(window);
 }
 
 void X11WindowTree::FetchShapes(const std::vector<std::pair<xcb_window_t, unsigned>>& requests) {

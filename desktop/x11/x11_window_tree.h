@@ -51,7 +51,9 @@ struct X11TopLevel {
 
 // Cost: Update() makes one round trip and applies the events that came in;
 // only windows that changed are fetched again (pipelined). The first Update
-// reads every window; the constructor does not.
+// reads every window; the constructor does not. A shape that changed is read
+// again only when asked for (WithCurrentShapes): other mates reshape their
+// windows at every step, and most probes never come near them.
 class X11WindowTree {
 public:
     // Opens its own connection to the display (nullptr or "" for $DISPLAY),
@@ -66,8 +68,12 @@ public:
     // this call. A lost connection leaves an empty picture.
     void Update();
 
-    // nullptr when the window is no top-level we know of.
+    // nullptr when the window is no top-level we know of. Its shapes may be
+    // older than the last Update.
     const X11TopLevel* Find(xcb_window_t window) const;
+    // The same, its shapes read again first if they changed since they were
+    // read (one round trip then).
+    const X11TopLevel* WithCurrentShapes(xcb_window_t window);
     // Bottom to top.
     const std::vector<xcb_window_t>& StackingOrder() const { return stacking_; }
     std::size_t Count() const { return windows_.size(); }
@@ -124,6 +130,9 @@ private:
     // Every window we listen to inside or as a top-level -> its top-level.
     std::unordered_map<xcb_window_t, xcb_window_t> owner_of_;
     std::unordered_map<xcb_window_t, unsigned> dirty_;
+    // Windows whose shapes changed since they were read: kDirtyBounding,
+    // kDirtyInput.
+    std::unordered_map<xcb_window_t, unsigned> stale_shapes_;
     // Windows reparented into something that is not a known top-level: the
     // top-level around them is looked up at the next fetch.
     std::unordered_map<xcb_window_t, xcb_window_t> reparented_into_;  // window -> parent

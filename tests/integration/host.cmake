@@ -25,3 +25,15 @@ if(TARGET desktop_x11)
   target_link_libraries(test_x11_frame_image PRIVATE desktop_x11 GTest::gtest GTest::gtest_main)
   quorvel_add_x11_test(x11_frame_image test_x11_frame_image TIMEOUT 120)
 endif()
+
+# The mate's window under a compositing manager (picom): a window with an
+# alpha channel, transparent around the cow.
+if(TARGET desktop_x11)
+  add_executable(test_x11_composited ${CMAKE_CURRENT_LIST_DIR}/test_x11_composited.cpp)
+  target_link_libraries(test_x11_composited PRIVATE quorvel_host desktop_x11 X11::X11 X11::Xext GTest::gtest
+                                                    GTest::gtest_main)
+  add_test(NAME x11_composited_picom COMMAND ${QUORVEL_WITH_X} --compositor $<TARGET_FILE:test_x11_composited>)
+  add_test(NAME x11_composited_picom_openbox
+           COMMAND ${QUORVEL_WITH_X} --wm --compositor $<TARGET_FILE:test_x11_composited>)
+  set_tests_properties(x11_composited_picom x11_composited_picom_openbox PROPERTIES LABELS x11 TIMEOUT 300)
+endif()

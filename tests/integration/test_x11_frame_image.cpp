@@ -131,4 +131,71 @@ TEST_F(FrameImageTest, AnEmptyFramePaintsNothing) {
     EXPECT_EQ(Shown(), a);  // the target keeps what it had
 }
 
+// Each frame's shape is kept as a 1-bit pixmap beside it, taken up again
+// with the frame; a frame set without a shape has none.
+TEST_F(FrameImageTest, EachFrameKeepsItsShapeAsAMask) {
+    const desktop::Region shapeA{{{0, 0, 5, 1}, {2, 1, 3, 5}}};
+    const desktop::Region shapeB{{{1, 1, 4, 4}}};
+    auto maskPixels = [&] {
+        std::vector<bool> set;
+        XImage* read = XGetImage(display, image->CurrentMask(), 0, 0, kSize, kSize, 1, XYPixmap);
+        if (!read) return set;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) set.push_back(XGetPixel(read, x, y) != 0);
+        XDestroyImage(read);
+        return set;
+    };
+    auto expected = [](const desktop::Region& shape) {
+        std::vector<bool> set;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) set.push_back(shape.Contains(x, y));
+        return set;
+    };
+    image->Set(FrameOf(1), &shapeA);
+    const std::uint64_t idA = image->CurrentId();
+    EXPECT_EQ(maskPixels(), expected(shapeA));
+    image->Set(FrameOf(2), &shapeB);
+    EXPECT_NE(image->CurrentId(), idA);
+    EXPECT_EQ(maskPixels(), expected(shapeB));
+    image->Set(FrameOf(1), &shapeA);
+    EXPECT_EQ(image->CurrentId(), idA);
+    EXPECT_EQ(maskPixels(), expected(shapeA));
+    EXPECT_EQ(image->Conversions(), 2);
+    image->Set(FrameOf(1));
+    EXPECT_EQ(image->CurrentMask(), Pixmap(None));
+    EXPECT_NE(image->CurrentId(), idA);
+}
+
+// On a 32-bit visual with an alpha channel (the window's where a compositor
+// shows it) the pixels outside the shape are all 0, transparent, and those
+// inside opaque with the frame's colours; the same pixels under another
+// shape are another picture.
+TEST_F(FrameImageTest, OnAVisualWithAlphaOnlyTheShapeIsOpaque) {
+    XVisualInfo argb{};
+    ASSERT_TRUE(XMatchVisualInfo(display, DefaultScreen(display), 32, TrueColor, &argb))
+        << "the server offers no 32-bit TrueColor visual";
+    const Pixmap target32 = XCreatePixmap(display, DefaultRootWindow(display), kSize, kSize, 32);
+    FrameImage withAlpha(display, argb.visual, 32);
+    const Bitmap frame = FrameOf(3);
+    const desktop::Region shape{{{1, 0, 4, 2}, {0, 2, 5, 3}}};
+    const desktop::Region other{{{0, 0, 5, 1}}};
+    for (const desktop::Region* s : {&shape, &other}) {
+        withAlpha.Set(frame, s);
+        withAlpha.PaintOn(target32);
+        XImage* read = XGetImage(display, target32, 0, 0, kSize, kSize, AllPlanes, ZPixmap);
+        ASSERT_NE(read, nullptr);
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const TColor c = frame.Pixel(x, y);
+                const unsigned long opaque = 0xFF000000ul | (unsigned long)desktop::GetRValue(c) << 16 |
+                                             (unsigned long)desktop::GetGValue(c) << 8 | desktop::GetBValue(c);
+                EXPECT_EQ(XGetPixel(read, x, y) & 0xFFFFFFFFul, s->Contains(x, y) ? opaque : 0ul)
+                    << x << "," << y << (s == &shape ? " (shape)" : " (other)");
+            }
+        XDestroyImage(read);
+    }
+    EXPECT_EQ(withAlpha.Conversions(), 2);
+    XFreePixmap(display, target32);
+}
+
 }  // namespace

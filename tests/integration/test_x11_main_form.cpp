@@ -5,6 +5,10 @@
 
 #include "tests/integration/x11_host_support.h"
 
+#include <FL/x.H>
+
+#include "desktop/x11/window_visual.h"
+
 namespace desktop::x11 {
 namespace {
 
@@ -29,6 +33,22 @@ TEST(X11MainForm, CarriesItsTitleClassProtocolsAndIcon) {
     XWindowAttributes attributes{};
     XGetWindowAttributes(*other, window, &attributes);
     EXPECT_TRUE(attributes.override_redirect);
+}
+
+// Xvfb composites nothing: a window of its own colormap would show black in
+// its holes there, so the window keeps the screen's visual. A Wayland
+// session (XWayland) always counts as composited.
+TEST(X11MainForm, WithoutACompositorTheWindowKeepsTheScreensVisual) {
+    OtherClient other;
+    const int screen = DefaultScreen(*other);
+    EXPECT_FALSE(ScreenIsComposited(*other, screen, false));
+    EXPECT_TRUE(ScreenIsComposited(*other, screen, true));
+    ShownForm shown;
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(*other, Window(shown.form.Handle()), &attributes));
+    EXPECT_EQ(attributes.depth, DefaultDepth(*other, screen));
+    EXPECT_EQ(XVisualIDFromVisual(attributes.visual), XVisualIDFromVisual(DefaultVisual(*other, screen)));
+    EXPECT_EQ(attributes.colormap, DefaultColormap(*other, screen));
 }
 
 TEST(X11MainForm, ShapeReachesTheServerForBoundingAndInput) {
@@ -92,6 +112,56 @@ TEST(X11MainForm, DrawPaintsTheFrameColoursAtOnce) {
     };
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 4; ++x) EXPECT_EQ(rgb(x, y), frame.Pixel(x, y)) << x << "," << y;
+    XDestroyImage(image);
+}
+
+// A step's shape goes to the server as the stored mask of its frame, for
+// clicks (input) as for the screen (bounding); a step that shows the same
+// frame with the same shape at the same place sends no request at all.
+TEST(X11MainForm, EachStepSendsItsFramesShapeAndAStepThatChangesNothingSendsNothing) {
+    ShownForm shown(200, 200, 6, 4);
+    const Window window = Window(shown.form.Handle());
+    OtherClient other;
+    struct Step {
+        const char* name;
+        Region shape;
+        TColor colour;
+    };
+    const std::vector<Step> steps = {
+        {"first frame", Region{{{0, 0, 6, 2}, {2, 2, 4, 4}}}, RGB(200, 10, 10)},
+        {"second frame", Region{{{1, 0, 5, 4}}}, RGB(10, 200, 10)},
+        {"first frame again", Region{{{0, 0, 6, 2}, {2, 2, 4, 4}}}, RGB(200, 10, 10)},
+        {"first frame, nothing showing", Region{}, RGB(200, 10, 10)},
+    };
+    for (const Step& step : steps) {
+        const Bitmap frame(6, 4, step.colour);
+        shown.form.SetShape(&step.shape);
+        shown.form.Draw(frame);
+        ASSERT_TRUE(RunUntilSynced(shown.form)) << step.name << ": no answer to the sync request";
+        std::vector<XRectangle> expectedRects;
+        for (const TRect& r : step.shape.rects)
+            expectedRects.push_back({short(r.Left), short(r.Top), (unsigned short)(r.Right - r.Left),
+                                     (unsigned short)(r.Bottom - r.Top)});
+        const auto expected = Pixels(expectedRects, 6, 4);
+        EXPECT_EQ(Pixels(ServerShape(other, window, ShapeBounding), 6, 4), expected) << step.name;
+        EXPECT_EQ(Pixels(ServerShape(other, window, ShapeInput), 6, 4), expected) << step.name;
+
+        const unsigned long before = NextRequest(fl_display);
+        shown.form.SetShape(&step.shape);
+        shown.form.Draw(frame);
+        EXPECT_EQ(NextRequest(fl_display), before) << step.name << ": the same step again sent requests";
+    }
+    // The window keeps its pixels when it moves.
+    shown.form.SetShape(&steps[1].shape);
+    shown.form.Draw(Bitmap(6, 4, steps[1].colour));
+    shown.form.SetLeft(230);
+    shown.form.Draw(Bitmap(6, 4, steps[1].colour));
+    ASSERT_TRUE(RunUntilSynced(shown.form)) << "no answer to the sync request";
+    EXPECT_EQ(other.Geometry(window).x, 230);
+    XImage* image = XGetImage(*other, window, 1, 0, 4, 4, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(XGetPixel(image, x, y) & 0xFFFFFF, 0x0AC80Au) << x << "," << y;
     XDestroyImage(image);
 }
 

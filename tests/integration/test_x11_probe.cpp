@@ -2,6 +2,7 @@
 // real X server, with or without a window manager (run through with-x.sh).
 #include <gtest/gtest.h>
 
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -176,6 +177,47 @@ TEST_F(X11ProbeTest, SeesThroughTheHoleOfAShapedWindow) {
     EXPECT_EQ(At(345, 345), shaped);
     EXPECT_EQ(At(199, 250), shaped) << "the column just left of the hole";
     EXPECT_EQ(At(200, 250), Top("back")) << "the hole's first column";
+}
+
+// Another mate reshapes its window at every step. A new shape is read when a
+// probe comes inside the window's rectangle, however many probe rounds went
+// by without one; until then the window's place alone is kept current.
+TEST_F(X11ProbeTest, SeesTheLatestShapeOfAWindowThatKeepsReshaping) {
+    xcb_connection_t* c = Connect();
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_window_t window = xcb_generate_id(c);
+    const std::uint32_t override_redirect = 1;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, root, 300, 300, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &override_redirect);
+    auto reshape = [&](std::int16_t x) {  // a 50-pixel column from x
+        const xcb_rectangle_t column{x, 0, 50, 100};
+        for (xcb_shape_kind_t kind : {XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_INPUT})
+            xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0, 1, &column);
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    };
+    reshape(0);
+    xcb_map_window(c, window);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+
+    EXPECT_EQ(At(320, 350), WindowHandle(window)) << "the left column";
+    EXPECT_NE(At(380, 350), WindowHandle(window)) << "right of the left column";
+
+    reshape(50);
+    EXPECT_NE(At(320, 350), WindowHandle(window)) << "left of the right column";
+    EXPECT_EQ(At(380, 350), WindowHandle(window)) << "the right column";
+
+    // Rounds that do not come near the window, with a shape between each.
+    for (std::int16_t x : {0, 25, 10}) {
+        reshape(x);
+        EXPECT_EQ(At(600, 600), kNoWindow);
+    }
+    EXPECT_EQ(At(315, 350), WindowHandle(window)) << "the column from 10";
+    EXPECT_NE(At(305, 350), WindowHandle(window)) << "left of the column from 10";
+    EXPECT_NE(At(365, 350), WindowHandle(window)) << "right of the column from 10";
+
+    xcb_destroy_window(c, window);
+    xcb_disconnect(c);
 }
 
 TEST_F(X11ProbeTest, GivesTheOwnerOfATransientWindowAsItsTopLevel) {

@@ -12,8 +12,10 @@ workdir=$(mktemp -d "${TMPDIR:-/tmp}/x-session.XXXXXX") || exit 2
 server_pid=""
 wm_pid=""
 probe_pid=""
+compositor_pid=""
 
 stop_x_session() {
+    [ -n "$compositor_pid" ] && kill "$compositor_pid" 2>/dev/null && wait "$compositor_pid" 2>/dev/null
     [ -n "$probe_pid" ] && kill "$probe_pid" 2>/dev/null && wait "$probe_pid" 2>/dev/null
     [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
     [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
@@ -110,4 +112,15 @@ start_openbox() {
     wait_for_wm "openbox to frame a window (_NET_FRAME_EXTENTS on a window titled with-x-ready)" \
         probe_manages_a_window
     wait_for_wm "the window titled with-x-ready to go" probe_is_gone
+}
+
+# picom with its XRender backend, which needs no GL: the one that runs on
+# Xvfb, in picom's newer code (--experimental-backends). With the older
+# one, picom 9.1 leaves its wallpaper unpainted (black) beneath a window
+# with an alpha channel; windows below show through in both. No shadows
+# or fading: what shows is the windows themselves.
+start_compositor() {
+    picom --experimental-backends --backend xrender --no-fading-openclose \
+        >>"$workdir/picom.log" 2>&1 &
+    compositor_pid=$!
 }
