@@ -17,6 +17,7 @@
 #include "controlli/zscreenmate/mate_place.h"
 #include "desktop/x11/compositor/sway_tree.h"
 #include "tests/integration/meeting_checks.h"
+#include "tests/integration/program_test_support.h"
 #include "tests/integration/program_runner.h"
 #include "tests/integration/state_deadline.h"
 
@@ -224,6 +225,91 @@ TEST(Sway, TwoCowsMeetOnANativeWindow) {
     EXPECT_TRUE(Eventually([&] { return met(*first) || met(*second); }, kRandomWalkDeadline))
         << "the cows never met on the terminal";
     for (CowProcess* cow : {first.get(), second.get()}) meeting_checks::ExpectMeetMessagesInPairs(cow->Lines());
+}
+
+// An RGB picture of a part of the screen, taken by grim.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    std::uint32_t At(int x, int y) const {
+        const unsigned char* p = &rgb[std::size_t(y * width + x) * 3];
+        return std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+    }
+};
+
+// grim's PPM (P6, 8 bits) of the layout rectangle; nullopt when it fails.
+std::optional<Picture> Grim(int x, int y, int width, int height) {
+    const std::string ppm = Output("grim -t ppm -g '" + std::to_string(x) + "," + std::to_string(y) + " " +
+                                   std::to_string(width) + "x" + std::to_string(height) + "' -");
+    Picture picture;
+    int max = 0, consumed = 0;
+    if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &picture.width, &picture.height, &max, &consumed) != 3 ||
+        max != 255)
+        return std::nullopt;
+    const std::size_t size = std::size_t(picture.width) * std::size_t(picture.height) * 3;
+    if (ppm.size() < std::size_t(consumed) + 1 + size) return std::nullopt;
+    picture.rgb.assign(ppm.end() - std::ptrdiff_t(size), ppm.end());
+    return picture;
+}
+
+// A screenshot of the cow on sway's background: the pixels of its window
+// outside the frame's outline show the background, not black (sway does
+// not cut X windows to their shape; the cow's window is transparent there).
+TEST(Sway, AScreenshotShowsNoBlackAroundTheCow) {
+    const auto [width, height] = ScreenSize();
+    auto cow = CowProcess::Start({"--trace", "--no-sound"});
+    ASSERT_TRUE(cow->WaitFor(OnSurfaceAt(height - 2), kStateDeadline)) << cow->Stderr();
+    const unsigned long window = cow->FindWindow(kStateDeadline);
+    ASSERT_NE(window, 0u);
+
+    // Waits for a picture that shows the frame the trace says is on show,
+    // taken with no step in between: every opaque pixel drawn, a margin of
+    // background round the window.
+    constexpr int kMargin = 4;
+    std::optional<Picture> picture;
+    program_test::Frame frame;
+    std::optional<TraceLine> tick;
+    int rows = 0;
+    const bool taken = Eventually([&] {
+        tick = cow->LastTick();
+        auto geometry = RootGeometry(window);
+        if (!tick || !geometry || tick->Int("place") != zscreenmate::mpOnSurface) return false;
+        frame = program_test::FrameOf(*tick);
+        if (geometry->x != tick->Int("x") - frame.anchorX || geometry->y != tick->Int("y") - frame.anchorY ||
+            geometry->width != frame.width || geometry->height != frame.height || geometry->x < kMargin)
+            return false;
+        // grim takes only what lies on the output: the rows above the
+        // screen's bottom.
+        rows = std::min(frame.height, height - geometry->y);
+        picture = Grim(geometry->x - kMargin, geometry->y, frame.width + 2 * kMargin, rows);
+        auto after = cow->LastTick();
+        if (!picture || !after || after->Int("tick") != tick->Int("tick")) return false;
+        const std::uint32_t background = picture->At(0, 0);
+        int drawn = 0;
+        int opaque = 0;
+        for (auto [x, y] : frame.opaque) {
+            if (y >= rows) continue;
+            ++opaque;
+            drawn += picture->At(x + kMargin, y) != background;
+        }
+        // The screen may still show the step before for a moment.
+        return opaque > 0 && drawn == opaque;
+    });
+    ASSERT_TRUE(taken) << "no screenshot showed the cow's frame where the trace put it";
+
+    const std::uint32_t background = picture->At(0, 0);
+    EXPECT_NE(background, 0x000000u) << "sway's background is not black";
+    int black = 0, clear = 0;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < frame.width; ++x) {
+            if (frame.opaque.count({x, y})) continue;
+            ++clear;
+            if (picture->At(x + kMargin, y) == 0x000000u) ++black;
+            EXPECT_EQ(picture->At(x + kMargin, y), background)
+                << "at (" << x << ", " << y << ") of frame " << tick->Int("frame");
+            if (::testing::Test::HasFailure()) return;
+        }
+    EXPECT_EQ(black, 0) << "of " << clear << " pixels outside the outline";
 }
 
 // weston lets no client see its windows: the cow says so once and walks on

@@ -4,7 +4,9 @@
 # script makes a user of its own for the desktop.
 if(TARGET program_runner AND TARGET desktop_x11_compositor)
   add_executable(test_wayland ${CMAKE_CURRENT_LIST_DIR}/test_sway.cpp)
-  target_link_libraries(test_wayland PRIVATE program_runner desktop_x11_compositor GTest::gtest GTest::gtest_main)
+  target_link_libraries(test_wayland PRIVATE program_runner desktop_x11_compositor X11::X11 X11::Xext GTest::gtest
+                                             GTest::gtest_main)
+  target_compile_definitions(test_wayland PRIVATE QUORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   set(QUORVEL_WITH_SWAY ${CMAKE_CURRENT_LIST_DIR}/with-sway.sh)
   add_test(NAME wayland_sway COMMAND ${QUORVEL_WITH_SWAY} $<TARGET_FILE:test_wayland> --gtest_filter=Sway.*)
   add_test(NAME wayland_sway_scale_2
