@@ -12,7 +12,9 @@
 # For each: the cow's CPU use in % of one core (utime + stime of
 # /proc/PID/stat over the interval), and that of the display server (Xvfb;
 # sway and XWayland), MEASURE_SETTLE (2) seconds after the cow started.
-# Prints one Markdown table on stdout; progress goes to stderr.
+# MEASURE_TILED=1 tiles the terminal on sway instead (no floating window
+# shown: the tree is read only on sway's events). Prints one Markdown table
+# on stdout; progress goes to stderr.
 #
 #   scripts/measure-wayland.sh                   # about 2.5 minutes
 #   MEASURE_SECONDS=10 scripts/measure-wayland.sh

@@ -1,9 +1,9 @@
 // One step's work of the window probe on sway, beside the same on X11
-// (bench_x11_probe): BeginProbes (X's round trip, and sway's tree read
-// again) and five probes, with 1 and with 10 floating native windows shown
-// (a floating window makes the source read the tree at every round, since
-// sway reports no move of one); and the tree's reading alone. Run inside a
-// headless sway:
+// (bench_x11_probe): BeginProbes (X's round trip; sway's tree is read again
+// only on sway's events and, while a floating window is shown, once a
+// second) and five probes, with 1 and with 10 floating native windows
+// shown; and one reading of the tree alone (GET_TREE's round trip and the
+// JSON), with sway's CPU time for it. Run inside a headless sway:
 //   tests/integration/with-sway.sh build/tests/bench_sway_probe
 #include <benchmark/benchmark.h>
 
@@ -117,6 +117,8 @@ void BM_ReadSwayTree(benchmark::State& state) {
         return;
     }
     std::size_t bytes = 0;
+    const pid_t sway_pid = SwayPid();
+    const double sway_cpu_before = ProcessCpuMicroseconds(sway_pid);
     for (auto _ : state) {
         auto reply = sway.Ask(desktop::x11::sway_ipc::kGetTree, "", 1000);
         if (!reply) {
@@ -127,6 +129,9 @@ void BM_ReadSwayTree(benchmark::State& state) {
         benchmark::DoNotOptimize(desktop::x11::ReadSwayTree(reply->payload));
     }
     state.counters["json_bytes"] = double(bytes);
+    const double sway_cpu_after = ProcessCpuMicroseconds(sway_pid);
+    if (sway_cpu_before >= 0 && sway_cpu_after >= 0 && state.iterations() > 0)
+        state.counters["sway_cpu_us"] = (sway_cpu_after - sway_cpu_before) / double(state.iterations());
 }
 BENCHMARK(BM_ReadSwayTree)->Unit(benchmark::kMicrosecond);
 
