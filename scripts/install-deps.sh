@@ -17,6 +17,7 @@ build_packages=(
   libfltk1.3-dev libsdl2-dev libfontconfig-dev
   libgif-dev
   xdg-utils
+  nlohmann-json3-dev  # the JSON of sway's IPC
   fonts-liberation  # Liberation Sans: Arial's metrics for the information box
 )
 test_packages=(
@@ -27,6 +28,10 @@ test_packages=(
   locales  # the sources the locale test compiles it_IT.UTF-8 from
   fontconfig
   lintian man-db dpkg-dev fakeroot file bsdextrautils desktop-file-utils
+  # Headless Wayland desktops, run by an unprivileged user of the tests' own:
+  # sway with a native terminal and XWayland, grim for its screenshots, and
+  # weston for a desktop that shows no windows.
+  sway foot xwayland grim weston passwd
 )
 # The Windows programs: MinGW-w64 cross compilers (windres comes with their
 # binutils) and GoogleTest's sources for the cross-built unit tests.

@@ -7,3 +7,10 @@ if(QUORVEL_BENCH AND TARGET desktop_x11 AND TARGET xfixture)
   target_compile_definitions(bench_x11_probe PRIVATE XFIXTURE_PATH="$<TARGET_FILE:xfixture>")
   add_dependencies(bench_x11_probe xfixture)
 endif()
+
+# The same step on sway, and sway's tree read alone; run it inside a
+# headless sway: tests/integration/with-sway.sh build/tests/bench_sway_probe
+if(QUORVEL_BENCH AND TARGET desktop_x11)
+  add_executable(bench_sway_probe ${CMAKE_CURRENT_LIST_DIR}/bench_sway_probe.cpp)
+  target_link_libraries(bench_sway_probe PRIVATE desktop_x11 benchmark::benchmark)
+endif()

@@ -1,0 +1,224 @@
+// The sway source against a small sway of the test's own on a Unix socket:
+// when it reads the tree, and how it comes back after sway went away.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "desktop/x11/compositor/sway_ipc.h"
+#include "desktop/x11/compositor/sway_window_source.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using desktop::x11::SwayWindowSource;
+namespace sway_ipc = desktop::x11::sway_ipc;
+
+std::string Frame(std::uint32_t type, const std::string& payload) {
+    std::string message = "i3-ipc";
+    std::uint32_t length = std::uint32_t(payload.size());
+    message.append(reinterpret_cast<const char*>(&length), 4);
+    message.append(reinterpret_cast<const char*>(&type), 4);
+    return message + payload;
+}
+
+// One floating window titled `title` at (x, y), 100 x 50 below a title bar
+// of 20.
+std::string Tree(const std::string& title, int x, int y) {
+    return R"({"id":1,"type":"root","nodes":[{"id":3,"type":"output","nodes":[{"id":4,"type":"workspace",)"
+           R"("nodes":[],"floating_nodes":[{"id":7,"type":"floating_con","pid":99,"name":")" +
+           title + R"(","visible":true,"shell":"xdg_shell","window":null,"rect":{"x":)" + std::to_string(x) +
+           R"(,"y":)" + std::to_string(y + 20) +
+           R"(,"width":100,"height":50},"deco_rect":{"x":0,"y":0,"width":100,"height":20}}]}]}]})";
+}
+
+// Answers SUBSCRIBE and GET_TREE; counts the trees asked for; sends events
+// to every connection on request.
+class FakeSway {
+public:
+    explicit FakeSway(std::string path) : path_(std::move(path)) { Start(); }
+    ~FakeSway() { Stop(); }
+
+    void Start() {
+        unlink(path_.c_str());
+        listener_ = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
+        EXPECT_EQ(bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(listen(listener_, 8), 0);
+        running_ = true;
+        thread_ = std::thread([this] { Serve(); });
+    }
+    // sway goes away: its socket and connections close.
+    void Stop() {
+        if (!running_) return;
+        running_ = false;
+        thread_.join();
+        for (int fd : clients_)
+            if (fd >= 0) close(fd);
+        clients_.clear();
+        close(listener_);
+        unlink(path_.c_str());
+    }
+
+    void SetTree(std::string tree) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        tree_ = std::move(tree);
+    }
+    void SendWindowEvent() { pending_events_ += 1; }
+    int TreeReads() const { return tree_reads_; }
+
+private:
+    void Serve() {
+        std::vector<std::string> input;
+        while (running_) {
+            std::vector<pollfd> fds{{listener_, POLLIN, 0}};
+            for (int fd : clients_) fds.push_back({fd, POLLIN, 0});
+            poll(fds.data(), fds.size(), 10);
+            while (pending_events_ > 0) {
+                --pending_events_;
+                for (int fd : clients_)
+                    if (fd >= 0) Write(fd, Frame(sway_ipc::kEventBit | 3, R"({"change":"new"})"));
+            }
+            if (fds[0].revents & POLLIN) {
+                clients_.push_back(accept(listener_, nullptr, nullptr));
+                input.emplace_back();
+            }
+            for (std::size_t i = 1; i < fds.size(); ++i) {
+                if (!(fds[i].revents & POLLIN)) continue;
+                char buffer[4096];
+                ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+                if (n <= 0) {
+                    close(fds[i].fd);
+                    clients_[i - 1] = -1;  // poll passes over it
+                    continue;
+                }
+                input[i - 1].append(buffer, std::size_t(n));
+                Answer(fds[i].fd, input[i - 1]);
+            }
+        }
+    }
+    void Answer(int fd, std::string& input) {
+        while (input.size() >= 14) {
+            std::uint32_t length = 0, type = 0;
+            std::memcpy(&length, input.data() + 6, 4);
+            std::memcpy(&type, input.data() + 10, 4);
+            if (input.size() < 14 + length) return;
+            input.erase(0, 14 + length);
+            if (type == sway_ipc::kSubscribe) Write(fd, Frame(type, R"({"success":true})"));
+            if (type == sway_ipc::kGetTree) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                ++tree_reads_;
+                Write(fd, Frame(type, tree_));
+            }
+        }
+    }
+    static void Write(int fd, const std::string& data) {
+        ssize_t ignored = send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+        (void)ignored;
+    }
+
+    std::string path_;
+    int listener_ = -1;
+    std::vector<int> clients_;
+    std::thread thread_;
+    std::atomic<bool> running_{false};
+    std::atomic<int> pending_events_{0};
+    std::atomic<int> tree_reads_{0};
+    std::mutex mutex_;
+    std::string tree_ = Tree("first", 10, 10);
+};
+
+class SwaySourceTest : public ::testing::Test {
+protected:
+    SwaySourceTest() {
+        char pattern[] = "/tmp/sway-source-test.XXXXXX";
+        dir_ = mkdtemp(pattern);
+        path_ = dir_ + "/sway.sock";
+        sway_ = std::make_unique<FakeSway>(path_);
+        source_ = std::make_unique<SwayWindowSource>([this] { return std::vector<std::string>{path_}; });
+    }
+    ~SwaySourceTest() override {
+        source_.reset();
+        sway_.reset();
+        rmdir(dir_.c_str());
+    }
+
+    // Calls Update as the probe does, once a round, until the condition
+    // holds (up to 20 s).
+    template <typename Condition>
+    bool UpdateUntil(Condition condition) {
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < end) {
+            source_->Update();
+            if (condition()) return true;
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    }
+    std::string Title() const { return source_->Windows().empty() ? "" : source_->Windows()[0].title; }
+
+    std::string dir_, path_;
+    std::unique_ptr<FakeSway> sway_;
+    std::unique_ptr<SwayWindowSource> source_;
+};
+
+TEST_F(SwaySourceTest, ReadsTheTreeOnceAtTheStartAndAgainOnAnEvent) {
+    source_->Update();
+    ASSERT_TRUE(source_->Live());
+    EXPECT_EQ(Title(), "first");
+    EXPECT_EQ(source_->Windows()[0].frame, (desktop::TRect{10, 10, 110, 80}));
+    EXPECT_EQ(sway_->TreeReads(), 1);
+
+    // A floating window is shown: the next silent reading comes a second
+    // later at the earliest, not at every round.
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(UpdateUntil([&] { return sway_->TreeReads() == 2; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 900ms);
+
+    // An event: the tree is read at the next round.
+    sway_->SetTree(Tree("second", 10, 10));
+    sway_->SendWindowEvent();
+    ASSERT_TRUE(UpdateUntil([&] { return Title() == "second"; }));
+}
+
+TEST_F(SwaySourceTest, ASilentMoveIsSeenAndThenFollowedAtEveryRound) {
+    source_->Update();
+    ASSERT_EQ(Title(), "first");
+    sway_->SetTree(Tree("first", 200, 10));
+    ASSERT_TRUE(UpdateUntil([&] { return source_->Windows()[0].frame.Left == 200; }));
+    // Moving: the next rounds read the tree each time.
+    const int reads = sway_->TreeReads();
+    sway_->SetTree(Tree("first", 300, 10));
+    source_->Update();
+    source_->Update();
+    EXPECT_EQ(source_->Windows()[0].frame.Left, 300);
+    EXPECT_GE(sway_->TreeReads(), reads + 1);
+}
+
+TEST_F(SwaySourceTest, AnswersNothingWhileSwayIsGoneAndComesBackWithIt) {
+    source_->Update();
+    ASSERT_TRUE(source_->Live());
+    sway_->Stop();
+    ASSERT_TRUE(UpdateUntil([&] { return !source_->Live(); }));
+    EXPECT_TRUE(source_->Windows().empty());
+
+    sway_->SetTree(Tree("restarted", 10, 10));
+    sway_->Start();
+    ASSERT_TRUE(UpdateUntil([&] { return source_->Live(); })) << "did not connect to the new sway";
+    EXPECT_EQ(Title(), "restarted");
+}
+
+}  // namespace
