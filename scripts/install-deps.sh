@@ -16,6 +16,8 @@ build_packages=(
   libxcb-randr0-dev libxcb-icccm4-dev libxcb-ewmh-dev
   libfltk1.3-dev libsdl2-dev libfontconfig-dev
   libgif-dev
+  libsystemd-dev  # sd-bus: the session bus a KWin script reports windows on
+  nlohmann-json3-dev  # the JSON of the windows a compositor reports
   xdg-utils
   fonts-liberation  # Liberation Sans: Arial's metrics for the information box
 )
@@ -26,6 +28,9 @@ test_packages=(
   locales  # the sources the locale test compiles it_IT.UTF-8 from
   fontconfig
   lintian man-db dpkg-dev fakeroot file bsdextrautils desktop-file-utils
+  # Headless Wayland desktops: KDE's compositor with XWayland, and weston's
+  # native test clients (weston-simple-shm) as the windows the cow walks on.
+  kwin-wayland xwayland weston dbus
 )
 # The Windows programs: MinGW-w64 cross compilers (windres comes with their
 # binutils) and GoogleTest's sources for the cross-built unit tests.
