@@ -19,6 +19,13 @@ if(NOT WIN32)
           RENAME quorvel.png)
 endif()
 
+# The KWin script that tells the program KDE Plasma's windows; the program
+# finds it beside itself, in ../share/quorvel, and loads a copy into KWin.
+if(TARGET quorvel AND NOT WIN32)
+  install(FILES ${CMAKE_SOURCE_DIR}/desktop/x11/compositor/kwin/quorvel-windows.js
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvel/kwin)
+endif()
+
 # Manual page and changelog are installed compressed, as Debian asks;
 # gzip -n keeps the file's name and time out, so the bytes repeat.
 set(QUORVEL_DOC_OUT ${CMAKE_BINARY_DIR}/generated/doc)

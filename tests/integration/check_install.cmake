@@ -6,7 +6,8 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFI
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed:\n${output}")
 endif()
-foreach(path bin/quorvel share/applications/quorvel.desktop share/icons/hicolor/48x48/apps/quorvel.png)
+foreach(path bin/quorvel share/applications/quorvel.desktop share/icons/hicolor/48x48/apps/quorvel.png
+             share/quorvel/kwin/quorvel-windows.js)
   if(NOT EXISTS ${PREFIX}/${path})
     message(FATAL_ERROR "not installed: ${path}")
   endif()
