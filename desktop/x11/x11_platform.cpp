@@ -17,6 +17,7 @@
 
 #include "desktop/clock_random.h"
 #include "desktop/retry_with_backoff.h"
+#include "desktop/x11/compositor/open_compositor_window_source.h"
 #include "desktop/x11/fltk_error_window.h"
 #include "desktop/x11/sdl_sound_player.h"
 #include "desktop/x11/x11_dialog.h"
@@ -159,6 +160,7 @@ X11Platform::X11Platform(int scale)
       rootProbe_(std::make_unique<X11WindowProbe>(std::getenv("DISPLAY"), screen_)),
       probe_(std::make_unique<ScreenMappedProbe>(*rootProbe_, screen_)) {
     g_platform = this;
+    rootProbe_->UseCompositorWindows(OpenCompositorWindowSource());
     messageAtom_ = XInternAtom(fl_display, "_QUORVEL_MESSAGE", False);
     protocolsAtom_ = XInternAtom(fl_display, "WM_PROTOCOLS", False);
     deleteWindowAtom_ = XInternAtom(fl_display, "WM_DELETE_WINDOW", False);

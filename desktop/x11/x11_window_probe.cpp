@@ -19,15 +19,25 @@ void X11WindowProbe::FollowMonitors() {
     screen_.SetMonitors(monitors.List(), monitors.RootWidth(), monitors.RootHeight());
 }
 
+void X11WindowProbe::UseCompositorWindows(std::unique_ptr<CompositorWindowSource> source) {
+    compositor_ = source ? std::make_unique<CompositorWindowMerge>(std::move(source)) : nullptr;
+}
+
 void X11WindowProbe::BeginProbes() {
     tree_.Update();
     FollowMonitors();
+    if (compositor_)
+        compositor_->Update([this](std::uint32_t x11_window) { return tree_.OwnerTopLevel(x11_window); });
 }
 
 const X11TopLevel* X11WindowProbe::Live(WindowHandle window) const {
     if (window == kNoWindow || window > 0xffffffffu) return nullptr;
     const X11TopLevel* top = tree_.Find(xcb_window_t(window));
     return top && !top->gone ? top : nullptr;
+}
+
+const CompositorWindow* X11WindowProbe::Listed(WindowHandle window) const {
+    return compositor_ && compositor_->Live() ? compositor_->Find(window) : nullptr;
 }
 
 bool Holds(const X11TopLevel& top, std::int32_t x, std::int32_t y) {
@@ -47,7 +57,19 @@ bool Holds(const X11TopLevel& top, std::int32_t x, std::int32_t y) {
     return true;
 }
 
+std::vector<XWindowHit> X11WindowProbe::XWindowsAt(TPoint point) const {
+    std::vector<XWindowHit> hits;
+    const auto& stacking = tree_.StackingOrder();
+    for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
+        const X11TopLevel* top = tree_.Find(*it);
+        if (!top || !top->mapped || top->gone || top->input_only) continue;
+        if (Holds(*top, point.X, point.Y)) hits.push_back({top->id, top->override_redirect});
+    }
+    return hits;
+}
+
 WindowHandle X11WindowProbe::WindowFromPoint(TPoint point) {
+    if (compositor_ && compositor_->Live()) return compositor_->WindowAt(point, XWindowsAt(point));
     const auto& stacking = tree_.StackingOrder();
     for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
         const X11TopLevel* top = tree_.Find(*it);
@@ -77,6 +99,10 @@ WindowHandle X11WindowProbe::GetParent(WindowHandle window) {
 }
 
 bool X11WindowProbe::GetWindowRect(WindowHandle window, TRect& rect) {
+    if (const CompositorWindow* listed = Listed(window)) {
+        rect = listed->frame;
+        return true;
+    }
     const X11TopLevel* top = Live(window);
     if (!top) return false;
     rect = TRect{top->x, top->y, top->x + top->width + 2 * top->border, top->y + top->height + 2 * top->border};
@@ -84,6 +110,10 @@ bool X11WindowProbe::GetWindowRect(WindowHandle window, TRect& rect) {
 }
 
 std::string X11WindowProbe::GetWindowText(WindowHandle window) {
+    if (CompositorWindowMerge::IsNativeHandle(window)) {
+        const CompositorWindow* listed = Listed(window);
+        return listed ? listed->title.substr(0, 255) : std::string();
+    }
     const X11TopLevel* top = Live(window);
     return top ? top->title : std::string();
 }
@@ -98,8 +128,10 @@ std::uint32_t X11WindowProbe::GetWindowStyle(WindowHandle window) {
 }
 
 bool X11WindowProbe::IsWindowVisible(WindowHandle window) {
+    const CompositorWindow* listed = Listed(window);
+    if (CompositorWindowMerge::IsNativeHandle(window)) return listed && listed->shown;
     const X11TopLevel* top = Live(window);
-    return top && top->mapped;
+    return top && top->mapped && (!listed || listed->shown);
 }
 
 std::int32_t X11WindowProbe::ScreenWidth() { return tree_.Monitors().RootWidth(); }

@@ -1,7 +1,8 @@
 // Window probing on X11: the questions about the top-level windows of the
 // desktop, answered from the event-mirrored window tree in X root
 // coordinates. The engine asks through ScreenMappedProbe, which turns them
-// into its own coordinates.
+// into its own coordinates. On a Wayland session the compositor's windows
+// are merged in (compositor/compositor_window_merge.h).
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,8 @@
 #include <string>
 
 #include "desktop/window_probe.h"
+#include "desktop/x11/compositor/compositor_window_merge.h"
+#include "desktop/x11/compositor/compositor_window_source.h"
 #include "desktop/x11/x11_screen.h"
 #include "desktop/x11/x11_window_tree.h"
 
@@ -19,8 +22,8 @@ namespace desktop::x11 {
 // Windows on every monitor are found. The screen's size is the root
 // window's.
 //
-// Cost: BeginProbes() is one Update of the tree; the probes themselves make
-// no requests.
+// Cost: BeginProbes() is one Update of the tree (and of the compositor's
+// source, where there is one); the probes themselves make no requests.
 class X11WindowProbe : public WindowProbe {
 public:
     // Opens its own connection to the display (nullptr or "" for $DISPLAY)
@@ -29,6 +32,10 @@ public:
     X11WindowProbe(const char* display_name, X11Screen& screen);
     // The same with a screen of its own, unscaled.
     explicit X11WindowProbe(const char* display_name);
+
+    // Merges the compositor's windows into every answer from the next
+    // BeginProbes on; nullptr answers from X11 alone.
+    void UseCompositorWindows(std::unique_ptr<CompositorWindowSource> source);
 
     void BeginProbes() override;
     WindowHandle WindowFromPoint(TPoint point) override;
@@ -43,11 +50,16 @@ public:
 private:
     // A top-level that is still there, or nullptr.
     const X11TopLevel* Live(WindowHandle window) const;
+    // The compositor's view of a window it lists, while its source answers.
+    const CompositorWindow* Listed(WindowHandle window) const;
+    // Every X top-level holding the point, top to bottom.
+    std::vector<XWindowHit> XWindowsAt(TPoint point) const;
     void FollowMonitors();
 
     std::unique_ptr<X11Screen> own_screen_;
     X11Screen& screen_;
     X11WindowTree tree_;
+    std::unique_ptr<CompositorWindowMerge> compositor_;
 };
 
 // Whether the window covers the root point, its shapes honoured.

@@ -16,6 +16,7 @@
 #include "desktop/x11/x11_window_probe.h"
 #include "tests/integration/state_deadline.h"
 #include "tests/integration/xfixture_client.h"
+#include "tests/support/fake_compositor_window_source.h"
 
 namespace {
 
@@ -355,6 +356,70 @@ TEST_F(X11ProbeTest, SurvivesWindowsComingAndGoingWhileItProbes) {
     fixture_->Create("after 100 100 200 150");
     Geometry client = ClientGeometry("after");
     EXPECT_EQ(At(client.x + 20, client.y + 20), Top("after"));
+}
+
+// On a Wayland session the compositor's windows join the X ones. A source of
+// the test's own plays the compositor; the X windows are the fixture's.
+TEST_F(X11ProbeTest, MergesTheCompositorsWindowsWithTheXOnes) {
+    WindowHandle client_window = fixture_->Create("xw 100 100 300 200 title=XWayland window");
+    Geometry client = ClientGeometry("xw");
+    const WindowHandle xw = Top("xw");
+    TRect x_rect;
+    At(client.x + 50, client.y + 50);
+    ASSERT_TRUE(probe_->GetWindowRect(xw, x_rect));
+    auto owned = std::make_unique<FakeCompositorWindowSource>();
+    FakeCompositorWindowSource& compositor = *owned;
+    probe_->UseCompositorWindows(std::move(owned));
+
+    // The compositor lists the X window (with a title bar 20 pixels high of
+    // its own drawing) and, above it, a native window that covers its right
+    // part.
+    const TRect xw_frame{client.x, client.y - 20, client.x + client.w, client.y + client.h};
+    const TRect native_frame{client.x + 200, client.y + 50, client.x + 500, client.y + 250};
+    desktop::x11::CompositorWindow listed_xw{1, xw_frame, "XWayland window", true, std::uint32_t(client_window)};
+    desktop::x11::CompositorWindow native{2, native_frame, "Terminale", true, 0};
+    compositor.Set({listed_xw, native});
+
+    const WindowHandle on_native = At(client.x + 250, client.y + 100);
+    EXPECT_GT(on_native, WindowHandle(0xffffffffu)) << "a native window's handle names no X window";
+    TRect rect;
+    ASSERT_TRUE(probe_->GetWindowRect(on_native, rect));
+    EXPECT_EQ(rect, native_frame);
+    EXPECT_EQ(probe_->GetWindowText(on_native), "Terminale");
+    EXPECT_EQ(probe_->GetWindowStyle(on_native), 0u);
+    EXPECT_TRUE(probe_->IsWindowVisible(on_native));
+    EXPECT_EQ(probe_->GetParent(on_native), kNoWindow);
+
+    EXPECT_EQ(At(client.x + 50, client.y + 50), xw) << "the X window the compositor lists is one window";
+    EXPECT_EQ(At(client.x + 50, client.y - 10), xw) << "its title bar is the compositor's";
+    ASSERT_TRUE(probe_->GetWindowRect(xw, rect));
+    EXPECT_EQ(rect, xw_frame);
+    EXPECT_EQ(probe_->GetWindowText(xw), "XWayland window");
+
+    // Another cow (override-redirect) stands on the native window.
+    WindowHandle cow = fixture_->Create("cow 400 300 40 40 override title=Quorvel");
+    EXPECT_EQ(At(420, 320), cow);
+    EXPECT_EQ(At(client.x + 250, client.y + 100), on_native) << "the native window keeps its handle";
+
+    // The compositor switches the X window's workspace away: X still has it
+    // mapped, the probe does not find it.
+    listed_xw.shown = false;
+    compositor.Set({listed_xw, native});
+    EXPECT_EQ(At(client.x + 50, client.y + 50), kNoWindow);
+    EXPECT_FALSE(probe_->IsWindowVisible(xw));
+
+    // The native window closes.
+    compositor.Set({listed_xw});
+    EXPECT_EQ(At(client.x + 450, client.y + 100), kNoWindow);
+    EXPECT_FALSE(probe_->GetWindowRect(on_native, rect)) << "a closed native window is gone";
+    EXPECT_EQ(probe_->GetWindowText(on_native), "");
+
+    // The compositor's socket is lost: the probe answers from X11 alone.
+    compositor.SetLive(false);
+    EXPECT_EQ(At(client.x + 50, client.y + 50), xw);
+    EXPECT_TRUE(probe_->IsWindowVisible(xw));
+    ASSERT_TRUE(probe_->GetWindowRect(xw, rect));
+    EXPECT_EQ(rect, x_rect) << "the X rectangle again";
 }
 
 }  // namespace

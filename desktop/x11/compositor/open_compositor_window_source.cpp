@@ -1,0 +1,63 @@
+#include "desktop/x11/compositor/open_compositor_window_source.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+namespace desktop::x11 {
+
+const char* const kNoNativeWindowsMessage =
+    "quorvel: this Wayland desktop does not let the cow see its native windows; it walks on the windows of X11 "
+    "programs and on the bottom of the screen";
+
+namespace {
+
+bool IsSet(const EnvironmentLookup& getenv, const char* name) {
+    const char* value = getenv(name);
+    return value && *value;
+}
+
+// XDG_CURRENT_DESKTOP is a colon-separated list ("ubuntu:GNOME").
+bool DesktopNamed(const EnvironmentLookup& getenv, const std::string& name) {
+    const char* value = getenv("XDG_CURRENT_DESKTOP");
+    if (!value) return false;
+    std::istringstream list(value);
+    std::string entry;
+    while (std::getline(list, entry, ':')) {
+        if (entry == name) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+CompositorSession DetectCompositorSession(const EnvironmentLookup& getenv) {
+    if (!IsSet(getenv, "WAYLAND_DISPLAY")) return CompositorSession::kX11;
+    if (IsSet(getenv, "SWAYSOCK") || IsSet(getenv, "I3SOCK")) return CompositorSession::kSway;
+    if (DesktopNamed(getenv, "KDE")) return CompositorSession::kKde;
+    if (DesktopNamed(getenv, "GNOME")) return CompositorSession::kGnome;
+    return CompositorSession::kUnknown;
+}
+
+std::unique_ptr<CompositorWindowSource> OpenCompositorWindowSource(const EnvironmentLookup& getenv,
+                                                                   std::ostream& messages) {
+    std::unique_ptr<CompositorWindowSource> source;
+    switch (DetectCompositorSession(getenv)) {
+        case CompositorSession::kX11: return nullptr;
+        case CompositorSession::kSway: break;
+        // The KWin and GNOME Shell sources are created here, each from its
+        // own file in this folder.
+        case CompositorSession::kKde:
+        case CompositorSession::kGnome:
+        case CompositorSession::kUnknown: break;
+    }
+    if (!source) messages << kNoNativeWindowsMessage << std::endl;
+    return source;
+}
+
+std::unique_ptr<CompositorWindowSource> OpenCompositorWindowSource() {
+    return OpenCompositorWindowSource([](const char* name) { return std::getenv(name); }, std::cerr);
+}
+
+}  // namespace desktop::x11
