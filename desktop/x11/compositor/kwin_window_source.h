@@ -23,6 +23,9 @@
 
 namespace desktop::x11 {
 
+// The script, under the program's data (program_data.h).
+inline constexpr const char* kKWinScriptFile = "kwin/quorvel-windows.js";
+
 class KWinWindowSource final : public CompositorWindowSource {
 public:
     // Connects to the session bus and starts loading the script read from
