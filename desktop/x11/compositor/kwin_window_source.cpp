@@ -15,7 +15,6 @@ namespace {
 
 constexpr const char* kKWin = "org.kde.KWin";
 constexpr const char* kScripting = "org.kde.kwin.Scripting";
-constexpr const char* kScript = "org.kde.kwin.Script";
 constexpr const char* kReportPath = "/test/quorvel/KWinWindows";
 constexpr const char* kReportInterface = "test.quorvel.KWinWindows";
 // More cows than this on one desktop find no bus name.
@@ -191,24 +190,17 @@ int KWinWindowSource::OnScriptLoaded(sd_bus_message* reply, void* self, sd_bus_e
     return 0;
 }
 
-// KWin 6 shows a loaded script at /Scripting/Script<id>, KWin 5 at /<id>.
+// Scripting.start runs every loaded script that is not running yet. The
+// object a loaded script gets on the bus (KWin 5: /<id>) is no way to run
+// it: KWin 5 numbers scripts by their count, so after an unload a new
+// script's number can be an older one's, whose object then answers.
 void KWinWindowSource::Loaded(std::int32_t script_id) {
     script_id_ = script_id;
-    const std::string path = "/Scripting/Script" + std::to_string(script_id);
-    sd_bus_call_method_async(bus_, nullptr, kKWin, path.c_str(), kScript, "run", &KWinWindowSource::OnRun, this,
-                             "");
+    sd_bus_call_method_async(bus_, nullptr, kKWin, "/Scripting", kScripting, "start", &KWinWindowSource::OnRun,
+                             this, "");
 }
 
 int KWinWindowSource::OnRun(sd_bus_message* reply, void* self, sd_bus_error*) {
-    auto* source = static_cast<KWinWindowSource*>(self);
-    if (!IsError(reply)) return 0;
-    const std::string path = "/" + std::to_string(source->script_id_);
-    sd_bus_call_method_async(source->bus_, nullptr, kKWin, path.c_str(), kScript, "run",
-                             &KWinWindowSource::OnOldRun, self, "");
-    return 0;
-}
-
-int KWinWindowSource::OnOldRun(sd_bus_message* reply, void* self, sd_bus_error*) {
     if (IsError(reply)) static_cast<KWinWindowSource*>(self)->Complain("KWin did not run the window script");
     return 0;
 }

@@ -63,7 +63,6 @@ private:
     static int OnStaleUnloaded(sd_bus_message* reply, void* self, sd_bus_error* error);
     static int OnScriptLoaded(sd_bus_message* reply, void* self, sd_bus_error* error);
     static int OnRun(sd_bus_message* reply, void* self, sd_bus_error* error);
-    static int OnOldRun(sd_bus_message* reply, void* self, sd_bus_error* error);
     static int OnReport(sd_bus_message* message, void* self, sd_bus_error* error);
     static int OnKWinOwner(sd_bus_message* message, void* self, sd_bus_error* error);
     static int OnKWinOwnerChanged(sd_bus_message* message, void* self, sd_bus_error* error);

@@ -84,6 +84,9 @@ function follow(w) {
     });
 }
 
+// One line in KWin's log (where its scripts' debug output goes) per start.
+print("Quorvel's window script reports to " + quorvelBusName);
+
 allWindows().forEach(follow);
 var added = workspace.windowAdded || workspace.clientAdded;
 added.connect(function (w) { follow(w); report(); });
