@@ -17,8 +17,8 @@ build_packages=(
   libfltk1.3-dev libsdl2-dev libfontconfig-dev
   libgif-dev
   libsystemd-dev  # sd-bus: the session bus a KWin script reports windows on
-  nlohmann-json3-dev  # the JSON of the windows a compositor reports
   xdg-utils
+  nlohmann-json3-dev  # the JSON of sway's IPC and of the KWin script's reports
   fonts-liberation  # Liberation Sans: Arial's metrics for the information box
 )
 test_packages=(
@@ -28,9 +28,13 @@ test_packages=(
   locales  # the sources the locale test compiles it_IT.UTF-8 from
   fontconfig
   lintian man-db dpkg-dev fakeroot file bsdextrautils desktop-file-utils
-  # Headless Wayland desktops: KDE's compositor with XWayland, and weston's
-  # native test clients (weston-simple-shm) as the windows the cow walks on.
-  kwin-wayland xwayland weston dbus
+  # Headless Wayland desktops, run by an unprivileged user of the tests' own:
+  # sway with a native terminal and XWayland, grim for its screenshots, and
+  # weston for a desktop that shows no windows.
+  sway foot xwayland grim weston passwd
+  # KDE's compositor, headless, with weston's native test clients
+  # (weston-simple-shm) as the windows the cow walks on.
+  kwin-wayland dbus
 )
 # The Windows programs: MinGW-w64 cross compilers (windres comes with their
 # binutils) and GoogleTest's sources for the cross-built unit tests.

@@ -7,6 +7,7 @@
 
 #include "desktop/x11/compositor/kwin_window_source.h"
 #include "desktop/x11/compositor/program_data.h"
+#include "desktop/x11/compositor/sway_window_source.h"
 
 namespace desktop::x11 {
 
@@ -57,7 +58,7 @@ std::unique_ptr<CompositorWindowSource> OpenCompositorWindowSource(const Environ
     std::unique_ptr<CompositorWindowSource> source;
     switch (DetectCompositorSession(getenv)) {
         case CompositorSession::kX11: return nullptr;
-        case CompositorSession::kSway: break;
+        case CompositorSession::kSway: source = std::make_unique<SwayWindowSource>(&SessionSwaySockets); break;
         case CompositorSession::kKde: source = OpenKWinWindowSource(root, messages); break;
         // The GNOME Shell source is created here, from its own file in this
         // folder.
