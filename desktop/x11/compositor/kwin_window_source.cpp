@@ -217,7 +217,7 @@ int KWinWindowSource::OnReport(sd_bus_message* message, void* self, sd_bus_error
 void KWinWindowSource::Report(const std::string& sender, const char* text) {
     // Only KWin speaks for the windows; until its name is known, nobody.
     if (kwin_owner_.empty() || sender != kwin_owner_) return;
-    auto report = ParseKWinReport(text);
+    auto report = ParseWindowReport(text);
     if (!report) return Complain("the window script sent what it should not");
     ids_.Assign(report->windows);
     windows_ = ToRootCoordinates(*report, root_width_, root_height_);

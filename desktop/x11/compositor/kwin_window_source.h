@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "desktop/x11/compositor/compositor_window_source.h"
-#include "desktop/x11/compositor/kwin_report.h"
+#include "desktop/x11/compositor/window_report.h"
 
 namespace desktop::x11 {
 
@@ -78,7 +78,7 @@ private:
     std::int32_t script_id_ = -1;
     bool live_ = false;
     bool complained_ = false;
-    KWinWindowIds ids_;
+    ReportedWindowIds ids_;
     std::vector<CompositorWindow> windows_;
 };
 

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "desktop/x11/compositor/gnome_window_source.h"
 #include "desktop/x11/compositor/kwin_window_source.h"
 #include "desktop/x11/compositor/program_data.h"
 #include "desktop/x11/compositor/sway_window_source.h"
@@ -60,9 +61,12 @@ std::unique_ptr<CompositorWindowSource> OpenCompositorWindowSource(const Environ
         case CompositorSession::kX11: return nullptr;
         case CompositorSession::kSway: source = std::make_unique<SwayWindowSource>(&SessionSwaySockets); break;
         case CompositorSession::kKde: source = OpenKWinWindowSource(root, messages); break;
-        // The GNOME Shell source is created here, from its own file in this
-        // folder.
-        case CompositorSession::kGnome:
+        case CompositorSession::kGnome: {
+            std::string why;
+            source = GnomeWindowSource::Open(root.width, root.height, messages, why);
+            if (!source) messages << "quorvel: cannot ask GNOME Shell for its windows: " << why << std::endl;
+            break;
+        }
         case CompositorSession::kUnknown: break;
     }
     if (!source) messages << kNoNativeWindowsMessage << std::endl;

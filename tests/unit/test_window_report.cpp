@@ -1,11 +1,12 @@
-// The report of Quorvel's KWin script as the program reads it: the fields
-// of every window, what makes a report invalid, ids that stay with their
-// window, and KWin's coordinates mapped to the X screen's root.
+// The report of Quorvel's KWin script and GNOME Shell extension as the
+// program reads it: the fields of every window, what makes a report
+// invalid, ids that stay with their window, and the compositor's
+// coordinates mapped to the X screen's root.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "desktop/x11/compositor/kwin_report.h"
+#include "desktop/x11/compositor/window_report.h"
 
 namespace {
 
@@ -20,8 +21,8 @@ const char* const kTwoWindows = R"({"screen":{"width":1024,"height":768},"window
   {"id":"{0f1d2a3b-0000-4000-8000-000000000002}","x":-20,"y":40,"width":300,"height":120,
    "title":"Terminale – è così","shown":false,"x11":4194311}]})";
 
-TEST(KWinReport, ReadsEveryWindowBottomToTop) {
-    auto report = ParseKWinReport(kTwoWindows);
+TEST(WindowReport, ReadsEveryWindowBottomToTop) {
+    auto report = ParseWindowReport(kTwoWindows);
     ASSERT_TRUE(report);
     EXPECT_EQ(report->screen_width, 1024);
     EXPECT_EQ(report->screen_height, 768);
@@ -41,13 +42,13 @@ TEST(KWinReport, ReadsEveryWindowBottomToTop) {
     EXPECT_EQ(x11.window.x11_window, 4194311u);
 }
 
-TEST(KWinReport, AnEmptyDesktopIsAReport) {
-    auto report = ParseKWinReport(R"({"screen":{"width":800,"height":600},"windows":[]})");
+TEST(WindowReport, AnEmptyDesktopIsAReport) {
+    auto report = ParseWindowReport(R"({"screen":{"width":800,"height":600},"windows":[]})");
     ASSERT_TRUE(report);
     EXPECT_TRUE(report->windows.empty());
 }
 
-TEST(KWinReport, RefusesWhatIsNoReport) {
+TEST(WindowReport, RefusesWhatIsNoReport) {
     const std::string window = R"("id":"a","x":1,"y":2,"width":3,"height":4,"title":"t","shown":true,"x11":0)";
     auto withWindow = [](const std::string& fields) {
         return R"({"screen":{"width":1024,"height":768},"windows":[{)" + fields + "}]}";
@@ -82,14 +83,14 @@ TEST(KWinReport, RefusesWhatIsNoReport) {
         {"an X id past 32 bits",
          withWindow(R"("id":"a","x":1,"y":2,"width":3,"height":4,"title":"t","shown":true,"x11":4294967296)")},
     };
-    ASSERT_TRUE(ParseKWinReport(withWindow(window))) << "the well-formed window the cases start from";
-    for (const auto& c : cases) EXPECT_FALSE(ParseKWinReport(c.text)) << c.what;
+    ASSERT_TRUE(ParseWindowReport(withWindow(window))) << "the well-formed window the cases start from";
+    for (const auto& c : cases) EXPECT_FALSE(ParseWindowReport(c.text)) << c.what;
 }
 
-TEST(KWinReport, IdsStayWithTheirWindowAndAreNeverZero) {
-    KWinWindowIds ids;
+TEST(WindowReport, IdsStayWithTheirWindowAndAreNeverZero) {
+    ReportedWindowIds ids;
     auto report = [](std::initializer_list<const char*> keys) {
-        std::vector<KWinReportedWindow> windows;
+        std::vector<ReportedWindow> windows;
         for (const char* key : keys) windows.push_back({key, {}});
         return windows;
     };
@@ -116,8 +117,8 @@ TEST(KWinReport, IdsStayWithTheirWindowAndAreNeverZero) {
     EXPECT_EQ(fourth[1].window.id, first[1].window.id);
 }
 
-TEST(KWinReport, MapsToTheRootOfXWayland) {
-    auto report = ParseKWinReport(kTwoWindows);
+TEST(WindowReport, MapsToTheRootOfXWayland) {
+    auto report = ParseWindowReport(kTwoWindows);
     ASSERT_TRUE(report);
     // KWin scales X clients itself: XWayland's root is the workspace.
     auto same = ToRootCoordinates(*report, 1024, 768);

@@ -1,4 +1,4 @@
-#include "desktop/x11/compositor/kwin_report.h"
+#include "desktop/x11/compositor/window_report.h"
 
 #include <nlohmann/json.hpp>
 
@@ -16,7 +16,7 @@ std::optional<std::int32_t> Int(const json& object, const char* key) {
     return std::int32_t(value);
 }
 
-std::optional<KWinReportedWindow> ParseWindow(const json& item) {
+std::optional<ReportedWindow> ParseWindow(const json& item) {
     if (!item.is_object()) return std::nullopt;
     auto id = item.find("id");
     auto title = item.find("title");
@@ -30,7 +30,7 @@ std::optional<KWinReportedWindow> ParseWindow(const json& item) {
     if (x11 == item.end() || !x11->is_number_unsigned() || x11->get<std::uint64_t>() > UINT32_MAX)
         return std::nullopt;
 
-    KWinReportedWindow reported;
+    ReportedWindow reported;
     reported.key = id->get<std::string>();
     reported.window.frame = {*x, *y, *x + *width, *y + *height};
     reported.window.title = title->get<std::string>();
@@ -41,7 +41,7 @@ std::optional<KWinReportedWindow> ParseWindow(const json& item) {
 
 }  // namespace
 
-std::optional<KWinReport> ParseKWinReport(std::string_view text) {
+std::optional<WindowReport> ParseWindowReport(std::string_view text) {
     const json root = json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (!root.is_object()) return std::nullopt;
     auto screen = root.find("screen");
@@ -51,7 +51,7 @@ std::optional<KWinReport> ParseKWinReport(std::string_view text) {
     const auto width = Int(*screen, "width"), height = Int(*screen, "height");
     if (!width || !height || *width <= 0 || *height <= 0) return std::nullopt;
 
-    KWinReport report;
+    WindowReport report;
     report.screen_width = *width;
     report.screen_height = *height;
     for (const json& item : *windows) {
@@ -62,7 +62,7 @@ std::optional<KWinReport> ParseKWinReport(std::string_view text) {
     return report;
 }
 
-void KWinWindowIds::Assign(std::vector<KWinReportedWindow>& windows) {
+void ReportedWindowIds::Assign(std::vector<ReportedWindow>& windows) {
     std::map<std::string, std::uint64_t> kept;
     for (auto& reported : windows) {
         auto [known, added] = kept.try_emplace(reported.key, 0);
@@ -75,7 +75,7 @@ void KWinWindowIds::Assign(std::vector<KWinReportedWindow>& windows) {
     ids_ = std::move(kept);
 }
 
-std::vector<CompositorWindow> ToRootCoordinates(const KWinReport& report, std::int32_t root_width,
+std::vector<CompositorWindow> ToRootCoordinates(const WindowReport& report, std::int32_t root_width,
                                                 std::int32_t root_height) {
     auto scale = [](std::int32_t value, std::int32_t root, std::int32_t workspace) {
         if (root <= 0 || root == workspace) return value;
