@@ -49,8 +49,9 @@ int Run(const std::vector<std::string>& command, std::string& output) {
 std::filesystem::path UserExtensionFolder() {
     const char* data = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
-    std::filesystem::path base = data && *data == '/' ? std::filesystem::path(data)
-                                                      : std::filesystem::path(home ? home : "") / ".local" / "share";
+    std::filesystem::path base = data && *data == '/'
+                                     ? std::filesystem::path(data)
+                                     : std::filesystem::path(home ? home : "") / ".local" / "share";
     return base / "gnome-shell" / "extensions" / desktop::x11::kGnomeExtensionUuid;
 }
 
@@ -80,7 +81,7 @@ int RunGnomeExtensionInstall() {
     std::error_code error;
     std::filesystem::create_directories(target, error);
     for (const std::string& file : {"gnome/" + form + "/extension.js", "gnome/" + form + "/metadata.json",
-                                   std::string("gnome/windows.js")}) {
+                                    std::string("gnome/windows.js")}) {
         const std::string source = desktop::x11::ProgramDataFile(file);
         const auto name = std::filesystem::path(file).filename();
         if (source.empty() ||

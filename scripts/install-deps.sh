@@ -32,9 +32,10 @@ test_packages=(
   # sway with a native terminal and XWayland, grim for its screenshots, and
   # weston for a desktop that shows no windows.
   sway foot xwayland grim weston passwd
-  # KDE's compositor, headless, with weston's native test clients
-  # (weston-simple-shm) as the windows the cow walks on.
-  kwin-wayland dbus
+  # KDE's compositor and GNOME Shell, headless, with weston's native test
+  # clients (weston-simple-shm) as the windows the cow walks on; gdbus and
+  # gsettings for the Shell's session.
+  kwin-wayland gnome-shell dbus libglib2.0-bin
 )
 # The Windows programs: MinGW-w64 cross compilers (windres comes with their
 # binutils) and GoogleTest's sources for the cross-built unit tests.

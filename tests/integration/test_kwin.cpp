@@ -19,6 +19,7 @@
 
 #include "tests/integration/kwin_session.h"
 #include "tests/integration/meeting_checks.h"
+#include "tests/integration/native_window_checks.h"
 #include "tests/integration/program_runner.h"
 #include "tests/integration/program_test_support.h"
 
@@ -26,6 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace program_test;
+using namespace native_window_checks;
 using kwin_test::KWinLogCount;
 using kwin_test::KWinScripting;
 using zscreenmate::mpAtEdge;
@@ -35,9 +37,6 @@ using zscreenmate::mpOnSurface;
 // weston-simple-shm's window: 250 x 250, titled "simple-shm".
 constexpr int kShmSize = 250;
 const WindowRect kShelf{387, 300, kShmSize, kShmSize};
-
-bool IsTick(const TraceLine& l) { return l.IsTick(); }
-bool AtBottom(const TraceLine& l) { return l.IsTick() && l.Int("place") == mpOnSurface && l.Int("y") == kBottomY; }
 
 // A native window of another program, put at `at` by a KWin script of the
 // test's own; closed when the object goes.
@@ -88,34 +87,7 @@ private:
     std::unique_ptr<CowProcess> client_;
 };
 
-// A cow that falls with both feet over `window`: a cow drops in at a random
-// place, so one that does not is ended and another started.
-std::unique_ptr<CowProcess> CowFallingOnto(const WindowRect& window, const std::vector<std::string>& args) {
-    for (int attempt = 0; attempt < 40; ++attempt) {
-        auto cow = CowProcess::Start(args);
-        auto first = cow->WaitFor(IsTick, kStateDeadline);
-        if (!first) {
-            ADD_FAILURE() << "no tick from the cow:\n" << cow->Stderr();
-            return nullptr;
-        }
-        const Frame frame = FrameOf(*first);
-        const long long left = first->Int("x") - frame.anchorX;
-        if (left >= window.x && left + frame.width <= window.x + window.width) return cow;
-        cow->Signal(SIGTERM);
-        cow->WaitExit(kStateDeadline);
-    }
-    ADD_FAILURE() << "no cow dropped in above the window";
-    return nullptr;
-}
-
-bool Landed(const TraceLine& l) { return l.IsTick() && l.Int("place") == mpOnSurface && l.Int("y") == kShelf.y; }
-
-void EndCleanly(CowProcess& cow) {
-    cow.Signal(SIGTERM);
-    auto status = cow.WaitExit(kStateDeadline);
-    ASSERT_TRUE(status) << "the cow did not end on SIGTERM";
-    EXPECT_EQ(*status, 0) << cow.Stderr();
-}
+bool Landed(const TraceLine& l) { return OnSurfaceAt(l, kShelf.y); }
 
 class KWinDesktop : public ::testing::Test {
 protected:
