@@ -40,7 +40,18 @@ cleanup() {
         wait "$session_pid" 2>/dev/null
     fi
     [ -f "$work/output" ] && cat "$work/output"
-    [ -n "$user" ] && userdel "$user" 2>/dev/null
+    if [ -n "$user" ]; then
+        # The X sockets and locks XWayland may have left go with the user
+        # (another run's user may get the same id).
+        find /tmp/.X11-unix /tmp -maxdepth 1 -user "$user" \( -name 'X[0-9]*' -o -name '.X[0-9]*-lock' \) \
+            -delete 2>/dev/null
+        # userdel refuses while a process of the user is still ending.
+        for attempt in $(seq 50); do
+            pgrep -u "$user" >/dev/null || break
+            sleep 0.1
+        done
+        userdel "$user" 2>/dev/null || userdel -f "$user" 2>/dev/null
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -90,7 +101,7 @@ shell=\$!
 # Ready: the extensions answer, and XWayland's socket and key are there.
 for attempt in \$(seq 1200); do
     kill -0 \$shell 2>/dev/null || break
-    display=\$(find /tmp/.X11-unix -user "\$(id -u)" -name 'X*' 2>/dev/null | sed 's|.*/X|:|' | head -1)
+    display=\$(ps -o args= -u "\$(id -u)" | sed -n 's/^[^ ]*Xwayland \(:[0-9]*\) .*/\1/p' | head -1)
     auth=\$(ls -t "$work/run"/.mutter-Xwaylandauth.* 2>/dev/null | head -1)
     if [ -n "\$display" ] && [ -n "\$auth" ] &&
        gdbus introspect --session -d org.gnome.Shell -o /test/quorvel 2>/dev/null | grep -q "node Windows"; then

@@ -36,8 +36,16 @@ cleanup() {
     [ -f "$work/output" ] && cat "$work/output"
     if [ -n "$user" ]; then
         # The session's processes are gone with its process group; the user
-        # can go.
-        userdel "$user" 2>/dev/null
+        # can go, and the X sockets and locks its XWayland may have left
+        # (another run's user may get the same id).
+        find /tmp/.X11-unix /tmp -maxdepth 1 -user "$user" \( -name 'X[0-9]*' -o -name '.X[0-9]*-lock' \) \
+            -delete 2>/dev/null
+        # userdel refuses while a process of the user is still ending.
+        for attempt in $(seq 50); do
+            pgrep -u "$user" >/dev/null || break
+            sleep 0.1
+        done
+        userdel "$user" 2>/dev/null || userdel -f "$user" 2>/dev/null
     fi
     rm -rf "$work"
 }
