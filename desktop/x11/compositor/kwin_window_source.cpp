@@ -1,6 +1,7 @@
 #include "desktop/x11/compositor/kwin_window_source.h"
 
 #include <systemd/sd-bus.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -36,6 +37,16 @@ std::filesystem::path ScriptFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     std::filesystem::path base = runtime && *runtime == '/' ? runtime : std::filesystem::temp_directory_path();
     return base / ("quorvel-" + std::to_string(getuid()));
+}
+
+// KWin runs what the folder holds: it must be the user's own, a real
+// folder, closed to others (where it lies in /tmp, another user could have
+// made it first).
+bool MakeOwnFolder(const std::filesystem::path& folder) {
+    mkdir(folder.c_str(), 0700);
+    struct stat status;
+    if (lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != getuid()) return false;
+    return chmod(folder.c_str(), 0700) == 0;
 }
 
 bool IsError(sd_bus_message* reply) { return sd_bus_message_is_method_error(reply, nullptr) > 0; }
@@ -132,10 +143,8 @@ bool KWinWindowSource::Export() {
 // plugin name (then unload it), load, run.
 void KWinWindowSource::StartLoading() {
     live_ = false;
-    script_id_ = -1;
-    std::error_code error;
-    std::filesystem::create_directories(ScriptFolder(), error);
-    std::filesystem::permissions(ScriptFolder(), std::filesystem::perms::owner_all, error);
+    if (!MakeOwnFolder(ScriptFolder()))
+        return Complain("cannot make a folder of its own " + ScriptFolder().string());
     {
         std::ofstream file(script_file_, std::ios::binary | std::ios::trunc);
         file << script_text_;
@@ -186,7 +195,7 @@ int KWinWindowSource::OnScriptLoaded(sd_bus_message* reply, void* self, sd_bus_e
         source->Complain("KWin did not load the window script " + source->script_file_);
         return 0;
     }
-    source->Loaded(id);
+    source->Run();
     return 0;
 }
 
@@ -194,8 +203,7 @@ int KWinWindowSource::OnScriptLoaded(sd_bus_message* reply, void* self, sd_bus_e
 // object a loaded script gets on the bus (KWin 5: /<id>) is no way to run
 // it: KWin 5 numbers scripts by their count, so after an unload a new
 // script's number can be an older one's, whose object then answers.
-void KWinWindowSource::Loaded(std::int32_t script_id) {
-    script_id_ = script_id;
+void KWinWindowSource::Run() {
     sd_bus_call_method_async(bus_, nullptr, kKWin, "/Scripting", kScripting, "start", &KWinWindowSource::OnRun,
                              this, "");
 }
@@ -235,7 +243,6 @@ void KWinWindowSource::KWinChanged(const char* new_owner) {
     live_ = false;
     windows_.clear();
     kwin_owner_.clear();
-    script_id_ = -1;
     if (new_owner && *new_owner) StartLoading();
 }
 

@@ -54,7 +54,7 @@ private:
                      std::int32_t root_height);
     bool Export();
     void StartLoading();
-    void Loaded(std::int32_t script_id);
+    void Run();
     void Report(const std::string& sender, const char* text);
     void KWinChanged(const char* new_owner);
     void Complain(const std::string& what);
@@ -75,7 +75,6 @@ private:
     std::string kwin_owner_;
     std::int32_t root_width_;
     std::int32_t root_height_;
-    std::int32_t script_id_ = -1;
     bool live_ = false;
     bool complained_ = false;
     ReportedWindowIds ids_;
