@@ -19,6 +19,35 @@ if(NOT WIN32)
           RENAME quorvel.png)
 endif()
 
+# The KWin script that tells the program KDE Plasma's windows; the program
+# finds it beside itself, in ../share/quorvel, and loads a copy into KWin.
+if(TARGET quorvel AND NOT WIN32)
+  install(FILES ${CMAKE_SOURCE_DIR}/desktop/x11/compositor/kwin/quorvel-windows.js
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvel/kwin)
+endif()
+
+# The GNOME Shell extension: both its forms in the program's data (for
+# `quorvel --gnome-extension install`), and the form of the GNOME Shell of
+# the release the package is built for among the Shell's extensions: 43 and
+# 44 (Debian 12) load imports.*, 45 and later ES modules.
+if(TARGET quorvel AND NOT WIN32)
+  set(QUORVEL_GNOME_DIR ${CMAKE_SOURCE_DIR}/desktop/x11/compositor/gnome)
+  install(FILES ${QUORVEL_GNOME_DIR}/windows.js DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvel/gnome)
+  install(DIRECTORY ${QUORVEL_GNOME_DIR}/43 ${QUORVEL_GNOME_DIR}/45 DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvel/gnome)
+  cmake_host_system_information(RESULT QUORVEL_DISTRIB_VERSION QUERY DISTRIB_VERSION_ID)
+  if(QUORVEL_DISTRIB_VERSION STREQUAL "12")
+    set(QUORVEL_GNOME_FORM_DEFAULT 43)
+  else()
+    set(QUORVEL_GNOME_FORM_DEFAULT 45)
+  endif()
+  set(QUORVEL_GNOME_SHELL_FORM ${QUORVEL_GNOME_FORM_DEFAULT} CACHE STRING
+      "The form of the GNOME Shell extension the package installs: 43 (GNOME 43, 44) or 45 (45 and later)")
+  set(QUORVEL_GNOME_EXTENSION_DIR ${CMAKE_INSTALL_DATADIR}/gnome-shell/extensions/quorvel@quorvel.test)
+  install(FILES ${QUORVEL_GNOME_DIR}/windows.js ${QUORVEL_GNOME_DIR}/${QUORVEL_GNOME_SHELL_FORM}/extension.js
+                ${QUORVEL_GNOME_DIR}/${QUORVEL_GNOME_SHELL_FORM}/metadata.json
+          DESTINATION ${QUORVEL_GNOME_EXTENSION_DIR})
+endif()
+
 # Manual page and changelog are installed compressed, as Debian asks;
 # gzip -n keeps the file's name and time out, so the bytes repeat.
 set(QUORVEL_DOC_OUT ${CMAKE_BINARY_DIR}/generated/doc)

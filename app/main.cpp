@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/autostart.h"
+#include "app/gnome_extension.h"
 #include "app/options.h"
 #include "app/run_cow.h"
 #include "desktop/x11/x11_platform.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.autostart) return quorvel::RunAutostart(*options.autostart, options.cowArguments);
+    if (options.gnomeExtensionInstall) return quorvel::RunGnomeExtensionInstall();
     try {
         return RunOnX11(options, start);
     } catch (const std::exception& e) {

@@ -69,6 +69,9 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
             if (missing) return std::string("--autostart needs 'on' or 'off'");
             if (value != "on" && value != "off") return "--autostart takes 'on' or 'off', not '" + value + "'";
             options.autostart = value == "on";
+        } else if (TakesValue(args, i, "--gnome-extension", value, missing)) {
+            if (missing || value != "install") return std::string("--gnome-extension takes 'install'");
+            options.gnomeExtensionInstall = true;
         } else if (TakesValue(args, i, "--speed", value, missing)) {
             if (missing) return std::string("--speed needs a number from 1 to 100");
             const auto speed = SpeedFrom(value);
@@ -104,6 +107,9 @@ std::string HelpText() {
            "  --autostart on|off\n"
            "                   start the cow (with the other options given) when\n"
            "                   you log in, or stop doing so; then exit\n"
+           "  --gnome-extension install\n"
+           "                   install the extension that shows the cow the\n"
+           "                   windows of GNOME on Wayland, for you; then exit\n"
            "  --version        show the version and exit\n"
            "  --help           show this help and exit\n"
            "\n"

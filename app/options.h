@@ -23,6 +23,9 @@ struct Options {
     StartSettings start;
     // --autostart on|off: write or remove the autostart entry and exit.
     std::optional<bool> autostart;
+    // --gnome-extension install: install the cow's GNOME Shell extension
+    // for this user and exit.
+    bool gnomeExtensionInstall = false;
     // The options that shape the running cow, as given; an autostart entry
     // keeps them.
     std::vector<std::string> cowArguments;

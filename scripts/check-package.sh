@@ -21,7 +21,9 @@ trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
 for path in usr/bin/quorvel usr/share/applications/quorvel.desktop \
             usr/share/icons/hicolor/48x48/apps/quorvel.png usr/share/man/man1/quorvel.1.gz \
-            usr/share/doc/quorvel/copyright usr/share/doc/quorvel/changelog.gz; do
+            usr/share/doc/quorvel/copyright usr/share/doc/quorvel/changelog.gz \
+            usr/share/quorvel/kwin/quorvel-windows.js usr/share/quorvel/gnome/windows.js \
+            usr/share/gnome-shell/extensions/quorvel@quorvel.test/extension.js; do
   [ -f "$root/$path" ] || fail "not in the package: /$path"
 done
 

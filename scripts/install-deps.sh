@@ -16,8 +16,9 @@ build_packages=(
   libxcb-randr0-dev libxcb-icccm4-dev libxcb-ewmh-dev
   libfltk1.3-dev libsdl2-dev libfontconfig-dev
   libgif-dev
+  libsystemd-dev  # sd-bus: the session bus a KWin script reports windows on
   xdg-utils
-  nlohmann-json3-dev  # the JSON of sway's IPC
+  nlohmann-json3-dev  # the JSON of sway's IPC and of the KWin script's reports
   fonts-liberation  # Liberation Sans: Arial's metrics for the information box
 )
 test_packages=(
@@ -32,6 +33,10 @@ test_packages=(
   # sway with a native terminal and XWayland, grim for its screenshots, and
   # weston for a desktop that shows no windows.
   sway foot xwayland grim weston passwd
+  # KDE's compositor and GNOME Shell, headless, with weston's native test
+  # clients (weston-simple-shm) as the windows the cow walks on; gdbus and
+  # gsettings for the Shell's session.
+  kwin-wayland gnome-shell dbus libglib2.0-bin
 )
 # The Windows programs: MinGW-w64 cross compilers (windres comes with their
 # binutils) and GoogleTest's sources for the cross-built unit tests.

@@ -161,7 +161,8 @@ X11Platform::X11Platform(int scale)
       rootProbe_(std::make_unique<X11WindowProbe>(std::getenv("DISPLAY"), screen_)),
       probe_(std::make_unique<ScreenMappedProbe>(*rootProbe_, screen_)) {
     g_platform = this;
-    rootProbe_->UseCompositorWindows(OpenCompositorWindowSource());
+    rootProbe_->UseCompositorWindows(
+        OpenCompositorWindowSource({rootProbe_->ScreenWidth(), rootProbe_->ScreenHeight()}));
     messageAtom_ = XInternAtom(fl_display, "_QUORVEL_MESSAGE", False);
     protocolsAtom_ = XInternAtom(fl_display, "WM_PROTOCOLS", False);
     deleteWindowAtom_ = XInternAtom(fl_display, "WM_DELETE_WINDOW", False);

@@ -6,7 +6,12 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFI
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed:\n${output}")
 endif()
-foreach(path bin/quorvel share/applications/quorvel.desktop share/icons/hicolor/48x48/apps/quorvel.png)
+foreach(path bin/quorvel share/applications/quorvel.desktop share/icons/hicolor/48x48/apps/quorvel.png
+             share/quorvel/kwin/quorvel-windows.js share/quorvel/gnome/windows.js
+             share/quorvel/gnome/43/extension.js share/quorvel/gnome/45/extension.js
+             share/gnome-shell/extensions/quorvel@quorvel.test/extension.js
+             share/gnome-shell/extensions/quorvel@quorvel.test/metadata.json
+             share/gnome-shell/extensions/quorvel@quorvel.test/windows.js)
   if(NOT EXISTS ${PREFIX}/${path})
     message(FATAL_ERROR "not installed: ${path}")
   endif()

@@ -5,6 +5,9 @@
 #include <sstream>
 #include <string>
 
+#include "desktop/x11/compositor/gnome_window_source.h"
+#include "desktop/x11/compositor/kwin_window_source.h"
+#include "desktop/x11/compositor/program_data.h"
 #include "desktop/x11/compositor/sway_window_source.h"
 
 namespace desktop::x11 {
@@ -32,6 +35,15 @@ bool DesktopNamed(const EnvironmentLookup& getenv, const std::string& name) {
     return false;
 }
 
+std::unique_ptr<CompositorWindowSource> OpenKWinWindowSource(XRootSize root, std::ostream& messages) {
+    const std::string script = ProgramDataFile(kKWinScriptFile);
+    std::string why = "the KWin script " + std::string(kKWinScriptFile) + " is not installed";
+    std::unique_ptr<CompositorWindowSource> source;
+    if (!script.empty()) source = KWinWindowSource::Open(script, root.width, root.height, why);
+    if (!source) messages << "quorvel: cannot ask KWin for its windows: " << why << std::endl;
+    return source;
+}
+
 }  // namespace
 
 CompositorSession DetectCompositorSession(const EnvironmentLookup& getenv) {
@@ -43,23 +55,26 @@ CompositorSession DetectCompositorSession(const EnvironmentLookup& getenv) {
 }
 
 std::unique_ptr<CompositorWindowSource> OpenCompositorWindowSource(const EnvironmentLookup& getenv,
-                                                                   std::ostream& messages) {
+                                                                   std::ostream& messages, XRootSize root) {
     std::unique_ptr<CompositorWindowSource> source;
     switch (DetectCompositorSession(getenv)) {
         case CompositorSession::kX11: return nullptr;
         case CompositorSession::kSway: source = std::make_unique<SwayWindowSource>(&SessionSwaySockets); break;
-        // The KWin and GNOME Shell sources are created here, each from its
-        // own file in this folder.
-        case CompositorSession::kKde:
-        case CompositorSession::kGnome:
+        case CompositorSession::kKde: source = OpenKWinWindowSource(root, messages); break;
+        case CompositorSession::kGnome: {
+            std::string why;
+            source = GnomeWindowSource::Open(root.width, root.height, messages, why);
+            if (!source) messages << "quorvel: cannot ask GNOME Shell for its windows: " << why << std::endl;
+            break;
+        }
         case CompositorSession::kUnknown: break;
     }
     if (!source) messages << kNoNativeWindowsMessage << std::endl;
     return source;
 }
 
-std::unique_ptr<CompositorWindowSource> OpenCompositorWindowSource() {
-    return OpenCompositorWindowSource([](const char* name) { return std::getenv(name); }, std::cerr);
+std::unique_ptr<CompositorWindowSource> OpenCompositorWindowSource(XRootSize root) {
+    return OpenCompositorWindowSource([](const char* name) { return std::getenv(name); }, std::cerr, root);
 }
 
 }  // namespace desktop::x11

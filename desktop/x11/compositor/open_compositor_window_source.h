@@ -1,6 +1,7 @@
 // Picks the compositor's window source from the session's environment.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -23,13 +24,21 @@ using EnvironmentLookup = std::function<const char*(const char*)>;
 
 CompositorSession DetectCompositorSession(const EnvironmentLookup& getenv);
 
+// The size of the X screen's root, which a source maps the compositor's
+// layout to where the two differ (X clients that scale themselves); 0 x 0
+// when unknown: the compositor's own size is taken.
+struct XRootSize {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
 // The source for this session, or nullptr where there is none to ask (plain
 // X11, or a Wayland desktop that shows no windows; for the latter it says
 // so once on `messages`).
 std::unique_ptr<CompositorWindowSource> OpenCompositorWindowSource(const EnvironmentLookup& getenv,
-                                                                   std::ostream& messages);
+                                                                   std::ostream& messages, XRootSize root = {});
 // The same from the process's environment, messages to standard error.
-std::unique_ptr<CompositorWindowSource> OpenCompositorWindowSource();
+std::unique_ptr<CompositorWindowSource> OpenCompositorWindowSource(XRootSize root = {});
 
 // What the program says on a Wayland desktop whose native windows it
 // cannot see.

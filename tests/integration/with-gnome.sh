@@ -1,0 +1,134 @@
+#!/bin/bash
+# with-gnome.sh [--setup COMMAND] [--extension DIR] COMMAND [ARG...]
+#
+# Runs COMMAND inside a headless GNOME Shell (mutter's virtual monitor,
+# 1024x768, with XWayland) in a session bus of its own (dbus-run-session)
+# and a system bus of its own: the Shell wants its login manager on a
+# system bus and stops without one. Before the Shell starts ("at login"),
+# the --setup command runs in the session (e.g. the program's
+# --gnome-extension install) and the extension in DIR is installed for the
+# user and switched on. COMMAND starts once the Shell and its extensions
+# answer on the bus and XWayland is up, with WAYLAND_DISPLAY, DISPLAY,
+# XAUTHORITY and XDG_CURRENT_DESKTOP=GNOME set. The exit status is
+# COMMAND's; its output is shown when it ends.
+#
+# The Shell runs as an unprivileged user: as root (the CI), a user of this
+# run's own is created and removed at the end, and COMMAND must be readable
+# and executable by it.
+set -u
+
+setup=""
+extension=""
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --setup) setup=$2; shift 2 ;;
+        --extension) extension=$2; shift 2 ;;
+        *) break ;;
+    esac
+done
+if [ $# -eq 0 ]; then
+    echo "usage: $0 [--setup COMMAND] [--extension DIR] COMMAND [ARG...]" >&2
+    exit 2
+fi
+
+work=$(mktemp -d /tmp/quorvel-gnome.XXXXXX) || exit 1
+user=""
+session_pid=""
+cleanup() {
+    if [ -n "$session_pid" ]; then
+        kill -TERM -- "-$session_pid" 2>/dev/null
+        wait "$session_pid" 2>/dev/null
+    fi
+    [ -f "$work/output" ] && cat "$work/output"
+    if [ -n "$user" ]; then
+        # The X sockets and locks XWayland may have left go with the user
+        # (another run's user may get the same id).
+        find /tmp/.X11-unix /tmp -maxdepth 1 -user "$user" \( -name 'X[0-9]*' -o -name '.X[0-9]*-lock' \) \
+            -delete 2>/dev/null
+        # userdel refuses while a process of the user is still ending.
+        for attempt in $(seq 50); do
+            pgrep -u "$user" >/dev/null || break
+            sleep 0.1
+        done
+        userdel "$user" 2>/dev/null || userdel -f "$user" 2>/dev/null
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+if [ "$(id -u)" -eq 0 ]; then
+    user="quorvel-gnome-$$"
+    # useradd waits for no one: another run may hold the lock on /etc/passwd.
+    for attempt in $(seq 50); do
+        useradd --system --no-create-home --home-dir "$work/home" --shell /usr/sbin/nologin "$user" \
+            2>"$work/useradd" && break
+        sleep 0.2
+    done
+    id -u "$user" >/dev/null 2>&1 || { cat "$work/useradd" >&2; user=""; exit 1; }
+    run_as=(runuser -u "$user" --)
+    mkdir -p /tmp/.X11-unix && chmod 1777 /tmp/.X11-unix
+else
+    run_as=()
+fi
+
+mkdir -p "$work/home" "$work/run"
+if [ -n "$extension" ]; then
+    uuid=$(sed -n 's/.*"uuid": *"\([^"]*\)".*/\1/p' "$extension/metadata.json")
+    mkdir -p "$work/home/.local/share/gnome-shell/extensions/$uuid"
+    cp "$extension"/* "$work/home/.local/share/gnome-shell/extensions/$uuid/"
+fi
+chmod 0755 "$work"
+chmod 0700 "$work/home" "$work/run"
+[ -z "$user" ] || chown -R "$user" "$work"
+
+program=$(command -v "$1") || { echo "with-gnome.sh: no such program: $1" >&2; exit 1; }
+if ! "${run_as[@]}" test -x "$program"; then
+    echo "with-gnome.sh: $1 cannot be run by ${user:-this user} (are the folders above it readable by all?)" >&2
+    exit 1
+fi
+
+printf -v command '%q ' "$@"
+cat >"$work/session.sh" <<SESSION
+#!/bin/bash
+dbus-daemon --session --address="unix:path=$work/run/system_bus" --nofork >/dev/null 2>&1 &
+export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/run/system_bus"
+$setup >"$work/setup" 2>&1 || { echo "the setup failed:"; cat "$work/setup"; } >"$work/output"
+[ -n "$extension" ] && gsettings set org.gnome.shell enabled-extensions \
+    "\$(gsettings get org.gnome.shell enabled-extensions | sed -e "s/^@as //" -e "s/]\\\$/, '${uuid:-}']/" -e "s/\\[, /[/")"
+gnome-shell --headless --wayland --virtual-monitor 1024x768 >"$work/shell.log" 2>&1 &
+shell=\$!
+# Ready: the extensions answer, and XWayland's socket and key are there.
+for attempt in \$(seq 1200); do
+    kill -0 \$shell 2>/dev/null || break
+    display=\$(ps -o args= -u "\$(id -u)" | sed -n 's/^[^ ]*Xwayland \(:[0-9]*\) .*/\1/p' | head -1)
+    auth=\$(ls -t "$work/run"/.mutter-Xwaylandauth.* 2>/dev/null | head -1)
+    if [ -n "\$display" ] && [ -n "\$auth" ] &&
+       gdbus introspect --session -d org.gnome.Shell -o /test/quorvel 2>/dev/null | grep -q "node Windows"; then
+        DISPLAY=\$display XAUTHORITY=\$auth WAYLAND_DISPLAY=wayland-0 XDG_CURRENT_DESKTOP=GNOME \\
+            $command >>"$work/output" 2>&1
+        echo \$? >"$work/status"
+        break
+    fi
+    sleep 0.1
+done
+kill \$shell \$(jobs -p) 2>/dev/null
+wait
+SESSION
+chmod 0755 "$work/session.sh"
+
+setsid "${run_as[@]}" env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/run" \
+    LANG=C.UTF-8 \
+    ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} ${LSAN_OPTIONS:+LSAN_OPTIONS="$LSAN_OPTIONS"} \
+    ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} \
+    dbus-run-session -- "$work/session.sh" >"$work/session.log" 2>&1 &
+session_pid=$!
+wait "$session_pid"
+session_pid=""
+
+if [ ! -f "$work/status" ]; then
+    echo "with-gnome.sh: GNOME Shell or its extensions never came up; the Shell's log:" >&2
+    grep -v dconf "$work/shell.log" | tail -n 40 >&2
+    exit 1
+fi
+exit "$(cat "$work/status")"

@@ -1,0 +1,108 @@
+#!/bin/bash
+# with-kwin.sh [--scale N] COMMAND [ARG...]
+#
+# Runs COMMAND inside a headless KDE Plasma compositor: kwin_wayland with
+# its virtual backend (1024x768, the output's scale N, 1 by default) and
+# XWayland, in a session bus of its own (dbus-run-session). COMMAND starts
+# once both servers are up, with WAYLAND_DISPLAY, DISPLAY and
+# XDG_CURRENT_DESKTOP=KDE set, and QUORVEL_KWIN_LOG naming KWin's log
+# (where the print() lines of KWin scripts go). KWin ends when COMMAND
+# ends. The exit status is COMMAND's; its output is shown when it ends.
+#
+# KWin runs as an unprivileged user: as root (the CI), a user of this run's
+# own is created and removed at the end, and COMMAND must be readable and
+# executable by it. The installed kwin_wayland carries a file capability
+# that a sandbox may refuse to execute; a copy of it, which has none, runs.
+set -u
+
+scale=1
+if [ "${1:-}" = "--scale" ]; then
+    scale=$2
+    shift 2
+fi
+if [ $# -eq 0 ]; then
+    echo "usage: $0 [--scale N] COMMAND [ARG...]" >&2
+    exit 2
+fi
+
+work=$(mktemp -d /tmp/quorvel-kwin.XXXXXX) || exit 1
+user=""
+session_pid=""
+cleanup() {
+    if [ -n "$session_pid" ]; then
+        kill -TERM -- "-$session_pid" 2>/dev/null
+        wait "$session_pid" 2>/dev/null
+    fi
+    [ -f "$work/output" ] && cat "$work/output"
+    if [ -n "$user" ]; then
+        # The session's processes are gone with its process group; the user
+        # can go, and the X sockets and locks its XWayland may have left
+        # (another run's user may get the same id).
+        find /tmp/.X11-unix /tmp -maxdepth 1 -user "$user" \( -name 'X[0-9]*' -o -name '.X[0-9]*-lock' \) \
+            -delete 2>/dev/null
+        # userdel refuses while a process of the user is still ending.
+        for attempt in $(seq 50); do
+            pgrep -u "$user" >/dev/null || break
+            sleep 0.1
+        done
+        userdel "$user" 2>/dev/null || userdel -f "$user" 2>/dev/null
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+if [ "$(id -u)" -eq 0 ]; then
+    user="quorvel-kwin-$$"
+    # useradd waits for no one: another run may hold the lock on /etc/passwd.
+    for attempt in $(seq 50); do
+        useradd --system --no-create-home --home-dir "$work/home" --shell /usr/sbin/nologin "$user" 2>"$work/useradd" && break
+        sleep 0.2
+    done
+    id -u "$user" >/dev/null 2>&1 || { cat "$work/useradd" >&2; user=""; exit 1; }
+    run_as=(runuser -u "$user" --)
+    mkdir -p /tmp/.X11-unix && chmod 1777 /tmp/.X11-unix
+else
+    run_as=()
+fi
+
+mkdir -p "$work/home" "$work/run"
+cp /usr/bin/kwin_wayland "$work/kwin_wayland" || exit 1
+chmod 0755 "$work" "$work/kwin_wayland"
+chmod 0700 "$work/home" "$work/run"
+[ -z "$user" ] || chown -R "$user" "$work"
+
+program=$(command -v "$1") || { echo "with-kwin.sh: no such program: $1" >&2; exit 1; }
+if ! "${run_as[@]}" test -x "$program"; then
+    echo "with-kwin.sh: $1 cannot be run by ${user:-this user} (are the folders above it readable by all?)" >&2
+    exit 1
+fi
+
+# The command inside the session: its status and output into files.
+printf -v command '%q ' "$@"
+cat >"$work/session.sh" <<SESSION
+#!/bin/bash
+$command >"$work/output" 2>&1
+echo \$? >"$work/status"
+SESSION
+chmod 0755 "$work/session.sh"
+
+# setsid: the whole session is one process group, ended at once by cleanup.
+setsid "${run_as[@]}" env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$work/home" \
+    XDG_RUNTIME_DIR="$work/run" XDG_CURRENT_DESKTOP=KDE LANG=C.UTF-8 QUORVEL_KWIN_LOG="$work/kwin.log" \
+    QT_LOGGING_RULES="kwin_scripting=true" KWIN_COMPOSE=Q \
+    ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} ${LSAN_OPTIONS:+LSAN_OPTIONS="$LSAN_OPTIONS"} \
+    ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} \
+    dbus-run-session -- "$work/kwin_wayland" --virtual --xwayland --width 1024 --height 768 --scale "$scale" \
+    --no-lockscreen --socket "wayland-quorvel-$$" --exit-with-session "$work/session.sh" \
+    >"$work/kwin.log" 2>&1 &
+session_pid=$!
+wait "$session_pid"
+session_pid=""
+
+if [ ! -f "$work/status" ]; then
+    echo "with-kwin.sh: KWin ended before the command did; its log:" >&2
+    tail -n 40 "$work/kwin.log" >&2
+    exit 1
+fi
+exit "$(cat "$work/status")"
