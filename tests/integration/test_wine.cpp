@@ -173,6 +173,38 @@ TEST(WineMovement, LandsOnAnotherProgramsWindowWalksTurnsAndFallsWhenItCloses) {
     EXPECT_GT(bottom->Int("tick"), falling->Int("tick"));
 }
 
+// With several monitors the shell's desktop window (Progman, or WorkerW
+// while the wallpaper or the icons are raised) spans the whole virtual
+// screen, so it is not the one window exactly covering the screen. Wine has
+// one screen: test_windows.exe plays the shell's window, twice as wide as
+// the screen and starting below its top row. The cow falls through it to
+// the bottom; a window of any other class of the same size carries it.
+struct ShellCase {
+    const char* windowClass;
+    bool carries;
+};
+
+class WineShellDesktop : public ::testing::TestWithParam<ShellCase> {};
+
+TEST_P(WineShellDesktop, TheShellsDesktopWindowIsNoSurface) {
+    constexpr int kTop = 20;
+    TestWindows windows;
+    ASSERT_NE(windows.Create("desktop", -kScreenWidth / 2, kTop, 2 * kScreenWidth, kScreenHeight - kTop,
+                             std::string("class=") + GetParam().windowClass),
+              0u);
+    auto cow = StartCow({"--no-sound", "--speed", "1"});
+    auto stands =
+        cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface; },
+                     kStateDeadline);
+    ASSERT_TRUE(stands) << cow->Stderr();
+    EXPECT_EQ(stands->Int("y"), GetParam().carries ? kTop : kBottomY);
+}
+
+INSTANTIATE_TEST_SUITE_P(ShellOrNot, WineShellDesktop,
+                         ::testing::Values(ShellCase{"Progman", false}, ShellCase{"WorkerW", false},
+                                           ShellCase{"QuorvelWideWindow", true}),
+                         [](const auto& test) { return std::string(test.param.windowClass); });
+
 TEST(WineMovement, DragDropsCowWhereReleasedAndItWalksOffScreenToStartAgain) {
     TestWindows windows;
     // A ledge reaching past the right side of the screen: walking right on it

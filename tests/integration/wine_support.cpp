@@ -143,13 +143,24 @@ unsigned long long TestWindows::Open(const std::string& name, int x, int y, int 
                                      const std::string& title) {
     std::ostringstream line;
     line << "open " << name << " " << x << " " << y << " " << width << " " << height << " " << title;
+    return Opened(line.str(), name);
+}
+
+unsigned long long TestWindows::Create(const std::string& name, int x, int y, int width, int height,
+                                       const std::string& options) {
+    std::ostringstream line;
+    line << "create " << name << " " << x << " " << y << " " << width << " " << height << " " << options;
+    return Opened(line.str(), name);
+}
+
+unsigned long long TestWindows::Opened(const std::string& line, const std::string& name) {
     // The first command also waits for Wine to start the program.
-    const std::string answer = Command(line.str(), std::chrono::seconds(60));
+    const std::string answer = Command(line, std::chrono::seconds(60));
     std::istringstream words(answer);
     std::string word, answeredName;
     unsigned long long handle = 0;
     if (!(words >> word >> answeredName >> handle) || word != "opened" || answeredName != name) {
-        std::cerr << "test_windows.exe answered '" << answer << "' to '" << line.str() << "'\n";
+        std::cerr << "test_windows.exe answered '" << answer << "' to '" << line << "'\n";
         return 0;
     }
     return handle;

@@ -41,10 +41,15 @@ public:
     // "open NAME X Y W H TITLE": the window's handle (0 on failure).
     unsigned long long Open(const std::string& name, int x, int y, int width, int height,
                             const std::string& title = "");
+    // "create NAME X Y W H OPTIONS": the window's handle (0 on failure).
+    unsigned long long Create(const std::string& name, int x, int y, int width, int height,
+                              const std::string& options);
     bool Move(const std::string& name, int x, int y);
     bool Close(const std::string& name);
 
 private:
+    // Sends an "open" or "create" line; the handle its answer names.
+    unsigned long long Opened(const std::string& line, const std::string& name);
     // Sends a line and returns the next answer line (empty after the
     // timeout, which names what it waited for in the test's output).
     std::string Command(const std::string& line, std::chrono::milliseconds timeout);
