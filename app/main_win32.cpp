@@ -18,7 +18,11 @@
 
 namespace {
 
+// The captions of the program's message boxes. None is "Quorvel" alone, the
+// mates' title: a running cow would take such a box for a fellow mate.
 constexpr const wchar_t* kMessageCaption = L"Quorvel - errore";
+constexpr const wchar_t* kHelpCaption = L"Quorvel - aiuto";
+constexpr const wchar_t* kVersionCaption = L"Quorvel - versione";
 
 // The arguments as UTF-8, without the program's name.
 std::vector<std::string> CommandLineArguments() {
@@ -40,7 +44,7 @@ bool HasStandardHandle(DWORD which) {
 
 // Text for the user: on the standard stream when there is one, else in a
 // message box, since a GUI program started from Explorer has neither.
-void Tell(const std::string& text, bool isError) {
+void Tell(const std::string& text, bool isError, const wchar_t* caption = kMessageCaption) {
     const DWORD which = isError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE;
     if (HasStandardHandle(which)) {
         std::FILE* stream = isError ? stderr : stdout;
@@ -49,8 +53,7 @@ void Tell(const std::string& text, bool isError) {
         return;
     }
     const std::wstring wide = desktop::win32::Widen(text);
-    MessageBoxW(nullptr, wide.c_str(), isError ? kMessageCaption : L"Quorvel",
-                MB_OK | (isError ? MB_ICONERROR : MB_ICONINFORMATION));
+    MessageBoxW(nullptr, wide.c_str(), caption, MB_OK | (isError ? MB_ICONERROR : MB_ICONINFORMATION));
 }
 
 int RunOnWindows(const quorvel::Options& options, std::chrono::steady_clock::time_point start) {
@@ -74,11 +77,11 @@ int Main() {
     }
     const auto& options = std::get<quorvel::Options>(parsed);
     if (options.help) {
-        Tell(quorvel::HelpText(), false);
+        Tell(quorvel::HelpText(), false, kHelpCaption);
         return 0;
     }
     if (options.version) {
-        Tell(quorvel::VersionText(), false);
+        Tell(quorvel::VersionText(), false, kVersionCaption);
         return 0;
     }
     return RunOnWindows(options, start);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "desktop/win32/win32_icon.h"
 #include "desktop/win32/win32_platform.h"
 #include "desktop/win32/win32_text.h"
 #include "desktop/win32/windows_api.h"
@@ -58,6 +59,7 @@ Win32Dialog::Win32Dialog(Win32Platform& platform, const DialogLayout& spec) : pl
     const std::wstring caption = Widen(spec_.caption);
     window_ = CreateWindowExW(kExStyle, kDialogClass, caption.c_str(), kStyle, 0, 0, 100, 100, nullptr, nullptr,
                               GetModuleHandleW(nullptr), this);
+    if (window_) GiveProgramIcon(reinterpret_cast<WindowHandle>(window_));
     tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
                                GetModuleHandleW(nullptr), nullptr);

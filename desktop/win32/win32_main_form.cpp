@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "desktop/win32/win32_icon.h"
 #include "desktop/win32/win32_platform.h"
+#include "desktop/win32/win32_popup_menu.h"
 #include "desktop/win32/win32_text.h"
 #include "desktop/win32/windows_api.h"
 
@@ -14,10 +16,28 @@ namespace {
 
 constexpr const wchar_t* kWindowClass = L"QuorvelCow";
 
-// No taskbar entry (tool window), above ordinary windows (topmost). A click
-// activates it, so that Alt+F4 reaches it.
+// An ordinary window of an ordinary program: a taskbar button and an
+// Alt+Tab entry with the caption and the program's icon, and not above
+// everything (films and slideshows cover it). A click activates it, so that
+// Alt+F4 and the menu key reach it.
 constexpr DWORD kStyle = WS_POPUP;
-constexpr DWORD kExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
+constexpr DWORD kExStyle = WS_EX_APPWINDOW;
+
+// The meet messages, which other mates post; an elevated mate must still
+// take them from ordinary programs.
+constexpr UINT kMeetMessages[] = {1424, 1425};
+
+// User Interface Privilege Isolation: lets the messages through to a
+// program started as administrator. Looked up at run time: user32 has it
+// from Windows 7 on.
+void AllowMeetMessagesFromAnyProgram(HWND window) {
+    using FilterFunction = BOOL(WINAPI*)(HWND, UINT, DWORD, void*);
+    const auto filter = reinterpret_cast<FilterFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "ChangeWindowMessageFilterEx")));
+    if (!filter) return;
+    constexpr DWORD kAllow = 1;  // MSGFLT_ALLOW
+    for (UINT message : kMeetMessages) filter(window, message, kAllow, nullptr);
+}
 
 LRESULT CALLBACK CowWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
@@ -109,6 +129,10 @@ Win32MainForm::Win32MainForm(Win32Platform& platform, const std::string& caption
     const std::wstring title = Widen(caption_);
     window_ = CreateWindowExW(kExStyle, kWindowClass, title.c_str(), kStyle, left_, top_, width_, height_, nullptr,
                               nullptr, GetModuleHandleW(nullptr), this);
+    if (window_) {
+        GiveProgramIcon(Handle());
+        AllowMeetMessagesFromAnyProgram(window_);
+    }
     tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
                                GetModuleHandleW(nullptr), nullptr);
@@ -290,6 +314,7 @@ bool Win32MainForm::HandleMessage(unsigned message, std::uintptr_t wParam, std::
         case WM_RBUTTONUP: OnButtonUp(TMouseButton::mbRight, ssRight, wParam, lParam); return true;
         case WM_MBUTTONUP: OnButtonUp(TMouseButton::mbMiddle, ssMiddle, wParam, lParam); return true;
         case WM_MOUSEMOVE: OnMouseMove(wParam, lParam); return true;
+        case WM_CONTEXTMENU: OnContextMenu(lParam); return true;
         case WM_CLOSE:
             // Alt+F4, or a close request from another program: the close
             // path with its information box; the window itself stays until
@@ -320,6 +345,25 @@ void Win32MainForm::OnMouseMove(std::uintptr_t wParam, std::intptr_t lParam) {
     const TShiftState shift = ShiftOf(wParam);
     const std::int32_t x = XOf(lParam), y = YOf(lParam);
     if (target_) platform_.Guarded([&] { target_->MouseMove(shift, x, y); });
+}
+
+}  // namespace desktop::win32
+
+namespace desktop::win32 {
+
+// Shift+F10 or the menu key (the point is -1, -1): the menu opens at the
+// middle of the cow's window. A point given (the system's own right click
+// elsewhere) is taken as it is.
+void Win32MainForm::OnContextMenu(std::intptr_t lParam) {
+    auto* menu = dynamic_cast<Win32PopupMenu*>(menu_);
+    if (!menu) return;
+    POINT at{XOf(lParam), YOf(lParam)};
+    if (at.x == -1 && at.y == -1) {
+        RECT window{};
+        if (!GetWindowRect(window_, &window)) return;
+        at = {(window.left + window.right) / 2, (window.top + window.bottom) / 2};
+    }
+    menu->PopupAt(at.x, at.y);
 }
 
 }  // namespace desktop::win32

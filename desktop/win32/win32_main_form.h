@@ -67,6 +67,7 @@ private:
     void OnButtonDown(TMouseButton button, TShiftState buttonBit, std::uintptr_t wParam, std::intptr_t lParam,
                       bool doubleClick);
     void OnButtonUp(TMouseButton button, TShiftState buttonBit, std::uintptr_t wParam, std::intptr_t lParam);
+    void OnContextMenu(std::intptr_t lParam);
     void OnMouseMove(std::uintptr_t wParam, std::intptr_t lParam);
     void UpdateTooltip();
 

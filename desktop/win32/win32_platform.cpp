@@ -100,9 +100,11 @@ void Win32Platform::ShowException(const std::string& message) {
     std::fprintf(stderr, "quorvel: %s\n", message.c_str());
     std::fflush(stderr);
     // Owned by no window, so the cow's window stays enabled: drag, menu and
-    // close go on working while the message is shown.
+    // close go on working while the message is shown. It does not take the
+    // foreground: a cow walking behind the user's work does not steal the
+    // keyboard from it.
     const std::wstring text = Widen(message);
-    MessageBoxW(nullptr, text.c_str(), kErrorCaption, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    MessageBoxW(nullptr, text.c_str(), kErrorCaption, MB_OK | MB_ICONERROR);
 }
 
 void Win32Platform::RegisterTimer(std::uintptr_t id, Win32Timer* timer) { timers_[id] = timer; }

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "tests/integration/meeting_checks.h"
 #include "tests/integration/program_test_support.h"
@@ -379,6 +380,72 @@ TEST(WineMenu, FasterAndSlowerStepByFour) {
         ASSERT_TRUE(next);
         EXPECT_EQ(next->Int("speed"), factor);
     }
+}
+
+// The cow's window is an ordinary program's window: a taskbar button (an
+// application window, no tool window), not above everything. Wine has no
+// taskbar: the styles that make one on Windows are read back from another
+// Windows program. (The icon it is given is not read back: Wine answers
+// WM_GETICON from another process with none.)
+TEST(WineWindow, AnOrdinaryWindowWithATaskbarButton) {
+    constexpr unsigned kTopmost = 0x8, kToolWindow = 0x80, kAppWindow = 0x40000;
+    TestWindows windows;
+    auto cow = StartCow({"--no-sound"});
+    ASSERT_TRUE(cow->WaitFor(IsTick, kStateDeadline)) << cow->Stderr();
+    std::istringstream answer(windows.Inspect("Quorvel"));
+    std::string word;
+    unsigned long exStyle = 0;
+    ASSERT_TRUE(answer >> word >> exStyle && word == "window") << answer.str();
+    EXPECT_EQ(exStyle & kTopmost, 0u);
+    EXPECT_EQ(exStyle & kToolWindow, 0u);
+    EXPECT_NE(exStyle & kAppWindow, 0u);
+}
+
+// Shift+F10 or the menu key: the system sends WM_CONTEXTMENU with the point
+// (-1, -1), here posted from another process. The menu opens at the middle
+// of the cow and works as from the mouse.
+TEST(WineMenu, TheKeyboardOpensTheMenuAtTheCow) {
+    constexpr int kWmContextMenu = 0x007B;
+    TestDisplay display;
+    auto cow = StartCow({"--no-sound", "--speed", "10"});
+    std::optional<TraceLine> bottom;
+    unsigned long window = 0;
+    ASSERT_NO_FATAL_FAILURE(WaitAtBottom(*cow, bottom, window));
+    Xdotool("mousemove --sync 0 " + std::to_string(kScreenHeight / 2));  // far from the cow
+    const auto before = display.ShownPopups(window);
+    ASSERT_EQ(RunExe({PostMessageExe(), "Quorvel", std::to_string(kWmContextMenu), "0", "-1"}), 0);
+    Window menu = 0;
+    ASSERT_TRUE(Eventually(
+        [&] {
+            for (Window w : display.ShownPopups(window))
+                if (!before.count(w)) {
+                    auto g = RootGeometry(w);
+                    if (g && g->height > 20) menu = w;
+                }
+            return menu != 0;
+        },
+        kStateDeadline))
+        << "no menu appeared";
+    std::optional<WindowRect> g;
+    ASSERT_TRUE(Eventually(
+        [&] {
+            auto first = RootGeometry(menu);
+            std::this_thread::sleep_for(100ms);
+            g = RootGeometry(menu);
+            return first && g && first->x == g->x && first->y == g->y;
+        },
+        kStateDeadline));
+    auto cowNow = RootGeometry(window);
+    ASSERT_TRUE(cowNow);
+    // The menu's corner at the middle of the cow's window (Wine keeps a
+    // menu inside the screen, which can move it up from the bottom).
+    EXPECT_EQ(g->x, cowNow->x + cowNow->width / 2);
+    EXPECT_LE(g->y, cowNow->y + cowNow->height / 2);
+    // Its first item, "&Aumenta velocità", works.
+    ASSERT_TRUE(Click({g->x + g->width / 2, g->y + g->height / 6}, 1));
+    auto faster =
+        cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("speed") == 6; }, kStateDeadline);
+    EXPECT_TRUE(faster) << "the first item did not make the cow faster";
 }
 
 enum class CloseBy { Menu, WmCloseFromAnotherProcess };

@@ -171,6 +171,11 @@ bool TestWindows::Move(const std::string& name, int x, int y) {
            "moved " + name;
 }
 
+std::string TestWindows::Inspect(const std::string& title) {
+    // The first command also waits for Wine to start the program.
+    return Command("inspect " + title, std::chrono::seconds(60));
+}
+
 bool TestWindows::Close(const std::string& name) {
     return Command("close " + name, std::chrono::seconds(20)) == "closed " + name;
 }

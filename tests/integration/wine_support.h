@@ -45,6 +45,8 @@ public:
     unsigned long long Create(const std::string& name, int x, int y, int width, int height,
                               const std::string& options);
     bool Move(const std::string& name, int x, int y);
+    // "inspect TITLE": the answer line ("window EXSTYLE").
+    std::string Inspect(const std::string& title);
     bool Close(const std::string& name);
 
 private:

@@ -20,6 +20,9 @@
 //                         even larger than the screen
 //         title=TEXT      the title: the rest of the line (so it comes last)
 //   move NAME X Y                           -> "moved NAME"
+//   inspect TITLE                           -> "window EXSTYLE"
+//       of another program's top-level window with that title: its
+//       extended style (in decimal); "error ..." when there is none
 //   close NAME                              -> "closed NAME"
 //   quit (or the end of the input)          -> "bye", and the program ends
 // An unknown command or name is answered with "error ...".
@@ -96,6 +99,10 @@ public:
             if (!window || !(words >> x >> y)) return Answer("error move " + name);
             SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             Answer("moved " + name);
+        } else if (command == "inspect") {
+            std::string rest;
+            std::getline(words, rest);
+            Inspect(name + rest);
         } else if (command == "close") {
             HWND window = Find(name);
             if (!window) return Answer("error close " + name);
@@ -173,6 +180,13 @@ private:
         }
         windows_[name] = window;
         Answer("opened " + name + " " + std::to_string(reinterpret_cast<std::uintptr_t>(window)));
+    }
+
+    static void Inspect(const std::string& title) {
+        HWND window = FindWindowW(nullptr, Widen(title).c_str());
+        if (!window) return Answer("error no window titled " + title);
+        const auto exStyle = std::uint32_t(GetWindowLongW(window, GWL_EXSTYLE));
+        Answer("window " + std::to_string(exStyle));
     }
 
     HWND Find(const std::string& name) const {
