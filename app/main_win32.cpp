@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/autostart_win32.h"
 #include "app/options.h"
 #include "app/run_cow.h"
 #include "desktop/win32/win32_platform.h"
@@ -23,6 +24,7 @@ namespace {
 constexpr const wchar_t* kMessageCaption = L"Quorvel - errore";
 constexpr const wchar_t* kHelpCaption = L"Quorvel - aiuto";
 constexpr const wchar_t* kVersionCaption = L"Quorvel - versione";
+constexpr const wchar_t* kAutostartCaption = L"Quorvel - avvio automatico";
 
 // The arguments as UTF-8, without the program's name.
 std::vector<std::string> CommandLineArguments() {
@@ -83,6 +85,12 @@ int Main() {
     if (options.version) {
         Tell(quorvel::VersionText(), false, kVersionCaption);
         return 0;
+    }
+    if (options.autostart) {
+        const auto outcome = quorvel::SetWindowsAutostart(*options.autostart, options.cowArguments);
+        Tell(outcome.ok ? outcome.report + "\n" : "quorvel: " + outcome.report + "\n", !outcome.ok,
+             outcome.ok ? kAutostartCaption : kMessageCaption);
+        return outcome.ok ? 0 : 1;
     }
     return RunOnWindows(options, start);
 }

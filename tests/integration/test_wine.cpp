@@ -501,6 +501,38 @@ TEST_P(WineClose, ShowsTheInformationBoxThenEndsWithStatusZero) {
 INSTANTIATE_TEST_SUITE_P(MenuOrWmClose, WineClose,
                          ::testing::Values(CloseBy::Menu, CloseBy::WmCloseFromAnotherProcess));
 
+// --- start with Windows -------------------------------------------------------
+
+// --autostart on writes the Run value with the program's full path, quoted,
+// and the other options as Windows splits them back; off removes it. Read
+// back with Wine's own reg.exe.
+TEST(WineAutostart, OnWritesTheRunValueAndOffRemovesIt) {
+    const std::string runKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    const auto query = [&] { return RunExeOutput({"reg", "query", runKey, "/v", "Quorvel"}); };
+    // Appended piece by piece: GCC 12 warns (wrongly, -Wrestrict) about a
+    // literal + a temporary string.
+    std::string line = "\"";
+    line += WindowsPath(QuorvelExe());
+    line += "\" --speed 6 \"--trace=C:\\My Logs\\cow.log\"";
+
+    auto on = RunExeOutput({QuorvelExe(), "--autostart", "on", "--speed", "6", "--trace=C:\\My Logs\\cow.log"});
+    EXPECT_EQ(on.status, 0);
+    EXPECT_EQ(on.output, "autostart on: wrote " + runKey + "\\Quorvel = " + line + "\n");
+    auto written = query();
+    EXPECT_EQ(written.status, 0) << written.output;
+    EXPECT_NE(written.output.find("REG_SZ"), std::string::npos) << written.output;
+    EXPECT_NE(written.output.find(line), std::string::npos) << written.output;
+
+    auto off = RunExeOutput({QuorvelExe(), "--autostart", "off"});
+    EXPECT_EQ(off.status, 0);
+    EXPECT_EQ(off.output, "autostart off: removed " + runKey + "\\Quorvel\n");
+    EXPECT_NE(query().status, 0) << "the value is still there";
+
+    auto again = RunExeOutput({QuorvelExe(), "--autostart", "off"});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.output, "autostart was already off: " + runKey + "\\Quorvel does not exist\n");
+}
+
 // --- sound ------------------------------------------------------------------
 
 // Wine plays through ALSA; an .asoundrc in the cow's HOME whose default

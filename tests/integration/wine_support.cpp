@@ -113,6 +113,49 @@ TestWindows::~TestWindows() {
     if (output_ >= 0) close(output_);
 }
 
+ExeOutput RunExeOutput(const std::vector<std::string>& command) {
+    std::vector<std::string> argv{Wine64()};
+    argv.insert(argv.end(), command.begin(), command.end());
+    auto pointers = Pointers(argv);
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    ExeOutput result;
+    if (spawned != 0) {
+        close(pipeEnds[0]);
+        return result;
+    }
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = read(pipeEnds[0], chunk, sizeof chunk);
+        if (n > 0)
+            result.output.append(chunk, std::size_t(n));
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    close(pipeEnds[0]);
+    // Windows programs end their text lines with CR LF.
+    std::erase(result.output, '\r');
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+std::string WindowsPath(const std::string& path) {
+    std::string windows = "Z:";
+    for (char c : path) windows += c == '/' ? '\\' : c;
+    return windows;
+}
+
 std::string TestWindows::Command(const std::string& line, std::chrono::milliseconds timeout) {
     const std::string text = line + "\n";
     if (write(input_, text.data(), text.size()) != ssize_t(text.size())) return {};

@@ -29,6 +29,17 @@ std::unique_ptr<CowProcess> StartCowExe(const std::vector<std::string>& args,
 // Runs a Windows program to its end; its exit status.
 int RunExe(const std::vector<std::string>& command);
 
+// Runs a Windows program to its end; its exit status and what it wrote to
+// standard output, with the CR of each CR LF dropped.
+struct ExeOutput {
+    int status = -1;
+    std::string output;
+};
+ExeOutput RunExeOutput(const std::vector<std::string>& command);
+
+// A path of this machine as Windows programs under Wine see it (drive Z:).
+std::string WindowsPath(const std::string& path);
+
 // test_windows.exe, driven through its standard input; each command waits
 // for the program's answer line.
 class TestWindows {
