@@ -12,6 +12,7 @@
 #include "app/run_cow.h"
 #include "desktop/win32/win32_platform.h"
 #include "desktop/win32/win32_resources.h"
+#include "desktop/win32/win32_scale.h"
 #include "desktop/win32/win32_text.h"
 #include "desktop/win32/windows_api.h"
 
@@ -59,7 +60,11 @@ void Tell(const std::string& text, bool isError, const wchar_t* caption = kMessa
 }
 
 int RunOnWindows(const quorvel::Options& options, std::chrono::steady_clock::time_point start) {
-    auto opened = desktop::win32::Win32Platform::Open();
+    // The cow at a whole scale from the display's DPI (crisp, never
+    // stretched), unless --scale names one.
+    const int scale =
+        options.scaleGiven ? options.scale : desktop::win32::WholeScaleForDpi(desktop::win32::ScreenDpi());
+    auto opened = desktop::win32::Win32Platform::Open(scale, !options.scaleGiven);
     if (auto* failure = std::get_if<std::string>(&opened)) {
         Tell(*failure + "\n", true);
         return 1;

@@ -5,6 +5,7 @@
 #include "desktop/win32/win32_icon.h"
 #include "desktop/win32/win32_platform.h"
 #include "desktop/win32/win32_popup_menu.h"
+#include "desktop/win32/win32_scale.h"
 #include "desktop/win32/win32_text.h"
 #include "desktop/win32/windows_api.h"
 
@@ -84,20 +85,20 @@ std::uint32_t DibPixel(TColor c) { return ((c & 0xFFu) << 16) | (c & 0xFF00u) | 
 
 // The region of the rectangles in one call: ExtCreateRegion takes them all
 // at once, where combining them one by one costs a call per rectangle.
-HRGN RegionOf(const Region& region) {
+HRGN RegionOf(const Region& region, int scale) {
     std::vector<RECT> rects;
     rects.reserve(region.rects.size());
     RECT bounds{0, 0, 0, 0};
     for (const TRect& r : region.rects) {
         if (r.Right <= r.Left || r.Bottom <= r.Top) continue;
-        rects.push_back(RECT{r.Left, r.Top, r.Right, r.Bottom});
+        rects.push_back(RECT{r.Left * scale, r.Top * scale, r.Right * scale, r.Bottom * scale});
         if (rects.size() == 1) {
             bounds = rects.back();
         } else {
-            bounds.left = std::min(bounds.left, LONG(r.Left));
-            bounds.top = std::min(bounds.top, LONG(r.Top));
-            bounds.right = std::max(bounds.right, LONG(r.Right));
-            bounds.bottom = std::max(bounds.bottom, LONG(r.Bottom));
+            bounds.left = std::min(bounds.left, rects.back().left);
+            bounds.top = std::min(bounds.top, rects.back().top);
+            bounds.right = std::max(bounds.right, rects.back().right);
+            bounds.bottom = std::max(bounds.bottom, rects.back().bottom);
         }
     }
     std::vector<std::uint8_t> data(sizeof(RGNDATAHEADER) + rects.size() * sizeof(RECT));
@@ -173,13 +174,16 @@ void Win32MainForm::ApplyGeometry() {
     geometryPending_ = false;
     RECT now{};
     GetWindowRect(window_, &now);
-    const int width = std::max(width_, 0), height = std::max(height_, 0);
+    // On the screen every engine pixel is scale x scale pixels.
+    const int scale = platform_.Scale();
+    const int left = ToScreen(left_, scale), top = ToScreen(top_, scale);
+    const int width = ToScreen(std::max(width_, 0), scale), height = ToScreen(std::max(height_, 0), scale);
     UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW;
     const bool sameSize = now.right - now.left == width && now.bottom - now.top == height;
     if (sameSize) flags |= SWP_NOSIZE;
-    if (now.left == left_ && now.top == top_) flags |= SWP_NOMOVE;
+    if (now.left == left && now.top == top) flags |= SWP_NOMOVE;
     if ((flags & SWP_NOSIZE) && (flags & SWP_NOMOVE)) return;
-    SetWindowPos(window_, nullptr, left_, top_, width, height, flags);
+    SetWindowPos(window_, nullptr, left, top, width, height, flags);
 }
 
 // --- showing ----------------------------------------------------------------
@@ -238,7 +242,7 @@ void Win32MainForm::SetShape(const Region* region) {
     else
         shape_.reset();
     // The window owns the region from here on and frees the one it replaces.
-    SetWindowRgn(window_, shape_ ? RegionOf(*shape_) : nullptr, TRUE);
+    SetWindowRgn(window_, shape_ ? RegionOf(*shape_, platform_.Scale()) : nullptr, TRUE);
     shapeSet_ = true;
 }
 
@@ -268,8 +272,13 @@ void Win32MainForm::PaintOn(void* dc) {
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    SetDIBitsToDevice(static_cast<HDC>(dc), 0, 0, DWORD(frameWidth_), DWORD(frameHeight_), 0, 0, 0,
-                      UINT(frameHeight_), framePixels_.data(), &info, DIB_RGB_COLORS);
+    // Each pixel becomes a square of scale x scale pixels: COLORONCOLOR
+    // copies pixels and blends none, so the pixel art stays crisp.
+    const int scale = platform_.Scale();
+    HDC target = static_cast<HDC>(dc);
+    SetStretchBltMode(target, COLORONCOLOR);
+    StretchDIBits(target, 0, 0, frameWidth_ * scale, frameHeight_ * scale, 0, 0, frameWidth_, frameHeight_,
+                  framePixels_.data(), &info, DIB_RGB_COLORS, SRCCOPY);
 }
 
 // --- drag -------------------------------------------------------------------
@@ -285,8 +294,8 @@ void Win32MainForm::DragMove() {
     dragging_ = false;
     RECT now{};
     if (GetWindowRect(window_, &now)) {
-        left_ = now.left;
-        top_ = now.top;
+        left_ = PointToEngine(now.left, platform_.Scale());
+        top_ = PointToEngine(now.top, platform_.Scale());
     }
 }
 
@@ -315,6 +324,7 @@ bool Win32MainForm::HandleMessage(unsigned message, std::uintptr_t wParam, std::
         case WM_MBUTTONUP: OnButtonUp(TMouseButton::mbMiddle, ssMiddle, wParam, lParam); return true;
         case WM_MOUSEMOVE: OnMouseMove(wParam, lParam); return true;
         case WM_CONTEXTMENU: OnContextMenu(lParam); return true;
+        case WM_DPICHANGED: OnDpiChanged(LOWORD(wParam)); return true;
         case WM_CLOSE:
             // Alt+F4, or a close request from another program: the close
             // path with its information box; the window itself stays until
@@ -329,21 +339,24 @@ void Win32MainForm::OnButtonDown(TMouseButton button, TShiftState buttonBit, std
                                  std::intptr_t lParam, bool doubleClick) {
     TShiftState shift = ShiftOf(wParam) | buttonBit;
     if (doubleClick) shift |= ssDouble;
-    const std::int32_t x = XOf(lParam), y = YOf(lParam);
+    const std::int32_t x = PointToEngine(XOf(lParam), platform_.Scale());
+    const std::int32_t y = PointToEngine(YOf(lParam), platform_.Scale());
     if (target_) platform_.Guarded([&] { target_->MouseDown(button, shift, x, y); });
 }
 
 void Win32MainForm::OnButtonUp(TMouseButton button, TShiftState buttonBit, std::uintptr_t wParam,
                                std::intptr_t lParam) {
     const TShiftState shift = ShiftOf(wParam) & ~buttonBit;
-    const std::int32_t x = XOf(lParam), y = YOf(lParam);
+    const std::int32_t x = PointToEngine(XOf(lParam), platform_.Scale());
+    const std::int32_t y = PointToEngine(YOf(lParam), platform_.Scale());
     if (target_) platform_.Guarded([&] { target_->MouseUp(button, shift, x, y); });
     if (button == TMouseButton::mbRight && menu_) menu_->Popup();
 }
 
 void Win32MainForm::OnMouseMove(std::uintptr_t wParam, std::intptr_t lParam) {
     const TShiftState shift = ShiftOf(wParam);
-    const std::int32_t x = XOf(lParam), y = YOf(lParam);
+    const std::int32_t x = PointToEngine(XOf(lParam), platform_.Scale());
+    const std::int32_t y = PointToEngine(YOf(lParam), platform_.Scale());
     if (target_) platform_.Guarded([&] { target_->MouseMove(shift, x, y); });
 }
 
@@ -364,6 +377,32 @@ void Win32MainForm::OnContextMenu(std::intptr_t lParam) {
         at = {(window.left + window.right) / 2, (window.top + window.bottom) / 2};
     }
     menu->PopupAt(at.x, at.y);
+}
+
+}  // namespace desktop::win32
+
+namespace desktop::win32 {
+
+// The display under the cow has another DPI (the user changed the scaling,
+// or the window went to another monitor): the cow is drawn at the whole
+// scale of the new DPI from its next step on. Its place and size in the
+// engine's pixels stay; the suggested rectangle is not taken, the size
+// being the frame's.
+void Win32MainForm::OnDpiChanged(int dpi) {
+    if (!platform_.FollowsDpi() || dpi <= 0) return;
+    const int scale = WholeScaleForDpi(dpi);
+    if (scale == platform_.Scale()) return;
+    platform_.SetScale(scale);
+    geometryPending_ = true;
+    ApplyGeometry();
+    shapeSet_ = false;
+    if (shape_) {
+        const Region shape = *shape_;
+        SetShape(&shape);
+    } else {
+        SetShape(nullptr);
+    }
+    Paint();
 }
 
 }  // namespace desktop::win32

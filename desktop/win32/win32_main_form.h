@@ -68,6 +68,7 @@ private:
                       bool doubleClick);
     void OnButtonUp(TMouseButton button, TShiftState buttonBit, std::uintptr_t wParam, std::intptr_t lParam);
     void OnContextMenu(std::intptr_t lParam);
+    void OnDpiChanged(int dpi);
     void OnMouseMove(std::uintptr_t wParam, std::intptr_t lParam);
     void UpdateTooltip();
 

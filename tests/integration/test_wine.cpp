@@ -501,6 +501,121 @@ TEST_P(WineClose, ShowsTheInformationBoxThenEndsWithStatusZero) {
 INSTANTIATE_TEST_SUITE_P(MenuOrWmClose, WineClose,
                          ::testing::Values(CloseBy::Menu, CloseBy::WmCloseFromAnotherProcess));
 
+// --- high DPI ------------------------------------------------------------------
+
+// The prefix's LogPixels, the DPI every Wine process started afterwards sees
+// (a display at 200 %), put back to 96 when the test ends.
+class PrefixDpi {
+public:
+    explicit PrefixDpi(int dpi) { ok_ = Set(dpi); }
+    ~PrefixDpi() { Set(96); }
+    PrefixDpi(const PrefixDpi&) = delete;
+    PrefixDpi& operator=(const PrefixDpi&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    static bool Set(int dpi) {
+        return RunExe({"reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d",
+                       std::to_string(dpi), "/f"}) == 0;
+    }
+    bool ok_ = false;
+};
+
+// At 192 DPI the cow is drawn at scale 2: its window is twice the frame's
+// size, and the engine's screen is half the display, so the cow rests on
+// row 384 - 2. The information box is laid out at the DPI: its client
+// area twice the 96-DPI size, its OK button where twice the place puts it.
+TEST(WineHighDpi, TheCowAtScaleTwoAndTheBoxLaidOutAtTheDpi) {
+    PrefixDpi dpi(192);
+    ASSERT_TRUE(dpi.ok()) << "reg add failed";
+    TestDisplay display;
+    constexpr int kScale = 2;
+    constexpr int kEngineBottom = kScreenHeight / kScale - 2;
+    auto cow = StartCow({"--no-sound"});
+    auto rests = cow->WaitFor(
+        [](const TraceLine& l) {
+            return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface && l.Int("y") == kEngineBottom;
+        },
+        kStateDeadline);
+    ASSERT_TRUE(rests) << "the cow never rested on the bottom of a half-size screen\n" << cow->Stderr();
+    const unsigned long window = CowXWindow();
+    ASSERT_NE(window, 0u);
+    // At rest the landing's first frame (81 x 41) and the fall's (81 x 42
+    // or 76 x 42) take turns; each pixel is 2 x 2.
+    std::optional<WindowRect> g;
+    EXPECT_TRUE(Eventually(
+        [&] {
+            g = RootGeometry(window);
+            if (!g) return false;
+            for (auto [w, h] : {std::pair{81, 41}, std::pair{81, 42}, std::pair{76, 42}})
+                if (g->width == kScale * w && g->height == kScale * h) return true;
+            return false;
+        },
+        kStateDeadline))
+        << "the cow's window is " << (g ? std::to_string(g->width) + " x " + std::to_string(g->height) : "gone");
+
+    ASSERT_EQ(RunExe({PostMessageExe(), "Quorvel", std::to_string(kWmClose)}), 0);
+    const unsigned long box = FindWindowByTitle("Zezurozadez", kStateDeadline);
+    ASSERT_NE(box, 0u) << "no information box\n" << cow->Stderr();
+    auto client = RootGeometry(box);
+    ASSERT_TRUE(client);
+    EXPECT_EQ(client->width, kScale * 293);
+    EXPECT_EQ(client->height, kScale * 191);
+    ASSERT_TRUE(Click({client->x + kScale * (112 + 37), client->y + kScale * (160 + 12)}, 1));
+    auto status = cow->WaitExit(kStateDeadline);
+    ASSERT_TRUE(status.has_value()) << "the OK button was not where the DPI puts it";
+    EXPECT_EQ(*status, 0) << cow->Stderr();
+}
+
+// WM_DPICHANGED (here posted from another process: Wine sends none, having
+// one DPI for every monitor): the cow goes on at the new DPI's whole scale,
+// on the engine's half-size screen; unless --scale fixed the scale. A meet
+// message posted after it shows in the trace once both are handled.
+TEST(WineHighDpi, TheCowFollowsADpiChangeUnlessScaleIsGiven) {
+    constexpr int kWmDpiChanged = 0x02E0;
+    constexpr int kMarker = 77;
+    const std::string dpi192 = std::to_string((192 << 16) | 192);
+    for (bool fixed : {false, true}) {
+        SCOPED_TRACE(fixed ? "--scale 1" : "the DPI's scale");
+        std::vector<std::string> args{"--no-sound"};
+        if (fixed) args.insert(args.end(), {"--scale", "1"});
+        auto cow = StartCow(args);
+        ASSERT_TRUE(cow->WaitFor(AtBottom, kStateDeadline)) << cow->Stderr();
+        ASSERT_EQ(RunExe({PostMessageExe(), "Quorvel", std::to_string(kWmDpiChanged), dpi192, "0"}), 0);
+        ASSERT_EQ(RunExe({PostMessageExe(), "Quorvel", "1424", std::to_string(kMarker), "0"}), 0);
+        auto marker = cow->WaitFor([](const TraceLine& l) { return l.IsMessage() && l.Int("wparam") == kMarker; },
+                                   kStateDeadline);
+        ASSERT_TRUE(marker) << cow->Stderr();
+        // Two steps after both messages.
+        std::vector<TraceLine> after;
+        ASSERT_TRUE(Eventually(
+            [&] {
+                after.clear();
+                bool seen = false;
+                for (const auto& line : cow->Lines()) {
+                    if (line.IsMessage() && line.Int("wparam") == kMarker) seen = true;
+                    if (seen && line.IsTick()) after.push_back(line);
+                }
+                return after.size() >= 2;
+            },
+            kStateDeadline));
+        if (fixed) {
+            for (const auto& tick : after)
+                EXPECT_LE(std::abs(tick.Int("y") - kBottomY), 42) << "tick " << tick.Int("tick");
+        } else {
+            auto rests = cow->WaitFor(
+                [&](const TraceLine& l) {
+                    return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface &&
+                           l.Int("y") == kScreenHeight / 2 - 2;
+                },
+                kStateDeadline);
+            EXPECT_TRUE(rests) << "the cow did not go on at scale 2\n" << cow->Stderr();
+            for (const auto& tick : after)
+                EXPECT_LT(tick.Int("y"), kScreenHeight / 2) << "tick " << tick.Int("tick");
+        }
+    }
+}
+
 // --- start with Windows -------------------------------------------------------
 
 // --autostart on writes the Run value with the program's full path, quoted,
