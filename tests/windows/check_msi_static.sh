@@ -4,8 +4,13 @@
 # version, publisher, icon) and the program and its shortcut.
 #   check_msi_static.sh QUORVEL.msi Intel|x64 VERSION
 set -uo pipefail
-msi=$1 platform=$2 version=$3
+msi=$(realpath "$1") platform=$2 version=$3
 failed=0
+# msiinfo export writes the streams of binary columns (the icon) into the
+# folder it runs in: a scratch one.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-msiinfo.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch" || exit 1
 check() {  # check WHAT TEXT PATTERN
   if grep -qE -- "$3" <<<"$2"; then echo "ok: $1"; else echo "FAILED: $1 (no '$3')"; failed=1; fi
 }
