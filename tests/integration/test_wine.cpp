@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <random>
 #include <sstream>
 
 #include "tests/integration/meeting_checks.h"
@@ -646,6 +647,82 @@ TEST(WineAutostart, OnWritesTheRunValueAndOffRemovesIt) {
     auto again = RunExeOutput({QuorvelExe(), "--autostart", "off"});
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(again.output, "autostart was already off: " + runKey + "\\Quorvel does not exist\n");
+}
+
+// --- hostile surroundings -------------------------------------------------------
+
+// The resident memory of a process, in kB (0 when it is gone). The Windows
+// program under Wine is the very process the loader was started as.
+long ResidentKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+// For a minute chaos.exe opens, moves, restacks, hides and closes windows
+// around the cow (some titled "Quorvel") and posts messages 1420 to 1427
+// with random parameters to its window and its thread. The cow keeps
+// walking, acts only on meet messages that match its mirroring, and its
+// memory does not grow after the first quarter of the minute.
+TEST(WineChaos, TheCowSurvivesAMinuteOfWindowsAndRandomMessages) {
+    // Grown after the warm-up by at most this much: Wine's heaps settle in
+    // steps of a few pages; a leak per message or window would pass it by
+    // far (tens of thousands of both).
+    constexpr long kMaxGrowthKb = 4096;
+    auto cow = StartCow({"--no-sound", "--speed", "1"});
+    ASSERT_TRUE(cow->WaitFor(IsTick, kStateDeadline)) << cow->Stderr();
+    const unsigned seed = unsigned(std::random_device{}());
+    std::cout << "chaos seed " << seed << "\n";
+
+    auto warmUp = RunExeOutput({ChaosExe(), "15", std::to_string(seed)});
+    ASSERT_EQ(warmUp.status, 0) << warmUp.output;
+    ASSERT_TRUE(cow->Running()) << cow->Stderr();
+    const long before = ResidentKb(cow->Pid());
+    auto chaos = RunExeOutput({ChaosExe(), "45", std::to_string(seed + 1)});
+    ASSERT_EQ(chaos.status, 0) << chaos.output;
+    std::cout << "chaos.exe: " << warmUp.output << "chaos.exe: " << chaos.output;
+    ASSERT_TRUE(cow->Running()) << "the cow ended during the chaos:\n" << cow->Stderr();
+    const long after = ResidentKb(cow->Pid());
+    std::cout << "resident " << before << " kB after the warm-up, " << after << " kB at the end\n";
+    EXPECT_LE(after - before, kMaxGrowthKb);
+
+    int created = 0, posted = 0;
+    std::istringstream counts(chaos.output);
+    std::string word;
+    counts >> word >> created >> word >> posted;
+    EXPECT_GE(created, 20);
+    EXPECT_GE(posted, 2000);
+
+    // It goes on walking.
+    const std::size_t now = cow->LineCount();
+    EXPECT_TRUE(cow->WaitForFrom(now, IsTick, kStateDeadline)) << "no step after the chaos";
+    // Only the meet messages reach the meeting, and only those matching
+    // the mirroring start it. The meeting is the quick turn, whose third
+    // step alone shows frame 101; the same turn at the end of a window
+    // (place "at edge") needs no message. Every other one follows a
+    // matching message within three steps.
+    const auto lines = cow->Lines();
+    int meetings = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto& line = lines[i];
+        if (line.IsMessage()) {
+            const auto message = line.Int("message");
+            EXPECT_TRUE(message == kMeetMirrored || message == kMeetUnmirrored) << message;
+            continue;
+        }
+        if (!IsMeetTick(line, 1) || line.Int("place") == zscreenmate::mpAtEdge) continue;
+        ++meetings;
+        bool matched = false;
+        int ticks = 0;
+        for (std::size_t j = i; j-- > 0 && ticks <= 3 && !matched;) {
+            if (lines[j].IsTick()) ++ticks;
+            matched = IsMatchingMeetMessage(lines[j]);
+        }
+        EXPECT_TRUE(matched) << "a meeting without a matching message before tick " << line.Int("tick");
+    }
+    std::cout << meetings << " meetings started\n";
 }
 
 // --- sound ------------------------------------------------------------------

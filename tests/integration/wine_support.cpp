@@ -39,6 +39,7 @@ std::string Wine64() {
 std::string QuorvelExe() { return FromEnvironment("QUORVEL_EXE"); }
 std::string TestWindowsExe() { return FromEnvironment("QUORVEL_TEST_WINDOWS_EXE"); }
 std::string PostMessageExe() { return FromEnvironment("QUORVEL_POST_MESSAGE_EXE"); }
+std::string ChaosExe() { return FromEnvironment("QUORVEL_CHAOS_EXE"); }
 
 std::unique_ptr<CowProcess> StartCowExe(const std::vector<std::string>& args,
                                         const std::map<std::string, std::string>& env) {

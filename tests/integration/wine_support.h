@@ -15,11 +15,13 @@
 namespace wine_test {
 
 // From the environment: QUORVEL_WINE (else /usr/lib/wine/wine64),
-// QUORVEL_EXE, QUORVEL_TEST_WINDOWS_EXE, QUORVEL_POST_MESSAGE_EXE.
+// QUORVEL_EXE, QUORVEL_TEST_WINDOWS_EXE, QUORVEL_POST_MESSAGE_EXE,
+// QUORVEL_CHAOS_EXE.
 std::string Wine64();          // the 64-bit Wine loader
 std::string QuorvelExe();      // the 64-bit quorvel.exe
 std::string TestWindowsExe();  // tests/win32/test_windows.cpp, built for 64-bit Windows
 std::string PostMessageExe();  // tests/win32/post_message.cpp, built for 64-bit Windows
+std::string ChaosExe();        // tests/win32/chaos.cpp, built for 64-bit Windows
 
 // quorvel.exe with `args` under Wine, its standard error (the trace)
 // captured as for the X11 program.
