@@ -725,6 +725,76 @@ TEST(WineChaos, TheCowSurvivesAMinuteOfWindowsAndRandomMessages) {
     std::cout << meetings << " meetings started\n";
 }
 
+// Bad external files with --external-res, in the cow's working folder: the
+// message of the default error handling on standard error and in the error
+// box, and the program goes on: once the box is answered, closing the cow
+// shows the information box and ends the program with status 0.
+struct BadFileCase {
+    const char* name;
+    const char* spoiled;  // the file made bad
+    bool remove;          // removed, else replaced with text
+    const char* message;
+};
+
+class WineBadFiles : public ::testing::TestWithParam<BadFileCase> {};
+
+TEST_P(WineBadFiles, ReportedAndTheProgramGoesOn) {
+    namespace fs = std::filesystem;
+    const BadFileCase& c = GetParam();
+    const char* generatedVariable = std::getenv("QUORVEL_GENERATED");
+    ASSERT_TRUE(generatedVariable) << "QUORVEL_GENERATED is not set";
+    const fs::path generated = generatedVariable;
+    const fs::path folder = fs::temp_directory_path() / ("quorvel-wine-bad-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    for (int n : {1, 2, 3, 4, 100, 101, 102, 103, 104})
+        fs::copy_file(generated / "win32" / ("frame_" + std::to_string(n) + ".bmp"),
+                      folder / ("Img" + std::to_string(n) + ".BMP"));
+    fs::copy_file(generated / "moo.wav", folder / "SOUND1.WAV");
+    {
+        // Sound goes nowhere: ALSA's null device.
+        std::ofstream asoundrc(folder / ".asoundrc");
+        asoundrc << "pcm.!default { type null }\n";
+    }
+    fs::remove(folder / c.spoiled);
+    if (!c.remove) std::ofstream(folder / c.spoiled) << "This is a text file, not a picture of a cow.\n";
+
+    TestDisplay display;
+    TestWindows windows;
+    ASSERT_NE(windows.Open("field", 150, 400, 724, 200, "Field"), 0u);
+    std::vector<std::string> command{Wine64(), QuorvelExe(), "--trace", "--external-res", "--speed", "1"};
+    auto cow = CowProcess::StartCommand(command, {{"HOME", folder.string()}}, folder.string());
+    const std::string expected = std::string("quorvel: ") + c.message;
+    EXPECT_TRUE(Eventually([&] { return cow->Stderr().find(expected) != std::string::npos || !cow->Running(); },
+                           kRandomWalkDeadline))
+        << "expected \"" << expected << "\" on standard error; got:\n"
+        << cow->Stderr().substr(0, 4000);
+    ASSERT_TRUE(cow->Running()) << cow->Stderr();
+    const unsigned long box = FindWindowByTitle("Quorvel - errore", kStateDeadline);
+    ASSERT_NE(box, 0u) << "no error box";
+    // The box answered, the cow is closed as usual.
+    Xdotool("key --window " + std::to_string(box) + " Return");
+    EXPECT_TRUE(Eventually([&] { return !display.Viewable(box); }, kStateDeadline)) << "the error box stayed";
+    ASSERT_EQ(RunExe({PostMessageExe(), "Quorvel", std::to_string(kWmClose)}), 0);
+    const unsigned long info = FindWindowByTitle("Zezurozadez", kStateDeadline);
+    ASSERT_NE(info, 0u) << "no information box\n" << cow->Stderr();
+    auto client = RootGeometry(info);
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(Click({client->x + 112 + 37, client->y + 160 + 12}, 1));
+    auto status = cow->WaitExit(kStateDeadline);
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    EXPECT_EQ(*status, 0) << cow->Stderr();
+    cow.reset();
+    fs::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExternalRes, WineBadFiles,
+    ::testing::Values(BadFileCase{"missing_frame", "Img2.BMP", true, "File Img2.BMP inesistente!"},
+                      BadFileCase{"frame_that_is_no_bitmap", "Img2.BMP", false, "Not a bitmap file (Img2.BMP)"},
+                      BadFileCase{"missing_sound", "SOUND1.WAV", true, "File SOUND1.WAV inesistente!"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 // --- sound ------------------------------------------------------------------
 
 // Wine plays through ALSA; an .asoundrc in the cow's HOME whose default
