@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "app/autostart_win32.h"
 #include "app/options.h"
 #include "app/run_cow.h"
 #include "desktop/win32/win32_platform.h"
 #include "desktop/win32/win32_resources.h"
+#include "desktop/win32/win32_scale.h"
 #include "desktop/win32/win32_text.h"
 #include "desktop/win32/windows_api.h"
 
@@ -18,7 +20,12 @@
 
 namespace {
 
+// The captions of the program's message boxes. None is "Quorvel" alone, the
+// mates' title: a running cow would take such a box for a fellow mate.
 constexpr const wchar_t* kMessageCaption = L"Quorvel - errore";
+constexpr const wchar_t* kHelpCaption = L"Quorvel - aiuto";
+constexpr const wchar_t* kVersionCaption = L"Quorvel - versione";
+constexpr const wchar_t* kAutostartCaption = L"Quorvel - avvio automatico";
 
 // The arguments as UTF-8, without the program's name.
 std::vector<std::string> CommandLineArguments() {
@@ -40,7 +47,7 @@ bool HasStandardHandle(DWORD which) {
 
 // Text for the user: on the standard stream when there is one, else in a
 // message box, since a GUI program started from Explorer has neither.
-void Tell(const std::string& text, bool isError) {
+void Tell(const std::string& text, bool isError, const wchar_t* caption = kMessageCaption) {
     const DWORD which = isError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE;
     if (HasStandardHandle(which)) {
         std::FILE* stream = isError ? stderr : stdout;
@@ -49,12 +56,15 @@ void Tell(const std::string& text, bool isError) {
         return;
     }
     const std::wstring wide = desktop::win32::Widen(text);
-    MessageBoxW(nullptr, wide.c_str(), isError ? kMessageCaption : L"Quorvel",
-                MB_OK | (isError ? MB_ICONERROR : MB_ICONINFORMATION));
+    MessageBoxW(nullptr, wide.c_str(), caption, MB_OK | (isError ? MB_ICONERROR : MB_ICONINFORMATION));
 }
 
 int RunOnWindows(const quorvel::Options& options, std::chrono::steady_clock::time_point start) {
-    auto opened = desktop::win32::Win32Platform::Open();
+    // The cow at a whole scale from the display's DPI (crisp, never
+    // stretched), unless --scale names one.
+    const int scale =
+        options.scaleGiven ? options.scale : desktop::win32::WholeScaleForDpi(desktop::win32::ScreenDpi());
+    auto opened = desktop::win32::Win32Platform::Open(scale, !options.scaleGiven);
     if (auto* failure = std::get_if<std::string>(&opened)) {
         Tell(*failure + "\n", true);
         return 1;
@@ -74,12 +84,18 @@ int Main() {
     }
     const auto& options = std::get<quorvel::Options>(parsed);
     if (options.help) {
-        Tell(quorvel::HelpText(), false);
+        Tell(quorvel::HelpText(), false, kHelpCaption);
         return 0;
     }
     if (options.version) {
-        Tell(quorvel::VersionText(), false);
+        Tell(quorvel::VersionText(), false, kVersionCaption);
         return 0;
+    }
+    if (options.autostart) {
+        const auto outcome = quorvel::SetWindowsAutostart(*options.autostart, options.cowArguments);
+        Tell(outcome.ok ? outcome.report + "\n" : "quorvel: " + outcome.report + "\n", !outcome.ok,
+             outcome.ok ? kAutostartCaption : kMessageCaption);
+        return outcome.ok ? 0 : 1;
     }
     return RunOnWindows(options, start);
 }

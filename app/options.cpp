@@ -83,6 +83,7 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
             const auto scale = ScaleFrom(value);
             if (!scale) return "--scale takes a number from 1 to 4, not '" + value + "'";
             options.scale = *scale;
+            options.scaleGiven = true;
             options.cowArguments.insert(options.cowArguments.end(), {"--scale", value});
         } else {
             return "unknown option '" + arg + "'";

@@ -17,6 +17,9 @@ struct Options {
     // The display's integer scale, 1 to 4: every pixel of the cow and of its
     // moves becomes scale x scale pixels on the screen.
     int scale = 1;
+    // Whether --scale gave it (the Windows program otherwise takes it from
+    // the display's DPI).
+    bool scaleGiven = false;
     // Where the trace lines go: empty for standard error (--trace), else the
     // file named by --trace=FILE.
     std::string traceFile;

@@ -39,9 +39,10 @@ test_packages=(
   kwin-wayland gnome-shell dbus libglib2.0-bin
 )
 # The Windows programs: MinGW-w64 cross compilers (windres comes with their
-# binutils) and GoogleTest's sources for the cross-built unit tests.
+# binutils), GoogleTest's sources for the cross-built unit tests, and wixl
+# with msitools to build and read the MSI installers.
 windows_packages=(
-  g++-mingw-w64-i686 g++-mingw-w64-x86-64
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64 msitools wixl
   googletest
 )
 # Running the Windows tests: 64-bit Wine only (wine32 is left out on purpose:

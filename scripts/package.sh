@@ -6,6 +6,8 @@
 #                                      (64-bit) and a short README, when
 #                                      build-win32/ and build-win64/ hold the
 #                                      Windows programs
+#   dist/quorvel-VERSION-x86.msi       the Windows installers (per user, no
+#   dist/quorvel-VERSION-x64.msi       administrator), made then too
 #
 # Builds in its own folder, build-package, without tests or benchmarks:
 # cpack installs from a build folder after building all of it.
@@ -49,6 +51,13 @@ if [ -f "$win32" ] && [ -f "$win64" ]; then
   rm -f "$zip"
   (cd "$stage" && cmake -E tar cf "$zip" --format=zip quorvel.exe quorvel64.exe README.txt)
   echo "wrote dist/$(basename "$zip")"
+  scripts/install-deps.sh windows
+  for arch in x86:build-win32 x64:build-win64; do
+    dir=${arch#*:}
+    msi="$dist/quorvel-${version}-${arch%%:*}.msi"
+    scripts/make-msi.sh "${arch%%:*}" "$version" "$dir/quorvel.exe" "$dir/generated/win32/icon.ico" "$msi"
+    echo "wrote dist/$(basename "$msi")"
+  done
 else
   echo "no Windows zip: $win32 and $win64 are not both built"
 fi

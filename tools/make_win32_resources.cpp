@@ -8,6 +8,7 @@
 // a file header in front, which windres takes off again), icon.ico (the icon
 // image in an icon file). The script lists them with the moo and the version
 // record, all in Italian.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -176,6 +177,40 @@ std::string VersionResource() {
     return rc.str();
 }
 
+// The application manifest: DPI awareness per monitor (PerMonitorV2, and
+// PerMonitor where Windows 10 is older than 1703), the version 6 common
+// controls (the box's button and the tooltip in the system's look), and
+// Windows 10 and 11 as supported systems (one identifier for both).
+std::string Manifest() {
+    std::string version = VersionNumbers(quorvel::kVersion);
+    std::replace(version.begin(), version.end(), ',', '.');
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+           "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">\n"
+           "  <assemblyIdentity type=\"win32\" name=\"Quorvel\" version=\"" +
+           version +
+           "\"/>\n"
+           "  <dependency>\n"
+           "    <dependentAssembly>\n"
+           "      <assemblyIdentity type=\"win32\" name=\"Microsoft.Windows.Common-Controls\" "
+           "version=\"6.0.0.0\" processorArchitecture=\"*\" publicKeyToken=\"6595b64144ccf1df\" "
+           "language=\"*\"/>\n"
+           "    </dependentAssembly>\n"
+           "  </dependency>\n"
+           "  <compatibility xmlns=\"urn:schemas-microsoft-com:compatibility.v1\">\n"
+           "    <application>\n"
+           "      <supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>\n"
+           "    </application>\n"
+           "  </compatibility>\n"
+           "  <application xmlns=\"urn:schemas-microsoft-com:asm.v3\">\n"
+           "    <windowsSettings>\n"
+           "      <dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>\n"
+           "      <dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"
+           "PerMonitorV2, PerMonitor</dpiAwareness>\n"
+           "    </windowsSettings>\n"
+           "  </application>\n"
+           "</assembly>\n";
+}
+
 void Generate(const fs::path& generated, const fs::path& moo, const fs::path& rcPath,
               const std::vector<std::string>& frameIds) {
     const fs::path out = rcPath.parent_path();
@@ -197,7 +232,12 @@ void Generate(const fs::path& generated, const fs::path& moo, const fs::path& rc
     WriteFile(icon, IconFile(ReadFile(generated / "icon_image.bin")));
     rc << IconName() << " ICON " << Path(icon) << "\n";
 
-    rc << ids::kMooId << " RCDATA " << Path(fs::absolute(moo)) << "\n\n";
+    rc << ids::kMooId << " RCDATA " << Path(fs::absolute(moo)) << "\n";
+
+    const fs::path manifest = out / "quorvel.manifest";
+    const std::string manifestText = Manifest();
+    WriteFile(manifest, Bytes(manifestText.begin(), manifestText.end()));
+    rc << ids::kManifestId << " 24 " << Path(manifest) << "\n\n";  // RT_MANIFEST
     rc << VersionResource();
 
     const std::string text = rc.str();

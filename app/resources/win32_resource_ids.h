@@ -24,4 +24,8 @@ constexpr int kMooId = 1;
 // RT_VERSION: the version record.
 constexpr int kVersionId = 1;
 
+// RT_MANIFEST: the application manifest the system reads when it starts the
+// program (CREATEPROCESS_MANIFEST_RESOURCE_ID).
+constexpr int kManifestId = 1;
+
 }  // namespace quorvel::win32_resources

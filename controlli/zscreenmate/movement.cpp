@@ -129,6 +129,11 @@ desktop::WindowHandle TZZoveziVavi::SurfaceWindowAt(TPoint Point, bool& IsMate) 
     IsMate = title == FOwner.Caption();
     const std::uint32_t style = probe.GetWindowStyle(H);
     if (IsMate) return desktop::kNoWindow;
+    // A window reaching to the top of the screen or above it (snapped or
+    // tiled to a half, under a taskbar docked at the top) would carry the
+    // mate with its whole body above the screen, out of sight. A fellow
+    // mate there is still met.
+    if (rect.Top <= 0) return desktop::kNoWindow;
     if (!probe.IsWindowVisible(H)) return desktop::kNoWindow;
     if ((style & desktop::WS_CHILD) != 0) return desktop::kNoWindow;
     if ((style & desktop::WS_POPUPWINDOW) == desktop::WS_POPUPWINDOW) return desktop::kNoWindow;

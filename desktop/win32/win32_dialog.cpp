@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "desktop/win32/win32_icon.h"
 #include "desktop/win32/win32_platform.h"
+#include "desktop/win32/win32_scale.h"
 #include "desktop/win32/win32_text.h"
 #include "desktop/win32/windows_api.h"
 
@@ -51,18 +53,23 @@ std::uint32_t DibPixel(TColor c) { return ((c & 0xFFu) << 16) | (c & 0xFF00u) | 
 
 }  // namespace
 
-Win32Dialog::Win32Dialog(Win32Platform& platform, const DialogLayout& spec) : platform_(platform), spec_(spec) {
+// The description is laid out at 96 DPI; on a screen of more, fonts,
+// places and sizes grow with the DPI (not stretched by the system: the
+// program says it is DPI-aware) and the picture by a whole factor, crisp.
+Win32Dialog::Win32Dialog(Win32Platform& platform, const DialogLayout& spec)
+    : platform_(platform), spec_(spec), dpi_(ScreenDpi()) {
     RegisterDialogClass();
     background_ = CreateSolidBrush(ColorRefOf(spec_.color));
     dialogFont_ = FontFor(spec_.font);
     const std::wstring caption = Widen(spec_.caption);
     window_ = CreateWindowExW(kExStyle, kDialogClass, caption.c_str(), kStyle, 0, 0, 100, 100, nullptr, nullptr,
                               GetModuleHandleW(nullptr), this);
+    if (window_) GiveProgramIcon(reinterpret_cast<WindowHandle>(window_));
     tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
                                GetModuleHandleW(nullptr), nullptr);
     // The client area as the description says, whatever the frame takes.
-    RECT frame{0, 0, std::max(1, spec_.clientWidth), std::max(1, spec_.clientHeight)};
+    RECT frame{0, 0, std::max(1, AtDpi(spec_.clientWidth)), std::max(1, AtDpi(spec_.clientHeight))};
     AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
     SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
@@ -77,11 +84,13 @@ Win32Dialog::~Win32Dialog() {
     if (background_) DeleteObject(background_);
 }
 
+int Win32Dialog::AtDpi(int length) const { return MulDiv(length, dpi_, kBaseDpi); }
+
 HFONT Win32Dialog::FontFor(const FontLayout& font) {
     const std::wstring face = Widen(font.name);
     // A negative height is the character height in pixels, as for the
     // system itself.
-    HFONT handle = CreateFontW(font.height, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, FALSE,
+    HFONT handle = CreateFontW(AtDpi(font.height), 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, FALSE,
                                font.underline ? TRUE : FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                                CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, face.c_str());
     if (handle) fonts_.push_back(handle);
@@ -91,7 +100,7 @@ HFONT Win32Dialog::FontFor(const FontLayout& font) {
 void Win32Dialog::AddLabel(const LabelLayout& spec) {
     HFONT font = FontFor(spec.font);
     const std::wstring text = Widen(spec.caption);
-    int width = spec.width, height = spec.height;
+    int width = AtDpi(spec.width), height = AtDpi(spec.height);
     // A one-line label is sized to its text: its size is the text's in the
     // description's font, and the font at hand (another Arial, or Wine's
     // stand-in) may be wider; it grows rather than cut the text.
@@ -116,9 +125,9 @@ void Win32Dialog::AddLabel(const LabelLayout& spec) {
     // Clicks and tooltips need the control to take the mouse.
     if (spec.onClick || !spec.hint.empty()) style |= SS_NOTIFY;
     const int id = nextId_++;
-    HWND control =
-        CreateWindowExW(WS_EX_TRANSPARENT, L"STATIC", text.c_str(), style, spec.left, spec.top, width, height,
-                        window_, reinterpret_cast<HMENU>(INT_PTR(id)), GetModuleHandleW(nullptr), nullptr);
+    HWND control = CreateWindowExW(WS_EX_TRANSPARENT, L"STATIC", text.c_str(), style, AtDpi(spec.left),
+                                   AtDpi(spec.top), width, height, window_, reinterpret_cast<HMENU>(INT_PTR(id)),
+                                   GetModuleHandleW(nullptr), nullptr);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     controls_[id] = Control{control, spec.font.color, spec.handCursor, spec.onClick};
     if (!spec.hint.empty()) AddTooltip(control, spec.hint);
@@ -139,7 +148,12 @@ void Win32Dialog::AddTooltip(HWND control, const std::string& hint) {
 void Win32Dialog::AddImage(const ImageLayout& spec) {
     const Bitmap& picture = spec.picture;
     if (picture.Empty()) return;
-    Picture shown{spec.left, spec.top, picture.Width(), picture.Height(), {}};
+    // The whole factor nearest the DPI's, centred on the place the
+    // description gives at this DPI.
+    const int scale = WholeScaleForDpi(dpi_);
+    const int left = AtDpi(spec.left) + (AtDpi(picture.Width()) - picture.Width() * scale) / 2;
+    const int top = AtDpi(spec.top) + (AtDpi(picture.Height()) - picture.Height() * scale) / 2;
+    Picture shown{left, top, picture.Width(), picture.Height(), scale, {}};
     shown.pixels.resize(picture.Pixels().size());
     std::transform(picture.Pixels().begin(), picture.Pixels().end(), shown.pixels.begin(), DibPixel);
     pictures_.push_back(std::move(shown));
@@ -150,9 +164,9 @@ void Win32Dialog::AddButton(const ButtonLayout& spec) {
     const int id = first ? kDefaultButtonId : nextId_++;
     const std::wstring caption = Widen(spec.caption);
     const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (first ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-    HWND button =
-        CreateWindowExW(0, L"BUTTON", caption.c_str(), style, spec.left, spec.top, spec.width, spec.height,
-                        window_, reinterpret_cast<HMENU>(INT_PTR(id)), GetModuleHandleW(nullptr), nullptr);
+    HWND button = CreateWindowExW(0, L"BUTTON", caption.c_str(), style, AtDpi(spec.left), AtDpi(spec.top),
+                                  AtDpi(spec.width), AtDpi(spec.height), window_,
+                                  reinterpret_cast<HMENU>(INT_PTR(id)), GetModuleHandleW(nullptr), nullptr);
     SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(dialogFont_), FALSE);
     controls_[id] = Control{button, spec_.font.color, false, spec.onClick};
     if (first) firstButton_ = button;
@@ -207,8 +221,10 @@ void Win32Dialog::PaintPictures() {
             info.bmiHeader.biPlanes = 1;
             info.bmiHeader.biBitCount = 32;
             info.bmiHeader.biCompression = BI_RGB;
-            SetDIBitsToDevice(dc, picture.left, picture.top, DWORD(picture.width), DWORD(picture.height), 0, 0, 0,
-                              UINT(picture.height), picture.pixels.data(), &info, DIB_RGB_COLORS);
+            SetStretchBltMode(dc, COLORONCOLOR);  // copies pixels, blends none
+            StretchDIBits(dc, picture.left, picture.top, picture.width * picture.scale,
+                          picture.height * picture.scale, 0, 0, picture.width, picture.height,
+                          picture.pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
         }
     }
     EndPaint(window_, &paint);

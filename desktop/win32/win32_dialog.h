@@ -44,8 +44,12 @@ private:
     };
     struct Picture {
         std::int32_t left = 0, top = 0, width = 0, height = 0;
+        int scale = 1;                      // each pixel shown as scale x scale
         std::vector<std::uint32_t> pixels;  // top-down 0x00RRGGBB
     };
+
+    // A length of the description (laid out at 96 DPI) at the screen's DPI.
+    int AtDpi(int length) const;
 
     HFONT__* FontFor(const FontLayout& font);
     void AddTooltip(HWND__* control, const std::string& hint);
@@ -64,6 +68,7 @@ private:
     std::vector<Picture> pictures_;
     HWND__* firstButton_ = nullptr;
     int nextId_ = 100;
+    int dpi_ = 96;
     bool closed_ = false;
 };
 

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "desktop/win32/win32_icon.h"
 #include "desktop/win32/win32_platform.h"
+#include "desktop/win32/win32_popup_menu.h"
+#include "desktop/win32/win32_scale.h"
 #include "desktop/win32/win32_text.h"
 #include "desktop/win32/windows_api.h"
 
@@ -14,10 +17,28 @@ namespace {
 
 constexpr const wchar_t* kWindowClass = L"QuorvelCow";
 
-// No taskbar entry (tool window), above ordinary windows (topmost). A click
-// activates it, so that Alt+F4 reaches it.
+// An ordinary window of an ordinary program: a taskbar button and an
+// Alt+Tab entry with the caption and the program's icon, and not above
+// everything (films and slideshows cover it). A click activates it, so that
+// Alt+F4 and the menu key reach it.
 constexpr DWORD kStyle = WS_POPUP;
-constexpr DWORD kExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
+constexpr DWORD kExStyle = WS_EX_APPWINDOW;
+
+// The meet messages, which other mates post; an elevated mate must still
+// take them from ordinary programs.
+constexpr UINT kMeetMessages[] = {1424, 1425};
+
+// User Interface Privilege Isolation: lets the messages through to a
+// program started as administrator. Looked up at run time: user32 has it
+// from Windows 7 on.
+void AllowMeetMessagesFromAnyProgram(HWND window) {
+    using FilterFunction = BOOL(WINAPI*)(HWND, UINT, DWORD, void*);
+    const auto filter = reinterpret_cast<FilterFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "ChangeWindowMessageFilterEx")));
+    if (!filter) return;
+    constexpr DWORD kAllow = 1;  // MSGFLT_ALLOW
+    for (UINT message : kMeetMessages) filter(window, message, kAllow, nullptr);
+}
 
 LRESULT CALLBACK CowWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
@@ -64,20 +85,20 @@ std::uint32_t DibPixel(TColor c) { return ((c & 0xFFu) << 16) | (c & 0xFF00u) | 
 
 // The region of the rectangles in one call: ExtCreateRegion takes them all
 // at once, where combining them one by one costs a call per rectangle.
-HRGN RegionOf(const Region& region) {
+HRGN RegionOf(const Region& region, int scale) {
     std::vector<RECT> rects;
     rects.reserve(region.rects.size());
     RECT bounds{0, 0, 0, 0};
     for (const TRect& r : region.rects) {
         if (r.Right <= r.Left || r.Bottom <= r.Top) continue;
-        rects.push_back(RECT{r.Left, r.Top, r.Right, r.Bottom});
+        rects.push_back(RECT{r.Left * scale, r.Top * scale, r.Right * scale, r.Bottom * scale});
         if (rects.size() == 1) {
             bounds = rects.back();
         } else {
-            bounds.left = std::min(bounds.left, LONG(r.Left));
-            bounds.top = std::min(bounds.top, LONG(r.Top));
-            bounds.right = std::max(bounds.right, LONG(r.Right));
-            bounds.bottom = std::max(bounds.bottom, LONG(r.Bottom));
+            bounds.left = std::min(bounds.left, rects.back().left);
+            bounds.top = std::min(bounds.top, rects.back().top);
+            bounds.right = std::max(bounds.right, rects.back().right);
+            bounds.bottom = std::max(bounds.bottom, rects.back().bottom);
         }
     }
     std::vector<std::uint8_t> data(sizeof(RGNDATAHEADER) + rects.size() * sizeof(RECT));
@@ -109,6 +130,10 @@ Win32MainForm::Win32MainForm(Win32Platform& platform, const std::string& caption
     const std::wstring title = Widen(caption_);
     window_ = CreateWindowExW(kExStyle, kWindowClass, title.c_str(), kStyle, left_, top_, width_, height_, nullptr,
                               nullptr, GetModuleHandleW(nullptr), this);
+    if (window_) {
+        GiveProgramIcon(Handle());
+        AllowMeetMessagesFromAnyProgram(window_);
+    }
     tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
                                GetModuleHandleW(nullptr), nullptr);
@@ -149,13 +174,16 @@ void Win32MainForm::ApplyGeometry() {
     geometryPending_ = false;
     RECT now{};
     GetWindowRect(window_, &now);
-    const int width = std::max(width_, 0), height = std::max(height_, 0);
+    // On the screen every engine pixel is scale x scale pixels.
+    const int scale = platform_.Scale();
+    const int left = ToScreen(left_, scale), top = ToScreen(top_, scale);
+    const int width = ToScreen(std::max(width_, 0), scale), height = ToScreen(std::max(height_, 0), scale);
     UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW;
     const bool sameSize = now.right - now.left == width && now.bottom - now.top == height;
     if (sameSize) flags |= SWP_NOSIZE;
-    if (now.left == left_ && now.top == top_) flags |= SWP_NOMOVE;
+    if (now.left == left && now.top == top) flags |= SWP_NOMOVE;
     if ((flags & SWP_NOSIZE) && (flags & SWP_NOMOVE)) return;
-    SetWindowPos(window_, nullptr, left_, top_, width, height, flags);
+    SetWindowPos(window_, nullptr, left, top, width, height, flags);
 }
 
 // --- showing ----------------------------------------------------------------
@@ -214,7 +242,7 @@ void Win32MainForm::SetShape(const Region* region) {
     else
         shape_.reset();
     // The window owns the region from here on and frees the one it replaces.
-    SetWindowRgn(window_, shape_ ? RegionOf(*shape_) : nullptr, TRUE);
+    SetWindowRgn(window_, shape_ ? RegionOf(*shape_, platform_.Scale()) : nullptr, TRUE);
     shapeSet_ = true;
 }
 
@@ -244,8 +272,13 @@ void Win32MainForm::PaintOn(void* dc) {
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    SetDIBitsToDevice(static_cast<HDC>(dc), 0, 0, DWORD(frameWidth_), DWORD(frameHeight_), 0, 0, 0,
-                      UINT(frameHeight_), framePixels_.data(), &info, DIB_RGB_COLORS);
+    // Each pixel becomes a square of scale x scale pixels: COLORONCOLOR
+    // copies pixels and blends none, so the pixel art stays crisp.
+    const int scale = platform_.Scale();
+    HDC target = static_cast<HDC>(dc);
+    SetStretchBltMode(target, COLORONCOLOR);
+    StretchDIBits(target, 0, 0, frameWidth_ * scale, frameHeight_ * scale, 0, 0, frameWidth_, frameHeight_,
+                  framePixels_.data(), &info, DIB_RGB_COLORS, SRCCOPY);
 }
 
 // --- drag -------------------------------------------------------------------
@@ -261,8 +294,8 @@ void Win32MainForm::DragMove() {
     dragging_ = false;
     RECT now{};
     if (GetWindowRect(window_, &now)) {
-        left_ = now.left;
-        top_ = now.top;
+        left_ = PointToEngine(now.left, platform_.Scale());
+        top_ = PointToEngine(now.top, platform_.Scale());
     }
 }
 
@@ -290,6 +323,8 @@ bool Win32MainForm::HandleMessage(unsigned message, std::uintptr_t wParam, std::
         case WM_RBUTTONUP: OnButtonUp(TMouseButton::mbRight, ssRight, wParam, lParam); return true;
         case WM_MBUTTONUP: OnButtonUp(TMouseButton::mbMiddle, ssMiddle, wParam, lParam); return true;
         case WM_MOUSEMOVE: OnMouseMove(wParam, lParam); return true;
+        case WM_CONTEXTMENU: OnContextMenu(lParam); return true;
+        case WM_DPICHANGED: OnDpiChanged(LOWORD(wParam)); return true;
         case WM_CLOSE:
             // Alt+F4, or a close request from another program: the close
             // path with its information box; the window itself stays until
@@ -304,22 +339,70 @@ void Win32MainForm::OnButtonDown(TMouseButton button, TShiftState buttonBit, std
                                  std::intptr_t lParam, bool doubleClick) {
     TShiftState shift = ShiftOf(wParam) | buttonBit;
     if (doubleClick) shift |= ssDouble;
-    const std::int32_t x = XOf(lParam), y = YOf(lParam);
+    const std::int32_t x = PointToEngine(XOf(lParam), platform_.Scale());
+    const std::int32_t y = PointToEngine(YOf(lParam), platform_.Scale());
     if (target_) platform_.Guarded([&] { target_->MouseDown(button, shift, x, y); });
 }
 
 void Win32MainForm::OnButtonUp(TMouseButton button, TShiftState buttonBit, std::uintptr_t wParam,
                                std::intptr_t lParam) {
     const TShiftState shift = ShiftOf(wParam) & ~buttonBit;
-    const std::int32_t x = XOf(lParam), y = YOf(lParam);
+    const std::int32_t x = PointToEngine(XOf(lParam), platform_.Scale());
+    const std::int32_t y = PointToEngine(YOf(lParam), platform_.Scale());
     if (target_) platform_.Guarded([&] { target_->MouseUp(button, shift, x, y); });
     if (button == TMouseButton::mbRight && menu_) menu_->Popup();
 }
 
 void Win32MainForm::OnMouseMove(std::uintptr_t wParam, std::intptr_t lParam) {
     const TShiftState shift = ShiftOf(wParam);
-    const std::int32_t x = XOf(lParam), y = YOf(lParam);
+    const std::int32_t x = PointToEngine(XOf(lParam), platform_.Scale());
+    const std::int32_t y = PointToEngine(YOf(lParam), platform_.Scale());
     if (target_) platform_.Guarded([&] { target_->MouseMove(shift, x, y); });
+}
+
+}  // namespace desktop::win32
+
+namespace desktop::win32 {
+
+// Shift+F10 or the menu key (the point is -1, -1): the menu opens at the
+// middle of the cow's window. A point given (the system's own right click
+// elsewhere) is taken as it is.
+void Win32MainForm::OnContextMenu(std::intptr_t lParam) {
+    auto* menu = dynamic_cast<Win32PopupMenu*>(menu_);
+    if (!menu) return;
+    POINT at{XOf(lParam), YOf(lParam)};
+    if (at.x == -1 && at.y == -1) {
+        RECT window{};
+        if (!GetWindowRect(window_, &window)) return;
+        at = {(window.left + window.right) / 2, (window.top + window.bottom) / 2};
+    }
+    menu->PopupAt(at.x, at.y);
+}
+
+}  // namespace desktop::win32
+
+namespace desktop::win32 {
+
+// The display under the cow has another DPI (the user changed the scaling,
+// or the window went to another monitor): the cow is drawn at the whole
+// scale of the new DPI from its next step on. Its place and size in the
+// engine's pixels stay; the suggested rectangle is not taken, the size
+// being the frame's.
+void Win32MainForm::OnDpiChanged(int dpi) {
+    if (!platform_.FollowsDpi() || dpi <= 0) return;
+    const int scale = WholeScaleForDpi(dpi);
+    if (scale == platform_.Scale()) return;
+    platform_.SetScale(scale);
+    geometryPending_ = true;
+    ApplyGeometry();
+    shapeSet_ = false;
+    if (shape_) {
+        const Region shape = *shape_;
+        SetShape(&shape);
+    } else {
+        SetShape(nullptr);
+    }
+    Paint();
 }
 
 }  // namespace desktop::win32

@@ -67,6 +67,8 @@ private:
     void OnButtonDown(TMouseButton button, TShiftState buttonBit, std::uintptr_t wParam, std::intptr_t lParam,
                       bool doubleClick);
     void OnButtonUp(TMouseButton button, TShiftState buttonBit, std::uintptr_t wParam, std::intptr_t lParam);
+    void OnContextMenu(std::intptr_t lParam);
+    void OnDpiChanged(int dpi);
     void OnMouseMove(std::uintptr_t wParam, std::intptr_t lParam);
     void UpdateTooltip();
 

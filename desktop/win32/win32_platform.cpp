@@ -1,10 +1,12 @@
 #include "desktop/win32/win32_platform.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "desktop/win32/win32_dialog.h"
 #include "desktop/win32/win32_main_form.h"
 #include "desktop/win32/win32_popup_menu.h"
+#include "desktop/win32/win32_scale.h"
 #include "desktop/win32/win32_shell.h"
 #include "desktop/win32/win32_sound_player.h"
 #include "desktop/win32/win32_text.h"
@@ -48,13 +50,14 @@ HWND ToHwnd(WindowHandle window) { return reinterpret_cast<HWND>(window); }
 
 }  // namespace
 
-std::variant<std::unique_ptr<Win32Platform>, std::string> Win32Platform::Open() {
+std::variant<std::unique_ptr<Win32Platform>, std::string> Win32Platform::Open(int scale, bool followDpi) {
     if (g_platform) return std::string("quorvel: the platform is already open");
     // The tooltips live in the common controls.
     INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
     if (!RegisterTimerWindowClass()) return std::string("quorvel: cannot register the window classes");
-    std::unique_ptr<Win32Platform> platform(new Win32Platform());
+    std::unique_ptr<Win32Platform> platform(new Win32Platform(std::clamp(scale, kMinScale, kMaxScale)));
+    platform->followDpi_ = followDpi;
     // A message-only window: no place on the desktop, so no probe finds it.
     platform->timerWindow_ = CreateWindowExW(0, kTimerWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                              GetModuleHandleW(nullptr), nullptr);
@@ -62,8 +65,10 @@ std::variant<std::unique_ptr<Win32Platform>, std::string> Win32Platform::Open() 
     return platform;
 }
 
-Win32Platform::Win32Platform()
-    : probe_(std::make_unique<Win32WindowProbe>()),
+Win32Platform::Win32Platform(int scale)
+    : scale_(scale),
+      probe_(std::make_unique<Win32WindowProbe>()),
+      scaledProbe_(std::make_unique<ScaledProbe>(*probe_, scale)),
       sound_(std::make_unique<Win32SoundPlayer>()),
       shell_(std::make_unique<Win32Shell>()),
       random_(std::make_unique<ClockRandom>()) {
@@ -100,9 +105,11 @@ void Win32Platform::ShowException(const std::string& message) {
     std::fprintf(stderr, "quorvel: %s\n", message.c_str());
     std::fflush(stderr);
     // Owned by no window, so the cow's window stays enabled: drag, menu and
-    // close go on working while the message is shown.
+    // close go on working while the message is shown. It does not take the
+    // foreground: a cow walking behind the user's work does not steal the
+    // keyboard from it.
     const std::wstring text = Widen(message);
-    MessageBoxW(nullptr, text.c_str(), kErrorCaption, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    MessageBoxW(nullptr, text.c_str(), kErrorCaption, MB_OK | MB_ICONERROR);
 }
 
 void Win32Platform::RegisterTimer(std::uintptr_t id, Win32Timer* timer) { timers_[id] = timer; }
@@ -129,7 +136,12 @@ std::unique_ptr<Dialog> Win32Platform::CreateDialog(const DialogLayout& spec) {
 Shell& Win32Platform::GetShell() { return *shell_; }
 RandomSource& Win32Platform::Random() { return *random_; }
 SoundPlayer& Win32Platform::Sound() { return *sound_; }
-WindowProbe& Win32Platform::Probe() { return *probe_; }
+WindowProbe& Win32Platform::Probe() { return *scaledProbe_; }
+
+void Win32Platform::SetScale(int scale) {
+    scale_ = std::clamp(scale, kMinScale, kMaxScale);
+    scaledProbe_->SetScale(scale_);
+}
 
 std::unique_ptr<MainForm> Win32Platform::CreateMainForm(const std::string& caption,
                                                         std::span<const std::uint32_t>) {

@@ -28,6 +28,7 @@ namespace desktop::win32 {
 class Win32MainForm;
 class Win32Timer;
 class Win32WindowProbe;
+class ScaledProbe;
 class Win32SoundPlayer;
 class Win32Shell;
 
@@ -36,7 +37,11 @@ public:
     // Registers the window classes and creates the hidden window that
     // receives the timers. Returns the platform or the text of the failure.
     // Only one platform may exist at a time.
-    static std::variant<std::unique_ptr<Win32Platform>, std::string> Open();
+    // scale: every pixel of the cow and of its moves becomes scale x scale
+    // screen pixels (1 to 4); followDpi: the scale follows the display's
+    // DPI when it changes (WM_DPICHANGED), as it does unless --scale fixed
+    // it.
+    static std::variant<std::unique_ptr<Win32Platform>, std::string> Open(int scale = 1, bool followDpi = false);
 
     ~Win32Platform() override;
     Win32Platform(const Win32Platform&) = delete;
@@ -67,6 +72,9 @@ public:
 
     // --- used by the pieces of this platform -------------------------------
     HWND__* TimerWindow() const { return timerWindow_; }
+    int Scale() const { return scale_; }
+    bool FollowsDpi() const { return followDpi_; }
+    void SetScale(int scale);
     // A new timer identifier, never used before in this process.
     std::uintptr_t NewTimerId() { return ++lastTimerId_; }
     void RegisterTimer(std::uintptr_t id, Win32Timer* timer);
@@ -95,7 +103,7 @@ public:
     }
 
 private:
-    Win32Platform();
+    explicit Win32Platform(int scale);
     void DeliverToHook(TMsg& msg, bool& handled);
 
     MessageHook hook_;
@@ -106,7 +114,10 @@ private:
     const MainForm* runningForm_ = nullptr;
     bool runningFormClosed_ = false;
     bool quitRequested_ = false;
+    int scale_ = 1;
+    bool followDpi_ = false;
     std::unique_ptr<Win32WindowProbe> probe_;
+    std::unique_ptr<ScaledProbe> scaledProbe_;  // the engine's view: probe_ at scale_
     std::unique_ptr<Win32SoundPlayer> sound_;
     std::unique_ptr<Win32Shell> shell_;
     std::unique_ptr<RandomSource> random_;

@@ -1,6 +1,7 @@
 // A popup menu on TrackPopupMenu ("&" marks the access key there too).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@ public:
     void AddItem(const std::string& caption, std::function<void()> onClick) override;
     // Opens at the pointer, owned by the main form.
     void Popup() override;
+    // Opens with its corner at a screen point (a menu opened from the
+    // keyboard).
+    void PopupAt(std::int32_t x, std::int32_t y);
 
 private:
     struct Item {

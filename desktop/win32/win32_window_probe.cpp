@@ -1,5 +1,9 @@
 #include "desktop/win32/win32_window_probe.h"
 
+#include <cwchar>
+#include <iterator>
+#include <utility>
+
 #include "desktop/win32/windows_api.h"
 
 #include "desktop/win32/win32_text.h"
@@ -14,21 +18,52 @@ constexpr std::size_t kMaxTitleBytes = 255;
 HWND ToHwnd(WindowHandle window) { return reinterpret_cast<HWND>(window); }
 WindowHandle FromHwnd(HWND window) { return reinterpret_cast<WindowHandle>(window); }
 
+// The shell's desktop: the window GetShellWindow names (Progman), and the
+// WorkerW windows that hold the wallpaper or the icons while they are
+// raised. With several monitors they span the whole virtual screen, so the
+// full-screen rule does not catch them; they are the bare desktop, never a
+// window.
+bool IsShellDesktop(HWND topLevel) {
+    if (topLevel == ::GetShellWindow()) return true;
+    wchar_t className[16] = {};
+    if (::GetClassNameW(topLevel, className, int(std::size(className))) <= 0) return false;
+    return std::wcscmp(className, L"Progman") == 0 || std::wcscmp(className, L"WorkerW") == 0;
+}
+
+bool Holds(const TRect& rect, TPoint point) {
+    return point.X >= rect.Left && point.X < rect.Right && point.Y >= rect.Top && point.Y < rect.Bottom;
+}
+
 }  // namespace
 
+Win32WindowProbe::Win32WindowProbe(std::unique_ptr<DwmQueries> dwm) : dwm_(std::move(dwm)) {}
+
 // Where no window lies the system names its desktop window, which covers
-// the whole screen; callers rely on none there.
+// the whole screen, or the shell's; callers rely on none there. The system
+// also names a window whose invisible resize border holds the point: that
+// is no window either (what lies behind the border is not looked for).
 WindowHandle Win32WindowProbe::WindowFromPoint(TPoint point) {
     const HWND found = ::WindowFromPoint(POINT{point.X, point.Y});
-    return found == ::GetDesktopWindow() ? kNoWindow : FromHwnd(found);
+    if (!found || found == ::GetDesktopWindow()) return kNoWindow;
+    HWND topLevel = ::GetAncestor(found, GA_ROOT);
+    if (!topLevel) topLevel = found;
+    if (IsShellDesktop(topLevel)) return kNoWindow;
+    TRect frame;
+    if (dwm_->ExtendedFrameBounds(FromHwnd(topLevel), frame) && !Holds(frame, point)) return kNoWindow;
+    return FromHwnd(found);
 }
 
 WindowHandle Win32WindowProbe::GetParent(WindowHandle window) { return FromHwnd(::GetParent(ToHwnd(window))); }
 
+// The visible frame where the DWM names one, else the window's rectangle.
 bool Win32WindowProbe::GetWindowRect(WindowHandle window, TRect& rect) {
     RECT r{};
     if (!::GetWindowRect(ToHwnd(window), &r)) return false;
-    rect = {r.left, r.top, r.right, r.bottom};
+    TRect frame;
+    if (dwm_->ExtendedFrameBounds(window, frame) && frame.Right > frame.Left && frame.Bottom > frame.Top)
+        rect = frame;
+    else
+        rect = {r.left, r.top, r.right, r.bottom};
     return true;
 }
 
@@ -46,7 +81,9 @@ std::uint32_t Win32WindowProbe::GetWindowStyle(WindowHandle window) {
     return style & std::uint32_t(WS_CHILD | WS_POPUPWINDOW | WS_MAXIMIZE);
 }
 
-bool Win32WindowProbe::IsWindowVisible(WindowHandle window) { return ::IsWindowVisible(ToHwnd(window)) != 0; }
+bool Win32WindowProbe::IsWindowVisible(WindowHandle window) {
+    return ::IsWindowVisible(ToHwnd(window)) != 0 && !dwm_->IsCloaked(window);
+}
 
 std::int32_t Win32WindowProbe::ScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
 

@@ -20,6 +20,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <random>
+#include <sstream>
 
 #include "tests/integration/meeting_checks.h"
 #include "tests/integration/program_test_support.h"
@@ -172,6 +174,38 @@ TEST(WineMovement, LandsOnAnotherProgramsWindowWalksTurnsAndFallsWhenItCloses) {
     ASSERT_TRUE(bottom);
     EXPECT_GT(bottom->Int("tick"), falling->Int("tick"));
 }
+
+// With several monitors the shell's desktop window (Progman, or WorkerW
+// while the wallpaper or the icons are raised) spans the whole virtual
+// screen, so it is not the one window exactly covering the screen. Wine has
+// one screen: test_windows.exe plays the shell's window, twice as wide as
+// the screen and starting below its top row. The cow falls through it to
+// the bottom; a window of any other class of the same size carries it.
+struct ShellCase {
+    const char* windowClass;
+    bool carries;
+};
+
+class WineShellDesktop : public ::testing::TestWithParam<ShellCase> {};
+
+TEST_P(WineShellDesktop, TheShellsDesktopWindowIsNoSurface) {
+    constexpr int kTop = 20;
+    TestWindows windows;
+    ASSERT_NE(windows.Create("desktop", -kScreenWidth / 2, kTop, 2 * kScreenWidth, kScreenHeight - kTop,
+                             std::string("class=") + GetParam().windowClass),
+              0u);
+    auto cow = StartCow({"--no-sound", "--speed", "1"});
+    auto stands =
+        cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface; },
+                     kStateDeadline);
+    ASSERT_TRUE(stands) << cow->Stderr();
+    EXPECT_EQ(stands->Int("y"), GetParam().carries ? kTop : kBottomY);
+}
+
+INSTANTIATE_TEST_SUITE_P(ShellOrNot, WineShellDesktop,
+                         ::testing::Values(ShellCase{"Progman", false}, ShellCase{"WorkerW", false},
+                                           ShellCase{"QuorvelWideWindow", true}),
+                         [](const auto& test) { return std::string(test.param.windowClass); });
 
 TEST(WineMovement, DragDropsCowWhereReleasedAndItWalksOffScreenToStartAgain) {
     TestWindows windows;
@@ -349,6 +383,72 @@ TEST(WineMenu, FasterAndSlowerStepByFour) {
     }
 }
 
+// The cow's window is an ordinary program's window: a taskbar button (an
+// application window, no tool window), not above everything. Wine has no
+// taskbar: the styles that make one on Windows are read back from another
+// Windows program. (The icon it is given is not read back: Wine answers
+// WM_GETICON from another process with none.)
+TEST(WineWindow, AnOrdinaryWindowWithATaskbarButton) {
+    constexpr unsigned kTopmost = 0x8, kToolWindow = 0x80, kAppWindow = 0x40000;
+    TestWindows windows;
+    auto cow = StartCow({"--no-sound"});
+    ASSERT_TRUE(cow->WaitFor(IsTick, kStateDeadline)) << cow->Stderr();
+    std::istringstream answer(windows.Inspect("Quorvel"));
+    std::string word;
+    unsigned long exStyle = 0;
+    ASSERT_TRUE(answer >> word >> exStyle && word == "window") << answer.str();
+    EXPECT_EQ(exStyle & kTopmost, 0u);
+    EXPECT_EQ(exStyle & kToolWindow, 0u);
+    EXPECT_NE(exStyle & kAppWindow, 0u);
+}
+
+// Shift+F10 or the menu key: the system sends WM_CONTEXTMENU with the point
+// (-1, -1), here posted from another process. The menu opens at the middle
+// of the cow and works as from the mouse.
+TEST(WineMenu, TheKeyboardOpensTheMenuAtTheCow) {
+    constexpr int kWmContextMenu = 0x007B;
+    TestDisplay display;
+    auto cow = StartCow({"--no-sound", "--speed", "10"});
+    std::optional<TraceLine> bottom;
+    unsigned long window = 0;
+    ASSERT_NO_FATAL_FAILURE(WaitAtBottom(*cow, bottom, window));
+    Xdotool("mousemove --sync 0 " + std::to_string(kScreenHeight / 2));  // far from the cow
+    const auto before = display.ShownPopups(window);
+    ASSERT_EQ(RunExe({PostMessageExe(), "Quorvel", std::to_string(kWmContextMenu), "0", "-1"}), 0);
+    Window menu = 0;
+    ASSERT_TRUE(Eventually(
+        [&] {
+            for (Window w : display.ShownPopups(window))
+                if (!before.count(w)) {
+                    auto g = RootGeometry(w);
+                    if (g && g->height > 20) menu = w;
+                }
+            return menu != 0;
+        },
+        kStateDeadline))
+        << "no menu appeared";
+    std::optional<WindowRect> g;
+    ASSERT_TRUE(Eventually(
+        [&] {
+            auto first = RootGeometry(menu);
+            std::this_thread::sleep_for(100ms);
+            g = RootGeometry(menu);
+            return first && g && first->x == g->x && first->y == g->y;
+        },
+        kStateDeadline));
+    auto cowNow = RootGeometry(window);
+    ASSERT_TRUE(cowNow);
+    // The menu's corner at the middle of the cow's window (Wine keeps a
+    // menu inside the screen, which can move it up from the bottom).
+    EXPECT_EQ(g->x, cowNow->x + cowNow->width / 2);
+    EXPECT_LE(g->y, cowNow->y + cowNow->height / 2);
+    // Its first item, "&Aumenta velocità", works.
+    ASSERT_TRUE(Click({g->x + g->width / 2, g->y + g->height / 6}, 1));
+    auto faster =
+        cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("speed") == 6; }, kStateDeadline);
+    EXPECT_TRUE(faster) << "the first item did not make the cow faster";
+}
+
 enum class CloseBy { Menu, WmCloseFromAnotherProcess };
 
 class WineClose : public ::testing::TestWithParam<CloseBy> {};
@@ -401,6 +501,299 @@ TEST_P(WineClose, ShowsTheInformationBoxThenEndsWithStatusZero) {
 
 INSTANTIATE_TEST_SUITE_P(MenuOrWmClose, WineClose,
                          ::testing::Values(CloseBy::Menu, CloseBy::WmCloseFromAnotherProcess));
+
+// --- high DPI ------------------------------------------------------------------
+
+// The prefix's LogPixels, the DPI every Wine process started afterwards sees
+// (a display at 200 %), put back to 96 when the test ends.
+class PrefixDpi {
+public:
+    explicit PrefixDpi(int dpi) { ok_ = Set(dpi); }
+    ~PrefixDpi() { Set(96); }
+    PrefixDpi(const PrefixDpi&) = delete;
+    PrefixDpi& operator=(const PrefixDpi&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    static bool Set(int dpi) {
+        return RunExe({"reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d",
+                       std::to_string(dpi), "/f"}) == 0;
+    }
+    bool ok_ = false;
+};
+
+// At 192 DPI the cow is drawn at scale 2: its window is twice the frame's
+// size, and the engine's screen is half the display, so the cow rests on
+// row 384 - 2. The information box is laid out at the DPI: its client
+// area twice the 96-DPI size, its OK button where twice the place puts it.
+TEST(WineHighDpi, TheCowAtScaleTwoAndTheBoxLaidOutAtTheDpi) {
+    PrefixDpi dpi(192);
+    ASSERT_TRUE(dpi.ok()) << "reg add failed";
+    TestDisplay display;
+    constexpr int kScale = 2;
+    constexpr int kEngineBottom = kScreenHeight / kScale - 2;
+    auto cow = StartCow({"--no-sound"});
+    auto rests = cow->WaitFor(
+        [](const TraceLine& l) {
+            return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface && l.Int("y") == kEngineBottom;
+        },
+        kStateDeadline);
+    ASSERT_TRUE(rests) << "the cow never rested on the bottom of a half-size screen\n" << cow->Stderr();
+    const unsigned long window = CowXWindow();
+    ASSERT_NE(window, 0u);
+    // At rest the landing's first frame (81 x 41) and the fall's (81 x 42
+    // or 76 x 42) take turns; each pixel is 2 x 2.
+    std::optional<WindowRect> g;
+    EXPECT_TRUE(Eventually(
+        [&] {
+            g = RootGeometry(window);
+            if (!g) return false;
+            for (auto [w, h] : {std::pair{81, 41}, std::pair{81, 42}, std::pair{76, 42}})
+                if (g->width == kScale * w && g->height == kScale * h) return true;
+            return false;
+        },
+        kStateDeadline))
+        << "the cow's window is " << (g ? std::to_string(g->width) + " x " + std::to_string(g->height) : "gone");
+
+    ASSERT_EQ(RunExe({PostMessageExe(), "Quorvel", std::to_string(kWmClose)}), 0);
+    const unsigned long box = FindWindowByTitle("Zezurozadez", kStateDeadline);
+    ASSERT_NE(box, 0u) << "no information box\n" << cow->Stderr();
+    auto client = RootGeometry(box);
+    ASSERT_TRUE(client);
+    EXPECT_EQ(client->width, kScale * 293);
+    EXPECT_EQ(client->height, kScale * 191);
+    ASSERT_TRUE(Click({client->x + kScale * (112 + 37), client->y + kScale * (160 + 12)}, 1));
+    auto status = cow->WaitExit(kStateDeadline);
+    ASSERT_TRUE(status.has_value()) << "the OK button was not where the DPI puts it";
+    EXPECT_EQ(*status, 0) << cow->Stderr();
+}
+
+// WM_DPICHANGED (here posted from another process: Wine sends none, having
+// one DPI for every monitor): the cow goes on at the new DPI's whole scale,
+// on the engine's half-size screen; unless --scale fixed the scale. A meet
+// message posted after it shows in the trace once both are handled.
+TEST(WineHighDpi, TheCowFollowsADpiChangeUnlessScaleIsGiven) {
+    constexpr int kWmDpiChanged = 0x02E0;
+    constexpr int kMarker = 77;
+    const std::string dpi192 = std::to_string((192 << 16) | 192);
+    for (bool fixed : {false, true}) {
+        SCOPED_TRACE(fixed ? "--scale 1" : "the DPI's scale");
+        std::vector<std::string> args{"--no-sound"};
+        if (fixed) args.insert(args.end(), {"--scale", "1"});
+        auto cow = StartCow(args);
+        ASSERT_TRUE(cow->WaitFor(AtBottom, kStateDeadline)) << cow->Stderr();
+        ASSERT_EQ(RunExe({PostMessageExe(), "Quorvel", std::to_string(kWmDpiChanged), dpi192, "0"}), 0);
+        ASSERT_EQ(RunExe({PostMessageExe(), "Quorvel", "1424", std::to_string(kMarker), "0"}), 0);
+        auto marker = cow->WaitFor([](const TraceLine& l) { return l.IsMessage() && l.Int("wparam") == kMarker; },
+                                   kStateDeadline);
+        ASSERT_TRUE(marker) << cow->Stderr();
+        // Two steps after both messages.
+        std::vector<TraceLine> after;
+        ASSERT_TRUE(Eventually(
+            [&] {
+                after.clear();
+                bool seen = false;
+                for (const auto& line : cow->Lines()) {
+                    if (line.IsMessage() && line.Int("wparam") == kMarker) seen = true;
+                    if (seen && line.IsTick()) after.push_back(line);
+                }
+                return after.size() >= 2;
+            },
+            kStateDeadline));
+        if (fixed) {
+            for (const auto& tick : after)
+                EXPECT_LE(std::abs(tick.Int("y") - kBottomY), 42) << "tick " << tick.Int("tick");
+        } else {
+            auto rests = cow->WaitFor(
+                [&](const TraceLine& l) {
+                    return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface &&
+                           l.Int("y") == kScreenHeight / 2 - 2;
+                },
+                kStateDeadline);
+            EXPECT_TRUE(rests) << "the cow did not go on at scale 2\n" << cow->Stderr();
+            for (const auto& tick : after)
+                EXPECT_LT(tick.Int("y"), kScreenHeight / 2) << "tick " << tick.Int("tick");
+        }
+    }
+}
+
+// --- start with Windows -------------------------------------------------------
+
+// --autostart on writes the Run value with the program's full path, quoted,
+// and the other options as Windows splits them back; off removes it. Read
+// back with Wine's own reg.exe.
+TEST(WineAutostart, OnWritesTheRunValueAndOffRemovesIt) {
+    const std::string runKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    const auto query = [&] { return RunExeOutput({"reg", "query", runKey, "/v", "Quorvel"}); };
+    // Appended piece by piece: GCC 12 warns (wrongly, -Wrestrict) about a
+    // literal + a temporary string.
+    std::string line = "\"";
+    line += WindowsPath(QuorvelExe());
+    line += "\" --speed 6 \"--trace=C:\\My Logs\\cow.log\"";
+
+    auto on = RunExeOutput({QuorvelExe(), "--autostart", "on", "--speed", "6", "--trace=C:\\My Logs\\cow.log"});
+    EXPECT_EQ(on.status, 0);
+    EXPECT_EQ(on.output, "autostart on: wrote " + runKey + "\\Quorvel = " + line + "\n");
+    auto written = query();
+    EXPECT_EQ(written.status, 0) << written.output;
+    EXPECT_NE(written.output.find("REG_SZ"), std::string::npos) << written.output;
+    EXPECT_NE(written.output.find(line), std::string::npos) << written.output;
+
+    auto off = RunExeOutput({QuorvelExe(), "--autostart", "off"});
+    EXPECT_EQ(off.status, 0);
+    EXPECT_EQ(off.output, "autostart off: removed " + runKey + "\\Quorvel\n");
+    EXPECT_NE(query().status, 0) << "the value is still there";
+
+    auto again = RunExeOutput({QuorvelExe(), "--autostart", "off"});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.output, "autostart was already off: " + runKey + "\\Quorvel does not exist\n");
+}
+
+// --- hostile surroundings -------------------------------------------------------
+
+// The resident memory of a process, in kB (0 when it is gone). The Windows
+// program under Wine is the very process the loader was started as.
+long ResidentKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+// For a minute chaos.exe opens, moves, restacks, hides and closes windows
+// around the cow (some titled "Quorvel") and posts messages 1420 to 1427
+// with random parameters to its window and its thread. The cow keeps
+// walking, acts only on meet messages that match its mirroring, and its
+// memory does not grow after the first quarter of the minute.
+TEST(WineChaos, TheCowSurvivesAMinuteOfWindowsAndRandomMessages) {
+    // Grown after the warm-up by at most this much: Wine's heaps settle in
+    // steps of a few pages; a leak per message or window would pass it by
+    // far (tens of thousands of both).
+    constexpr long kMaxGrowthKb = 4096;
+    auto cow = StartCow({"--no-sound", "--speed", "1"});
+    ASSERT_TRUE(cow->WaitFor(IsTick, kStateDeadline)) << cow->Stderr();
+    const unsigned seed = unsigned(std::random_device{}());
+    std::cout << "chaos seed " << seed << "\n";
+
+    auto warmUp = RunExeOutput({ChaosExe(), "15", std::to_string(seed)});
+    ASSERT_EQ(warmUp.status, 0) << warmUp.output;
+    ASSERT_TRUE(cow->Running()) << cow->Stderr();
+    const long before = ResidentKb(cow->Pid());
+    auto chaos = RunExeOutput({ChaosExe(), "45", std::to_string(seed + 1)});
+    ASSERT_EQ(chaos.status, 0) << chaos.output;
+    std::cout << "chaos.exe: " << warmUp.output << "chaos.exe: " << chaos.output;
+    ASSERT_TRUE(cow->Running()) << "the cow ended during the chaos:\n" << cow->Stderr();
+    const long after = ResidentKb(cow->Pid());
+    std::cout << "resident " << before << " kB after the warm-up, " << after << " kB at the end\n";
+    EXPECT_LE(after - before, kMaxGrowthKb);
+
+    int created = 0, posted = 0;
+    std::istringstream counts(chaos.output);
+    std::string word;
+    counts >> word >> created >> word >> posted;
+    EXPECT_GE(created, 20);
+    EXPECT_GE(posted, 2000);
+
+    // It goes on walking.
+    const std::size_t now = cow->LineCount();
+    EXPECT_TRUE(cow->WaitForFrom(now, IsTick, kStateDeadline)) << "no step after the chaos";
+    // Only the meet messages reach the meeting, and only those matching
+    // the mirroring start it. The meeting is the quick turn, whose third
+    // step alone shows frame 101; the same turn at the end of a window
+    // (place "at edge") needs no message. Every other one follows a
+    // matching message within three steps.
+    const auto lines = cow->Lines();
+    int meetings = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto& line = lines[i];
+        if (line.IsMessage()) {
+            const auto message = line.Int("message");
+            EXPECT_TRUE(message == kMeetMirrored || message == kMeetUnmirrored) << message;
+            continue;
+        }
+        if (!IsMeetTick(line, 1) || line.Int("place") == zscreenmate::mpAtEdge) continue;
+        ++meetings;
+        bool matched = false;
+        int ticks = 0;
+        for (std::size_t j = i; j-- > 0 && ticks <= 3 && !matched;) {
+            if (lines[j].IsTick()) ++ticks;
+            matched = IsMatchingMeetMessage(lines[j]);
+        }
+        EXPECT_TRUE(matched) << "a meeting without a matching message before tick " << line.Int("tick");
+    }
+    std::cout << meetings << " meetings started\n";
+}
+
+// Bad external files with --external-res, in the cow's working folder: the
+// message of the default error handling on standard error and in the error
+// box, and the program goes on: once the box is answered, closing the cow
+// shows the information box and ends the program with status 0.
+struct BadFileCase {
+    const char* name;
+    const char* spoiled;  // the file made bad
+    bool remove;          // removed, else replaced with text
+    const char* message;
+};
+
+class WineBadFiles : public ::testing::TestWithParam<BadFileCase> {};
+
+TEST_P(WineBadFiles, ReportedAndTheProgramGoesOn) {
+    namespace fs = std::filesystem;
+    const BadFileCase& c = GetParam();
+    const char* generatedVariable = std::getenv("QUORVEL_GENERATED");
+    ASSERT_TRUE(generatedVariable) << "QUORVEL_GENERATED is not set";
+    const fs::path generated = generatedVariable;
+    const fs::path folder = fs::temp_directory_path() / ("quorvel-wine-bad-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    for (int n : {1, 2, 3, 4, 100, 101, 102, 103, 104})
+        fs::copy_file(generated / "win32" / ("frame_" + std::to_string(n) + ".bmp"),
+                      folder / ("Img" + std::to_string(n) + ".BMP"));
+    fs::copy_file(generated / "moo.wav", folder / "SOUND1.WAV");
+    {
+        // Sound goes nowhere: ALSA's null device.
+        std::ofstream asoundrc(folder / ".asoundrc");
+        asoundrc << "pcm.!default { type null }\n";
+    }
+    fs::remove(folder / c.spoiled);
+    if (!c.remove) std::ofstream(folder / c.spoiled) << "This is a text file, not a picture of a cow.\n";
+
+    TestDisplay display;
+    TestWindows windows;
+    ASSERT_NE(windows.Open("field", 150, 400, 724, 200, "Field"), 0u);
+    std::vector<std::string> command{Wine64(), QuorvelExe(), "--trace", "--external-res", "--speed", "1"};
+    auto cow = CowProcess::StartCommand(command, {{"HOME", folder.string()}}, folder.string());
+    const std::string expected = std::string("quorvel: ") + c.message;
+    EXPECT_TRUE(Eventually([&] { return cow->Stderr().find(expected) != std::string::npos || !cow->Running(); },
+                           kRandomWalkDeadline))
+        << "expected \"" << expected << "\" on standard error; got:\n"
+        << cow->Stderr().substr(0, 4000);
+    ASSERT_TRUE(cow->Running()) << cow->Stderr();
+    const unsigned long box = FindWindowByTitle("Quorvel - errore", kStateDeadline);
+    ASSERT_NE(box, 0u) << "no error box";
+    // The box answered, the cow is closed as usual.
+    Xdotool("key --window " + std::to_string(box) + " Return");
+    EXPECT_TRUE(Eventually([&] { return !display.Viewable(box); }, kStateDeadline)) << "the error box stayed";
+    ASSERT_EQ(RunExe({PostMessageExe(), "Quorvel", std::to_string(kWmClose)}), 0);
+    const unsigned long info = FindWindowByTitle("Zezurozadez", kStateDeadline);
+    ASSERT_NE(info, 0u) << "no information box\n" << cow->Stderr();
+    auto client = RootGeometry(info);
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(Click({client->x + 112 + 37, client->y + 160 + 12}, 1));
+    auto status = cow->WaitExit(kStateDeadline);
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    EXPECT_EQ(*status, 0) << cow->Stderr();
+    cow.reset();
+    fs::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExternalRes, WineBadFiles,
+    ::testing::Values(BadFileCase{"missing_frame", "Img2.BMP", true, "File Img2.BMP inesistente!"},
+                      BadFileCase{"frame_that_is_no_bitmap", "Img2.BMP", false, "Not a bitmap file (Img2.BMP)"},
+                      BadFileCase{"missing_sound", "SOUND1.WAV", true, "File SOUND1.WAV inesistente!"}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 // --- sound ------------------------------------------------------------------
 

@@ -39,6 +39,7 @@ std::string Wine64() {
 std::string QuorvelExe() { return FromEnvironment("QUORVEL_EXE"); }
 std::string TestWindowsExe() { return FromEnvironment("QUORVEL_TEST_WINDOWS_EXE"); }
 std::string PostMessageExe() { return FromEnvironment("QUORVEL_POST_MESSAGE_EXE"); }
+std::string ChaosExe() { return FromEnvironment("QUORVEL_CHAOS_EXE"); }
 
 std::unique_ptr<CowProcess> StartCowExe(const std::vector<std::string>& args,
                                         const std::map<std::string, std::string>& env) {
@@ -113,6 +114,49 @@ TestWindows::~TestWindows() {
     if (output_ >= 0) close(output_);
 }
 
+ExeOutput RunExeOutput(const std::vector<std::string>& command) {
+    std::vector<std::string> argv{Wine64()};
+    argv.insert(argv.end(), command.begin(), command.end());
+    auto pointers = Pointers(argv);
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    ExeOutput result;
+    if (spawned != 0) {
+        close(pipeEnds[0]);
+        return result;
+    }
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = read(pipeEnds[0], chunk, sizeof chunk);
+        if (n > 0)
+            result.output.append(chunk, std::size_t(n));
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    close(pipeEnds[0]);
+    // Windows programs end their text lines with CR LF.
+    std::erase(result.output, '\r');
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+std::string WindowsPath(const std::string& path) {
+    std::string windows = "Z:";
+    for (char c : path) windows += c == '/' ? '\\' : c;
+    return windows;
+}
+
 std::string TestWindows::Command(const std::string& line, std::chrono::milliseconds timeout) {
     const std::string text = line + "\n";
     if (write(input_, text.data(), text.size()) != ssize_t(text.size())) return {};
@@ -143,13 +187,24 @@ unsigned long long TestWindows::Open(const std::string& name, int x, int y, int 
                                      const std::string& title) {
     std::ostringstream line;
     line << "open " << name << " " << x << " " << y << " " << width << " " << height << " " << title;
+    return Opened(line.str(), name);
+}
+
+unsigned long long TestWindows::Create(const std::string& name, int x, int y, int width, int height,
+                                       const std::string& options) {
+    std::ostringstream line;
+    line << "create " << name << " " << x << " " << y << " " << width << " " << height << " " << options;
+    return Opened(line.str(), name);
+}
+
+unsigned long long TestWindows::Opened(const std::string& line, const std::string& name) {
     // The first command also waits for Wine to start the program.
-    const std::string answer = Command(line.str(), std::chrono::seconds(60));
+    const std::string answer = Command(line, std::chrono::seconds(60));
     std::istringstream words(answer);
     std::string word, answeredName;
     unsigned long long handle = 0;
     if (!(words >> word >> answeredName >> handle) || word != "opened" || answeredName != name) {
-        std::cerr << "test_windows.exe answered '" << answer << "' to '" << line.str() << "'\n";
+        std::cerr << "test_windows.exe answered '" << answer << "' to '" << line << "'\n";
         return 0;
     }
     return handle;
@@ -158,6 +213,11 @@ unsigned long long TestWindows::Open(const std::string& name, int x, int y, int 
 bool TestWindows::Move(const std::string& name, int x, int y) {
     return Command("move " + name + " " + std::to_string(x) + " " + std::to_string(y), std::chrono::seconds(20)) ==
            "moved " + name;
+}
+
+std::string TestWindows::Inspect(const std::string& title) {
+    // The first command also waits for Wine to start the program.
+    return Command("inspect " + title, std::chrono::seconds(60));
 }
 
 bool TestWindows::Close(const std::string& name) {

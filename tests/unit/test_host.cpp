@@ -252,7 +252,9 @@ TEST(Options, ScaleFromTheCommandLineElseFromGdkScale) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("GDK_SCALE=") + (c.gdkScale ? c.gdkScale : "(unset)"));
-        EXPECT_EQ(std::get<Options>(ParseOptions(c.args, c.gdkScale)).scale, c.scale);
+        const Options options = std::get<Options>(ParseOptions(c.args, c.gdkScale));
+        EXPECT_EQ(options.scale, c.scale);
+        EXPECT_EQ(options.scaleGiven, !c.args.empty()) << "only --scale counts as given";
     }
     const std::pair<std::vector<std::string>, std::string> bad[] = {
         {{"--scale"}, "--scale needs a number from 1 to 4"},

@@ -183,7 +183,12 @@ TEST_F(MovementTest, WhichWindowsCarryTheMate) {
     const SurfaceCase cases[] = {
         {"plain", {100, 100, 300, 300}, 0, true, "Editor", true, false},
         {"covers the screen", {0, 0, 1024, 768}, 0, true, "Editor", false, false},
-        {"one pixel smaller", {0, 0, 1023, 768}, 0, true, "Editor", true, false},
+        {"one pixel lower", {0, 1, 1024, 768}, 0, true, "Editor", true, false},
+        {"one pixel narrower, from the screen's top", {0, 0, 1023, 768}, 0, true, "Editor", false, false},
+        {"top on the screen's top row", {100, 0, 300, 300}, 0, true, "Editor", false, false},
+        {"top above the screen", {100, -7, 300, 300}, 0, true, "Editor", false, false},
+        {"top one row below the screen's top", {100, 1, 300, 300}, 0, true, "Editor", true, false},
+        {"a fellow mate reaching above the top", {100, -40, 300, 200}, 0, true, "Quorvel", false, true},
         {"maximised", {100, 100, 300, 300}, desktop::WS_MAXIMIZE, true, "Editor", false, false},
         {"child style", {100, 100, 300, 300}, desktop::WS_CHILD, true, "Editor", false, false},
         {"popup with all three bits", {100, 100, 300, 300}, desktop::WS_POPUPWINDOW, true, "Editor", false, false},
@@ -199,6 +204,30 @@ TEST_F(MovementTest, WhichWindowsCarryTheMate) {
         EXPECT_EQ(isMate, c.mate);
         desk.RemoveWindow(window);
     }
+}
+
+// A window snapped to the left half of the screen has its top row on the
+// screen's top: a cow landing there would stand with its whole body above
+// the screen. It falls through to the window below, or to the bottom.
+TEST_F(MovementTest, AWindowReachingTheScreensTopIsFallenThrough) {
+    Add({0, 0, 512, 768}, 0, "Snapped");
+    const auto below = Add({300, 500, 500, 700}, 0, "Below");
+    desk.Raise(form->Handle());
+    desk.draws = {100};  // drops in at x 356, over both windows
+    mate->SetRunning(true);
+    mate->Respawn();
+    mate->SetAccelerateFall(true);
+    int ticks = 0;
+    while (mate->State().FPlace == mpFalling && ++ticks < 200) mate->TimerTick();
+    EXPECT_EQ(mate->State().FPlace, mpOnSurface);
+    EXPECT_EQ(mate->State().FPosition.Y, 500);
+    desk.RemoveWindow(below);
+
+    // Standing on the screen's top row over the snapped window: nothing
+    // carries it.
+    StandAt({200, 0});
+    EXPECT_EQ(Classify(0, mpOnSurface), mpFalling);
+    EXPECT_EQ(mate->State().FPosition.Y, 0);
 }
 
 TEST_F(MovementTest, TheClimbTestsTheTopWindow) {

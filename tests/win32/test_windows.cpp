@@ -15,8 +15,14 @@
 //                         name their owner as their parent)
 //         hole=x,y,w,h    the window's region minus this rectangle
 //         hidden          not shown
+//         class=NAME      a plain pop-up of the window class NAME (as the
+//                         shell's Progman or WorkerW), allowed any size,
+//                         even larger than the screen
 //         title=TEXT      the title: the rest of the line (so it comes last)
 //   move NAME X Y                           -> "moved NAME"
+//   inspect TITLE                           -> "window EXSTYLE"
+//       of another program's top-level window with that title: its
+//       extended style (in decimal); "error ..." when there is none
 //   close NAME                              -> "closed NAME"
 //   quit (or the end of the input)          -> "bye", and the program ends
 // An unknown command or name is answered with "error ...".
@@ -52,7 +58,25 @@ void Answer(const std::string& line) {
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_CLOSE) return 0;  // only the "close" command closes a window
+    if (message == WM_GETMINMAXINFO) {
+        // No limit: the system would otherwise cut a window to the screen.
+        auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+        limits->ptMaxSize = limits->ptMaxTrackSize = POINT{32000, 32000};
+        return 0;
+    }
     return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// Registers the window class once; the grey of the test windows.
+bool RegisterWindowClass(const std::wstring& name) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    if (GetClassInfoExW(GetModuleHandleW(nullptr), name.c_str(), &windowClass)) return true;
+    windowClass.lpfnWndProc = &WindowProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNSHADOW);
+    windowClass.lpszClassName = name.c_str();
+    return RegisterClassExW(&windowClass) != 0;
 }
 
 class Windows {
@@ -75,6 +99,10 @@ public:
             if (!window || !(words >> x >> y)) return Answer("error move " + name);
             SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             Answer("moved " + name);
+        } else if (command == "inspect") {
+            std::string rest;
+            std::getline(words, rest);
+            Inspect(name + rest);
         } else if (command == "close") {
             HWND window = Find(name);
             if (!window) return Answer("error close " + name);
@@ -108,8 +136,13 @@ private:
         int hx = 0, hy = 0, hw = 0, hh = 0;
         bool holed = false;
         std::string title = name, word;
+        std::wstring className = kClassName;
         while (words >> word) {
-            if (word == "popup")
+            if (word.rfind("class=", 0) == 0) {
+                className = Widen(word.substr(6));
+                style = WS_POPUP;
+                if (!RegisterWindowClass(className)) return Answer("error class " + word.substr(6));
+            } else if (word == "popup")
                 style = WS_POPUPWINDOW;
             else if (word == "maximized")
                 style = WS_OVERLAPPEDWINDOW | WS_MAXIMIZE;
@@ -131,8 +164,8 @@ private:
                 return Answer("error unknown option " + word);
             }
         }
-        HWND window = CreateWindowExW(0, kClassName, Widen(title).c_str(), style, x, y, w, h, owner, nullptr,
-                                      GetModuleHandleW(nullptr), nullptr);
+        HWND window = CreateWindowExW(0, className.c_str(), Widen(title).c_str(), style, x, y, w, h, owner,
+                                      nullptr, GetModuleHandleW(nullptr), nullptr);
         if (!window) return Answer("error create " + name);
         if (holed) {
             HRGN region = CreateRectRgn(0, 0, w, h);
@@ -149,6 +182,13 @@ private:
         Answer("opened " + name + " " + std::to_string(reinterpret_cast<std::uintptr_t>(window)));
     }
 
+    static void Inspect(const std::string& title) {
+        HWND window = FindWindowW(nullptr, Widen(title).c_str());
+        if (!window) return Answer("error no window titled " + title);
+        const auto exStyle = std::uint32_t(GetWindowLongW(window, GWL_EXSTYLE));
+        Answer("window " + std::to_string(exStyle));
+    }
+
     HWND Find(const std::string& name) const {
         auto it = windows_.find(name);
         return it == windows_.end() ? nullptr : it->second;
@@ -160,13 +200,7 @@ private:
 }  // namespace
 
 int main() {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = &WindowProc;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNSHADOW);
-    windowClass.lpszClassName = kClassName;
-    RegisterClassExW(&windowClass);
+    RegisterWindowClass(kClassName);
 
     // Standard input is read by a thread of its own; each line reaches the
     // window thread as a thread message, so the windows keep being served

@@ -156,6 +156,25 @@ TEST(WindowsExe, IconGroupHasTheOneIconOfTheX11Build) {
     EXPECT_TRUE(SameBytes(Find(kRtIcon, iconId).data, quorvel::IconImage()));
 }
 
+// What Windows reads of the manifest: Wine stretches nothing and does not
+// look at the DPI settings, so they are checked here.
+TEST(WindowsExe, ManifestAsksForPerMonitorDpiCommonControls6AndWindows10) {
+    constexpr std::uint16_t kRtManifest = 24;
+    const Bytes& bytes = Find(kRtManifest, std::uint16_t(ids::kManifestId)).data;
+    const std::string manifest(bytes.begin(), bytes.end());
+    for (const char* part : {
+             "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2, "
+             "PerMonitor</dpiAwareness>",
+             "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>",
+             "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+             "publicKeyToken=\"6595b64144ccf1df\"",
+             "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>",
+             "<assemblyIdentity type=\"win32\" name=\"Quorvel\" version=\"1.0.0.0\"/>",
+         })
+        EXPECT_NE(manifest.find(part), std::string::npos) << part;
+    EXPECT_EQ(manifest.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"", 0), 0u) << "an XML document";
+}
+
 TEST(WindowsExe, VersionRecordHasTheFixedPartStringTableAndTranslation) {
     const quorvel::pe::VersionBlock root =
         quorvel::pe::ParseVersionBlock(Find(kRtVersion, std::uint16_t(ids::kVersionId)).data);
