@@ -208,7 +208,7 @@ TEST_F(X11ProbeTest, SeesTheLatestShapeOfAWindowThatKeepsReshaping) {
     EXPECT_EQ(At(380, 350), WindowHandle(window)) << "the right column";
 
     // Rounds that do not come near the window, with a shape between each.
-    for (std::int16_t x : {0, 25, 10}) {
+    for (std::int16_t x : {std::int16_t(0), std::int16_t(25), std::int16_t(10)}) {
         reshape(x);
         EXPECT_EQ(At(600, 600), kNoWindow);
     }

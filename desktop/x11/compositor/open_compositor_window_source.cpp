@@ -1,9 +1,11 @@
 #include "desktop/x11/compositor/open_compositor_window_source.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "desktop/x11/compositor/gnome_window_source.h"
 #include "desktop/x11/compositor/kwin_window_source.h"
@@ -44,6 +46,20 @@ std::unique_ptr<CompositorWindowSource> OpenKWinWindowSource(XRootSize root, std
     return source;
 }
 
+// KWin's script and GNOME's extension answer asynchronously, and the cow
+// drops in as soon as the program starts: a source is given this long to
+// learn the windows first, or the cow falls through the windows it has not
+// been told of yet. Only the start waits; a source that cannot answer (an
+// extension not running) costs the start this much once.
+constexpr auto kFirstAnswerWait = std::chrono::milliseconds(2000);
+constexpr auto kFirstAnswerPoll = std::chrono::milliseconds(10);
+
+void AwaitFirstAnswer(CompositorWindowSource& source) {
+    const auto deadline = std::chrono::steady_clock::now() + kFirstAnswerWait;
+    for (source.Update(); !source.Live() && std::chrono::steady_clock::now() < deadline; source.Update())
+        std::this_thread::sleep_for(kFirstAnswerPoll);
+}
+
 }  // namespace
 
 CompositorSession DetectCompositorSession(const EnvironmentLookup& getenv) {
@@ -74,7 +90,9 @@ std::unique_ptr<CompositorWindowSource> OpenCompositorWindowSource(const Environ
 }
 
 std::unique_ptr<CompositorWindowSource> OpenCompositorWindowSource(XRootSize root) {
-    return OpenCompositorWindowSource([](const char* name) { return std::getenv(name); }, std::cerr, root);
+    auto source = OpenCompositorWindowSource([](const char* name) { return std::getenv(name); }, std::cerr, root);
+    if (source) AwaitFirstAnswer(*source);
+    return source;
 }
 
 }  // namespace desktop::x11

@@ -37,7 +37,9 @@ struct XRootSize {
 // so once on `messages`).
 std::unique_ptr<CompositorWindowSource> OpenCompositorWindowSource(const EnvironmentLookup& getenv,
                                                                    std::ostream& messages, XRootSize root = {});
-// The same from the process's environment, messages to standard error.
+// The same from the process's environment, messages to standard error; it
+// returns once the source knows the windows, or after a short wait for
+// that (the program's start).
 std::unique_ptr<CompositorWindowSource> OpenCompositorWindowSource(XRootSize root = {});
 
 // What the program says on a Wayland desktop whose native windows it
