@@ -165,6 +165,18 @@ fi
 export WAYLAND_DISPLAY
 wait_for "XWayland to answer" xwayland_answers
 export DISPLAY
+if [ "$compositor" = sway ]; then
+    # XWayland learns the output's layout size (512x384 for 1024x768 at
+    # scale 2) a moment after it starts.
+    root_is_the_layout() {
+        local layout root
+        layout=$(swaymsg -s "$SWAYSOCK" -r -t get_outputs | tr -d ' \n' |
+            sed -n 's/.*"rect":{"x":0,"y":0,"width":\([0-9]*\),"height":\([0-9]*\)}.*/\1x\2/p')
+        root=$(xdpyinfo 2>/dev/null | sed -n 's/^ *dimensions: *\([0-9]*x[0-9]*\) pixels.*/\1/p')
+        [ -n "$layout" ] && [ "$layout" = "$root" ]
+    }
+    wait_for "XWayland's root window to take the output's layout size" root_is_the_layout
+fi
 
 "$@"
 status=$?
