@@ -77,15 +77,16 @@ else
     desktop_user=$(id -un)
 fi
 
-# setpriv, unlike runuser, execs the program: the pid started is the
-# desktop's own, to be stopped by it.
-as_desktop_user() {
+# Runs `env ARG...` as the desktop's user, in place of the calling shell:
+# started with & it leaves the desktop's own pid in $!, to be stopped by it
+# (setpriv execs the program, where runuser would stay its parent).
+exec_as_desktop_user() {
     if [ "$own_user" -eq 1 ]; then
-        setpriv --reuid="$desktop_user" --regid="$desktop_user" --clear-groups -- env "$@"
-    else
-        env "$@"
+        exec setpriv --reuid="$desktop_user" --regid="$desktop_user" --clear-groups -- env "$@"
     fi
+    exec env "$@"
 }
+as_desktop_user() { (exec_as_desktop_user "$@"); }
 
 export XDG_RUNTIME_DIR="$workdir/runtime"
 mkdir -p "$XDG_RUNTIME_DIR" "$workdir/home/.config"
@@ -130,7 +131,7 @@ default_floating_border normal
 focus_follows_mouse no
 EOF
     [ "$own_user" -eq 1 ] && chown "$desktop_user" "$workdir/home/.config/sway.conf"
-    as_desktop_user "${desktop_env[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+    exec_as_desktop_user "${desktop_env[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
         WLR_HEADLESS_OUTPUTS=1 SWAYSOCK="$SWAYSOCK" \
         sway --config "$workdir/home/.config/sway.conf" --unsupported-gpu >"$workdir/desktop.log" 2>&1 &
     desktop_pid=$!
@@ -151,7 +152,7 @@ EOF
         pgrep -u "$desktop_user" -a -x Xwayland | grep -o -m1 ' :[0-9]*' | tr -d ' '
     }
 else
-    as_desktop_user "${desktop_env[@]}" weston --backend=headless-backend.so --xwayland --width=1024 \
+    exec_as_desktop_user "${desktop_env[@]}" weston --backend=headless-backend.so --xwayland --width=1024 \
         --height=768 --socket="$WAYLAND_DISPLAY" --idle-time=0 >"$workdir/desktop.log" 2>&1 &
     desktop_pid=$!
     wait_for "weston's Wayland socket $XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" wayland_socket_is_there
@@ -164,6 +165,18 @@ fi
 export WAYLAND_DISPLAY
 wait_for "XWayland to answer" xwayland_answers
 export DISPLAY
+if [ "$compositor" = sway ]; then
+    # XWayland learns the output's layout size (512x384 for 1024x768 at
+    # scale 2) a moment after it starts.
+    root_is_the_layout() {
+        local layout root
+        layout=$(swaymsg -s "$SWAYSOCK" -r -t get_outputs | tr -d ' \n' |
+            sed -n 's/.*"rect":{"x":0,"y":0,"width":\([0-9]*\),"height":\([0-9]*\)}.*/\1x\2/p')
+        root=$(xdpyinfo 2>/dev/null | sed -n 's/^ *dimensions: *\([0-9]*x[0-9]*\) pixels.*/\1/p')
+        [ -n "$layout" ] && [ "$layout" = "$root" ]
+    }
+    wait_for "XWayland's root window to take the output's layout size" root_is_the_layout
+fi
 
 "$@"
 status=$?
