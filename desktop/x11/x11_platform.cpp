@@ -161,6 +161,10 @@ X11Platform::X11Platform(int scale)
       rootProbe_(std::make_unique<X11WindowProbe>(std::getenv("DISPLAY"), screen_)),
       probe_(std::make_unique<ScreenMappedProbe>(*rootProbe_, screen_)) {
     g_platform = this;
+    // Before the compositor's window source: opening it may wait a moment
+    // for the desktop's first answer, and a SIGTERM meanwhile must still end
+    // the program cleanly (a KWin script it loaded is unloaded at the end).
+    InstallSignalHandlers();
     rootProbe_->UseCompositorWindows(
         OpenCompositorWindowSource({rootProbe_->ScreenWidth(), rootProbe_->ScreenHeight()}));
     messageAtom_ = XInternAtom(fl_display, "_QUORVEL_MESSAGE", False);
@@ -168,7 +172,6 @@ X11Platform::X11Platform(int scale)
     deleteWindowAtom_ = XInternAtom(fl_display, "WM_DELETE_WINDOW", False);
     syncRequests_ = std::make_unique<SyncRequests>(fl_display);
     Fl::add_system_handler(&X11Platform::OnSystemEvent, this);
-    InstallSignalHandlers();
 }
 
 X11Platform::~X11Platform() {
