@@ -58,6 +58,8 @@ private:
     const X11TopLevel* Live(WindowHandle window) const;
     // The compositor's view of a window it lists, while its source answers.
     const CompositorWindow* Listed(WindowHandle window) const;
+    // The window when it is shown and holds the point, its shapes current.
+    const X11TopLevel* HitAt(xcb_window_t id, TPoint point);
     // Every X top-level holding the point, top to bottom.
     std::vector<XWindowHit> XWindowsAt(TPoint point);
     void FollowMonitors();
