@@ -26,7 +26,7 @@ if [ $# -eq 0 ]; then
 fi
 
 work=$(mktemp -d /tmp/quorvel-kwin.XXXXXX) || exit 1
-user=""
+. "$(dirname "$0")/desktop-user.sh"
 session_pid=""
 cleanup() {
     if [ -n "$session_pid" ]; then
@@ -34,37 +34,13 @@ cleanup() {
         wait "$session_pid" 2>/dev/null
     fi
     [ -f "$work/output" ] && cat "$work/output"
-    if [ -n "$user" ]; then
-        # The session's processes are gone with its process group; the user
-        # can go, and the X sockets and locks its XWayland may have left
-        # (another run's user may get the same id).
-        find /tmp/.X11-unix /tmp -maxdepth 1 -user "$user" \( -name 'X[0-9]*' -o -name '.X[0-9]*-lock' \) \
-            -delete 2>/dev/null
-        # userdel refuses while a process of the user is still ending.
-        for attempt in $(seq 50); do
-            pgrep -u "$user" >/dev/null || break
-            sleep 0.1
-        done
-        userdel "$user" 2>/dev/null || userdel -f "$user" 2>/dev/null
-    fi
+    remove_desktop_user
     rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-if [ "$(id -u)" -eq 0 ]; then
-    user="quorvel-kwin-$$"
-    # useradd waits for no one: another run may hold the lock on /etc/passwd.
-    for attempt in $(seq 50); do
-        useradd --system --no-create-home --home-dir "$work/home" --shell /usr/sbin/nologin "$user" 2>"$work/useradd" && break
-        sleep 0.2
-    done
-    id -u "$user" >/dev/null 2>&1 || { cat "$work/useradd" >&2; user=""; exit 1; }
-    run_as=(runuser -u "$user" --)
-    mkdir -p /tmp/.X11-unix && chmod 1777 /tmp/.X11-unix
-else
-    run_as=()
-fi
+create_desktop_user "quorvel-kwin-$$" || exit 1
 
 mkdir -p "$work/home" "$work/run"
 cp /usr/bin/kwin_wayland "$work/kwin_wayland" || exit 1
