@@ -8,6 +8,10 @@
 
 namespace desktop::x11 {
 
+namespace {
+constexpr std::chrono::microseconds kOnTime{1000};
+}  // namespace
+
 FltkTimer::FltkTimer(X11Platform& platform, std::function<void()> onTimer)
     : CountdownTimer(std::move(onTimer)), platform_(platform) {
     Start();
@@ -28,9 +32,11 @@ void FltkTimer::RunHandler(const std::function<void()>& handler) { platform_.Gua
 void FltkTimer::OnTimeout(void* self) {
     auto* timer = static_cast<FltkTimer*>(self);
     // FLTK shortens a timeout added while another one runs by that one's
-    // lateness; the countdown must not end early.
+    // lateness; the countdown must not end early. Less than a millisecond
+    // early counts as on time: waiting out such a rest again woke the
+    // program several times per tick (each rest shortened once more).
     const auto now = std::chrono::steady_clock::now();
-    if (now < timer->deadline_) {
+    if (now + kOnTime < timer->deadline_) {
         Fl::add_timeout(std::chrono::duration<double>(timer->deadline_ - now).count(), &FltkTimer::OnTimeout,
                         self);
         return;

@@ -147,6 +147,13 @@ void FrameImage::Set(const Bitmap& frame, const Region* shape) {
         current_ = nullptr;
         return;
     }
+    // A step that shows the frame shown last (a move, a pause) is the
+    // common case: no hash of its pixels is needed for it.
+    if (current_ && current_->width == frame.Width() && current_->height == frame.Height() &&
+        current_->pixels == frame.Pixels() && (shape ? current_->shape == *shape : !current_->shape)) {
+        current_->lastUse = ++uses_;
+        return;
+    }
     const std::size_t hash = HashOf(frame);
     Kept* kept = Find(frame, shape, hash);
     if (!kept) {
@@ -181,6 +188,11 @@ void FrameImage::PaintOn(Window window) {
     EnsureGc(window);
     XCopyArea(display_, current_->pixmap, window, gc_, 0, 0, unsigned(current_->width), unsigned(current_->height),
               0, 0);
+}
+
+void FrameImage::UseAsBackgroundOf(Window window) {
+    if (!current_ || window == 0) return;
+    XSetWindowBackgroundPixmap(display_, window, current_->pixmap);
 }
 
 }  // namespace desktop::x11

@@ -34,6 +34,11 @@ public:
     void Set(const Bitmap& frame, const Region* shape = nullptr);
     // Copies the frame to (0, 0) of the window.
     void PaintOn(Window window);
+    // Makes the frame the window's background, at its (0, 0), without
+    // painting it (XClearWindow does): the server then repaints whatever
+    // part of the window is exposed by itself, and the window needs no
+    // Expose events.
+    void UseAsBackgroundOf(Window window);
     bool Empty() const { return current_ == nullptr; }
     // The frame set last, told apart from every other frame kept before or
     // since; 0 for none.

@@ -218,9 +218,8 @@ void X11MainForm::Show() {
     // A new X window: nothing of ours is on it yet.
     sentGeometry_.reset();
     shapeSent_ = false;
-    paintedFrame_ = 0;
+    backgroundFrame_ = 0;
     paintedSize_.reset();
-    paintSerial_ = 0;
     geometryPending_ = true;
     ApplyGeometry();
     window_->show();
@@ -229,8 +228,21 @@ void X11MainForm::Show() {
 
 void X11MainForm::OnWindowCreated() {
     const Window xid = fl_xid(window_.get());
-    // Nothing but Draw paints the window: no background colour ever flashes.
-    XSetWindowBackgroundPixmap(fl_display, xid, None);
+    // The frame is the window's background: the server paints what is
+    // exposed without asking, so the window takes no Expose events. Its
+    // moves are its own doing, so it takes no ConfigureNotify either: at a
+    // walking step both came back after the step and woke the program a
+    // second time. Its end is seen by the window tree.
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(fl_display, xid, &attributes))
+        XSelectInput(fl_display, xid, attributes.your_event_mask & ~(ExposureMask | StructureNotifyMask));
+    if (frame_->Empty()) {
+        XSetWindowBackgroundPixmap(fl_display, xid, None);
+    } else {
+        frame_->UseAsBackgroundOf(xid);
+        backgroundFrame_ = frame_->CurrentId();
+        XClearWindow(fl_display, xid);
+    }
     SetWindowProperties();
     ApplyIcon();
     ApplyShape();
@@ -239,7 +251,6 @@ void X11MainForm::OnWindowCreated() {
     window_->tooltip(hint_.empty() ? nullptr : hint_.c_str());
     registered_ = WindowHandle(xid);
     platform_.RegisterWindow(registered_, this);
-    frame_->PaintOn(xid);
     XFlush(fl_display);
 }
 
@@ -339,37 +350,49 @@ void X11MainForm::ApplyShape() {
     // loop before it waits.
 }
 
-// A step sends only what changed: the window's place and size, its shape as
-// the frame's stored mask, and a copy of the stored frame.
+// A step sends only what changed: the window's background when the frame
+// is another, its place and size, its shape as the frame's stored mask, and
+// a repaint from the background.
 void X11MainForm::Draw(const Bitmap& frame) {
-    ApplyGeometry();
     const int scale = platform_.Screen().Scale();
+    // Unscaled, the frame and shape are taken as they are, not copied.
     const std::optional<Region> scaledShape =
-        shape_ ? std::optional<Region>(ScaledRegion(*shape_, scale)) : std::nullopt;
-    frame_->Set(ScaledBitmap(frame, scale), scaledShape ? &*scaledShape : nullptr);
-    if (!window_->shown() || frame_->Empty()) return;
+        shape_ && scale > 1 ? std::optional<Region>(ScaledRegion(*shape_, scale)) : std::nullopt;
+    const Region* shape = scaledShape ? &*scaledShape : shape_ ? &*shape_ : nullptr;
+    if (scale > 1)
+        frame_->Set(ScaledBitmap(frame, scale), shape);
+    else
+        frame_->Set(frame, shape);
+    if (!window_->shown() || frame_->Empty()) {
+        ApplyGeometry();
+        return;
+    }
     const Window xid = fl_xid(window_.get());
+    // The new background before the move, resize and reshape: what they
+    // expose is painted with the new frame at once.
+    const bool newFrame = frame_->CurrentId() != backgroundFrame_;
+    if (newFrame) frame_->UseAsBackgroundOf(xid);
+    backgroundFrame_ = frame_->CurrentId();
+    ApplyGeometry();
     if (!shapeSent_) {
         // The stored mask is shape_ itself: the frame was set with it.
         XShapeCombineMask(fl_display, xid, ShapeBounding, 0, 0, frame_->CurrentMask(), ShapeSet);
         XShapeCombineShape(fl_display, xid, ShapeInput, 0, 0, xid, ShapeBounding, ShapeSet);
-        platform_.OwnShapeChanged(WindowHandle(xid), scaledShape ? &*scaledShape : nullptr);
+        platform_.OwnShapeChanged(WindowHandle(xid), shape);
         shapeSent_ = true;
     }
     // The size FLTK keeps is the one the server was given last.
     const std::pair size(window_->w(), window_->h());
-    if (frame_->CurrentId() == paintedFrame_ && paintedSize_ == size) return;  // the window still shows it
-    paintSerial_ = NextRequest(fl_display);
-    frame_->PaintOn(xid);
-    paintedFrame_ = frame_->CurrentId();
+    if (!newFrame && paintedSize_ == size) return;  // the window still shows it
+    XClearWindow(fl_display, xid);
     paintedSize_ = size;
-    XFlush(fl_display);
+    // No flush here: the loop flushes once before it waits, and each flush
+    // costs the program system calls of its own.
 }
 
 void X11MainForm::Repaint() {
     if (!window_->shown() || frame_->Empty()) return;
-    paintSerial_ = NextRequest(fl_display);
-    frame_->PaintOn(fl_xid(window_.get()));
+    XClearWindow(fl_display, fl_xid(window_.get()));
 }
 
 // --- mouse ------------------------------------------------------------------

@@ -62,10 +62,6 @@ public:
     bool Visible() const override;
     void Close() override;
 
-    // Whether the whole frame was painted after the server had handled the
-    // request numbered serial (an event's serial).
-    bool PaintedAfter(unsigned long serial) const { return paintSerial_ != 0 && serial < paintSerial_; }
-
     // --- called by the window ----------------------------------------------
     int HandleEvent(int event);
     void Repaint();
@@ -102,13 +98,12 @@ private:
     std::optional<XRectangleOnServer> sentGeometry_;
     bool shapeSent_ = false;
     std::optional<Region> shape_;
-    // The frame last copied to the window, and the window's size then: a
-    // step that shows the same frame in a window of the same size (a move,
-    // or nothing) needs no copy; the window keeps its pixels when it moves.
-    std::uint64_t paintedFrame_ = 0;
+    // The kept frame that is the window's background, and the window's size
+    // when it was last painted from it: a step that shows the same frame in
+    // a window of the same size (a move, or nothing) paints nothing; the
+    // window keeps its pixels when it moves.
+    std::uint64_t backgroundFrame_ = 0;
     std::optional<std::pair<int, int>> paintedSize_;
-    // The request number of the last whole copy of the frame; 0 for none.
-    unsigned long paintSerial_ = 0;
 
     // Declared before the window, which uses it until it goes.
     std::unique_ptr<WindowVisual> visual_;

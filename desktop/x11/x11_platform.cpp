@@ -161,6 +161,11 @@ X11Platform::X11Platform(int scale)
       rootProbe_(std::make_unique<X11WindowProbe>(std::getenv("DISPLAY"), screen_)),
       probe_(std::make_unique<ScreenMappedProbe>(*rootProbe_, screen_)) {
     g_platform = this;
+    // A step's probes take the windows as the server last reported them:
+    // what is still on its way is seen one step later, where a round trip
+    // at every step of every cow woke both the cow and the server again.
+    rootProbe_->SetFreshness(Freshness::kArrived);
+    rootProbe_->SetOnWatchedDestroyed([this](WindowHandle window) { OnOwnWindowDestroyed(window); });
     // Before the compositor's window source: opening it may wait a moment
     // for the desktop's first answer, and a SIGTERM meanwhile must still end
     // the program cleanly (a KWin script it loaded is unloaded at the end).
@@ -282,10 +287,15 @@ TPoint X11Platform::CentredOnPrimaryMonitor(std::int32_t width, std::int32_t hei
 }
 
 void X11Platform::RegisterWindow(WindowHandle window, X11MainForm* closeTarget) {
-    if (window != kNoWindow) ownWindows_[window] = closeTarget;
+    if (window == kNoWindow) return;
+    ownWindows_[window] = closeTarget;
+    if (closeTarget) rootProbe_->WatchForDestruction(window, true);
 }
 
-void X11Platform::UnregisterWindow(WindowHandle window) { ownWindows_.erase(window); }
+void X11Platform::UnregisterWindow(WindowHandle window) {
+    ownWindows_.erase(window);
+    if (rootProbe_) rootProbe_->WatchForDestruction(window, false);
+}
 
 void X11Platform::OwnShapeChanged(WindowHandle window, const Region* shape) {
     if (!shape) {
@@ -346,14 +356,10 @@ int X11Platform::OnSystemEvent(void* event, void* self) {
         case ClientMessage: return platform->HandleClientMessage(event) ? 1 : 0;
         case DestroyNotify: return platform->HandleDestroyedWindow(event) ? 1 : 0;
         case ConfigureNotify: return platform->IsMainFormConfigure(event) ? 1 : 0;
-        case Expose: return platform->IsExposeAlreadyPainted(event) ? 1 : 0;
         default: return 0;
     }
 }
 
-// Another client may destroy one of our windows (xkill's gentler cousins do).
-// FLTK's own handling of that crashes in this version, and the cow cannot go
-// on without its window: the program ends as on SIGTERM.
 // Only the main form places its window, and it keeps the geometry FLTK
 // holds for it itself. FLTK would answer each of the window's moves by
 // asking the server where the window is: two round trips at every step.
@@ -364,18 +370,19 @@ bool X11Platform::IsMainFormConfigure(const void* event) const {
     return own != ownWindows_.end() && own->second != nullptr;
 }
 
-// A main form's window is exposed by its own resize at a step, and the step
-// paints the whole frame right after: the copy FLTK would make for that
-// exposure is the same pixels again.
-bool X11Platform::IsExposeAlreadyPainted(const void* event) const {
-    const XExposeEvent& exposed = static_cast<const XEvent*>(event)->xexpose;
-    const auto own = ownWindows_.find(WindowHandle(exposed.window));
-    return own != ownWindows_.end() && own->second != nullptr && own->second->PaintedAfter(exposed.serial);
-}
-
 bool X11Platform::HandleDestroyedWindow(const void* event) {
     const XDestroyWindowEvent& destroyed = static_cast<const XEvent*>(event)->xdestroywindow;
-    if (destroyed.event != destroyed.window || !IsOwnWindow(destroyed.window)) return false;
+    if (destroyed.event != destroyed.window) return false;
+    return OnOwnWindowDestroyed(destroyed.window);
+}
+
+// Another client may destroy one of our windows (xkill's gentler cousins do).
+// FLTK's own handling of that crashes in this version, and the cow cannot go
+// on without its window: the program ends as on SIGTERM. The main form's
+// window is watched by the window tree (it takes no StructureNotify events
+// here), the others by their own events.
+bool X11Platform::OnOwnWindowDestroyed(WindowHandle window) {
+    if (!IsOwnWindow(window)) return false;
     std::fprintf(stderr, "quorvel: another program destroyed the window; ending\n");
     ownWindows_.clear();
     Quit();

@@ -127,8 +127,8 @@ private:
     static int OnSystemEvent(void* event, void* self);
     bool HandleClientMessage(const void* event);
     bool HandleDestroyedWindow(const void* event);
+    bool OnOwnWindowDestroyed(WindowHandle window);
     bool IsMainFormConfigure(const void* event) const;
-    bool IsExposeAlreadyPainted(const void* event) const;
     static void OnSignalPipe(int fd, void* self);
 
     std::deque<TMsg> queue_;

@@ -24,7 +24,9 @@ void X11WindowProbe::UseCompositorWindows(std::unique_ptr<CompositorWindowSource
 }
 
 void X11WindowProbe::BeginProbes() {
-    tree_.Update();
+    tree_.Update(freshness_);
+    for (xcb_window_t window : tree_.TakeDestroyedWatched())
+        if (on_watched_destroyed_) on_watched_destroyed_(WindowHandle(window));
     FollowMonitors();
     if (compositor_)
         compositor_->Update([this](std::uint32_t x11_window) { return tree_.OwnerTopLevel(x11_window); });

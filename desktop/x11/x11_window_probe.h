@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,7 +24,9 @@ namespace desktop::x11 {
 // window's.
 //
 // Cost: BeginProbes() is one Update of the tree (and of the compositor's
-// source, where there is one); the probes themselves make no requests.
+// source, where there is one), as fresh as SetFreshness asks (by default
+// one round trip); the probes themselves make no requests, but for the
+// shapes of a window that reshaped, read when a probe point falls in it.
 class X11WindowProbe : public WindowProbe {
 public:
     // Opens its own connection to the display (nullptr or "" for $DISPLAY)
@@ -36,6 +39,22 @@ public:
     // Merges the compositor's windows into every answer from the next
     // BeginProbes on; nullptr answers from X11 alone.
     void UseCompositorWindows(std::unique_ptr<CompositorWindowSource> source);
+
+    // How current BeginProbes makes the picture of the X windows;
+    // Freshness::kServerNow until set.
+    void SetFreshness(Freshness freshness) { freshness_ = freshness; }
+    // Round trips the window tree made so far.
+    std::uint64_t RoundTrips() const { return tree_.RoundTrips(); }
+
+    // Called from BeginProbes for a watched window that another client
+    // destroyed (see X11WindowTree::Watch).
+    void WatchForDestruction(WindowHandle window, bool watch) {
+        if (watch)
+            tree_.Watch(xcb_window_t(window));
+        else
+            tree_.Unwatch(xcb_window_t(window));
+    }
+    void SetOnWatchedDestroyed(std::function<void(WindowHandle)> hook) { on_watched_destroyed_ = std::move(hook); }
 
     void BeginProbes() override;
     WindowHandle WindowFromPoint(TPoint point) override;
@@ -67,6 +86,8 @@ private:
     std::unique_ptr<X11Screen> own_screen_;
     X11Screen& screen_;
     X11WindowTree tree_;
+    Freshness freshness_ = Freshness::kServerNow;
+    std::function<void(WindowHandle)> on_watched_destroyed_;
     std::unique_ptr<CompositorWindowMerge> compositor_;
 };
 

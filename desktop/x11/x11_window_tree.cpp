@@ -142,7 +142,7 @@ void X11WindowTree::InternAtoms() {
 
 // --- Keeping the picture current -------------------------------------------
 
-void X11WindowTree::Update() {
+void X11WindowTree::Update(Freshness freshness) {
     if (!connection_) return;
     if (xcb_connection_has_error(connection_)) {
         // The display is gone: no window is left to find.
@@ -152,9 +152,16 @@ void X11WindowTree::Update() {
         dirty_.clear();
         return;
     }
-    // One round trip: every event the server sent before answering it has
-    // arrived by the time the answer is here.
-    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    if (freshness == Freshness::kServerNow || resync_needed_) {
+        // One round trip: every event the server sent before answering it
+        // has arrived by the time the answer is here.
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        ++round_trips_;
+    } else if (XcbPtr<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) {
+        // Reads what the socket holds, without waiting; the rest of it is
+        // queued by then.
+        HandleEvent(event.get());
+    }
     DrainEvents(false);
     if (resync_needed_) Resync();
     FetchDirty();
@@ -164,6 +171,7 @@ void X11WindowTree::Update() {
 // Reads the whole stacking order again; used at start and whenever the
 // events did not add up.
 void X11WindowTree::Resync() {
+    ++round_trips_;
     xcb_query_tree_cookie_t cookie = xcb_query_tree(connection_, root_);
     auto tree = Take<xcb_query_tree_reply_t>(connection_, cookie, xcb_query_tree_reply);
     if (!tree) return;
@@ -210,7 +218,9 @@ void X11WindowTree::HandleEvent(const xcb_generic_event_t* event) {
         case XCB_CREATE_NOTIFY: OnCreated(*reinterpret_cast<const xcb_create_notify_event_t*>(event)); return;
         case XCB_DESTROY_NOTIFY: {
             const auto* e = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
-            if (e->event == root_) Remove(e->window);
+            if (e->event != root_) return;
+            Remove(e->window);
+            if (watched_.erase(e->window)) destroyed_watched_.push_back(e->window);
             return;
         }
         case XCB_CONFIGURE_NOTIFY:
@@ -442,6 +452,7 @@ void X11WindowTree::FetchDirty() {
 }
 
 void X11WindowTree::FetchBasics(const std::vector<xcb_window_t>& windows) {
+    if (!windows.empty()) ++round_trips_;
     struct Pending {
         xcb_window_t id;
         xcb_get_window_attributes_cookie_t attributes;
@@ -506,6 +517,7 @@ const X11TopLevel* X11WindowTree::WithCurrentShapes(xcb_window_t window) {
 
 void X11WindowTree::FetchShapes(const std::vector<std::pair<xcb_window_t, unsigned>>& requests) {
     if (!has_shape_) return;
+    if (!requests.empty()) ++round_trips_;
     struct Pending {
         xcb_window_t id;
         xcb_shape_kind_t kind;
@@ -551,6 +563,7 @@ void X11WindowTree::FetchShapes(const std::vector<std::pair<xcb_window_t, unsign
 // itself, or a window up to two levels inside it. Without one (no window
 // manager) the top-level is its own client.
 void X11WindowTree::FindClients(const std::vector<xcb_window_t>& windows) {
+    if (!windows.empty()) ++round_trips_;
     struct Candidate {
         xcb_window_t top;
         xcb_window_t window;
@@ -607,6 +620,7 @@ void X11WindowTree::FindClients(const std::vector<xcb_window_t>& windows) {
 // helpers; a property that is missing or malformed reads as absent.
 void X11WindowTree::FetchProperties(const std::vector<xcb_window_t>& windows) {
     if (!ewmh_ready_) return;
+    if (!windows.empty()) ++round_trips_;
     struct Pending {
         xcb_window_t id;
         xcb_get_property_cookie_t net_name, name, type, state, transient;
@@ -688,6 +702,7 @@ void X11WindowTree::ResolveReparented() {
     std::vector<std::pair<xcb_window_t, xcb_window_t>> climbing(reparented_into_.begin(), reparented_into_.end());
     reparented_into_.clear();
     for (int depth = 0; depth < kMaxDepth && !climbing.empty(); ++depth) {
+        ++round_trips_;
         std::vector<xcb_query_tree_cookie_t> cookies;
         for (const auto& entry : climbing) cookies.push_back(xcb_query_tree(connection_, entry.second));
         std::vector<std::pair<xcb_window_t, xcb_window_t>> next;

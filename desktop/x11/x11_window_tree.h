@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <xcb/xcb.h>
@@ -50,9 +52,21 @@ struct X11TopLevel {
     xcb_window_t transient_for = 0;  // a client window, as stored
 };
 
-// Cost: Update() makes one round trip and applies the events that came in;
-// only windows that changed are fetched again (pipelined). The first Update
-// reads every window; the constructor does not. A shape that changed is read
+// How current an Update makes the picture.
+enum class Freshness {
+    // Everything the server did before the Update: one round trip.
+    kServerNow,
+    // Everything the server has sent by then, read without waiting. Events
+    // still on their way (a few microseconds' worth) are seen at the next
+    // Update. A cow's tick uses this: a round trip at every step of every
+    // cow woke the server and the cow twice where once does.
+    kArrived,
+};
+
+// Cost: Update() makes one round trip (none with Freshness::kArrived) and
+// applies the events that came in; only windows that changed are fetched
+// again (pipelined, one round trip). The first Update reads every window;
+// the constructor does not. A shape that changed is read
 // again only when asked for (WithCurrentShapes): other mates reshape their
 // windows at every step, and most probes never come near them.
 class X11WindowTree {
@@ -66,8 +80,11 @@ public:
     X11WindowTree& operator=(const X11WindowTree&) = delete;
 
     // Brings the picture up to date with everything the server did before
-    // this call. A lost connection leaves an empty picture.
-    void Update();
+    // this call, or with what it has sent (see Freshness). A lost
+    // connection leaves an empty picture.
+    void Update(Freshness freshness = Freshness::kServerNow);
+    // Round trips made so far, fetches included.
+    std::uint64_t RoundTrips() const { return round_trips_; }
 
     // nullptr when the window is no top-level we know of. Its shapes may be
     // older than the last Update.
@@ -80,6 +97,12 @@ public:
     // them back from the server at each change. No rects: the window's shape
     // is read from the server again.
     void SetOwnShape(xcb_window_t window, std::optional<std::vector<ShapeRect>> rects);
+    // A window whose end the caller wants to hear of (its own, which takes
+    // no StructureNotify events on its own connection): once it is
+    // destroyed, TakeDestroyedWatched returns it, once.
+    void Watch(xcb_window_t window) { watched_.insert(window); }
+    void Unwatch(xcb_window_t window) { watched_.erase(window); }
+    std::vector<xcb_window_t> TakeDestroyedWatched() { return std::exchange(destroyed_watched_, {}); }
     // Bottom to top.
     const std::vector<xcb_window_t>& StackingOrder() const { return stacking_; }
     std::size_t Count() const { return windows_.size(); }
@@ -140,10 +163,13 @@ private:
     // kDirtyInput.
     std::unordered_map<xcb_window_t, unsigned> stale_shapes_;
     std::unordered_map<xcb_window_t, std::vector<ShapeRect>> own_shapes_;
+    std::unordered_set<xcb_window_t> watched_;
+    std::vector<xcb_window_t> destroyed_watched_;
     // Windows reparented into something that is not a known top-level: the
     // top-level around them is looked up at the next fetch.
     std::unordered_map<xcb_window_t, xcb_window_t> reparented_into_;  // window -> parent
     bool resync_needed_ = true;
+    std::uint64_t round_trips_ = 0;
     std::uint16_t resync_sequence_ = 0;
 
     // The EWMH atoms and requests; WM_STATE is ICCCM's but in neither

@@ -115,6 +115,46 @@ TEST(X11MainForm, DrawPaintsTheFrameColoursAtOnce) {
     XDestroyImage(image);
 }
 
+// The frame is the window's background: what another window uncovers the
+// server repaints by itself, before the program's loop comes round, and
+// the window asks for no Expose or StructureNotify events (each woke the
+// program once more after a step).
+TEST(X11MainForm, TheServerRepaintsTheUncoveredFrameAndTheWindowTakesNoExposeOrStructureEvents) {
+    ShownForm shown(200, 200, 4, 3);
+    const Window window = Window(shown.form.Handle());
+    Bitmap frame(4, 3, RGB(0, 255, 0));
+    frame.SetPixel(0, 0, RGB(255, 0, 0));
+    frame.SetPixel(3, 2, RGB(0, 0, 255));
+    shown.form.Draw(frame);
+    ASSERT_TRUE(RunUntilSynced(shown.form)) << "no answer to the sync request";
+
+    XWindowAttributes own{};
+    ASSERT_TRUE(XGetWindowAttributes(fl_display, window, &own));
+    EXPECT_EQ(own.your_event_mask & ExposureMask, 0);
+    EXPECT_EQ(own.your_event_mask & StructureNotifyMask, 0);
+    EXPECT_NE(own.your_event_mask & ButtonPressMask, 0) << "the mouse still reaches the window";
+
+    OtherClient other;
+    XSetWindowAttributes cover{};
+    cover.override_redirect = True;
+    cover.background_pixel = 0x123456;
+    const Window lid = XCreateWindow(*other, DefaultRootWindow(*other), 190, 190, 30, 30, 0, CopyFromParent,
+                                     InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &cover);
+    XMapRaised(*other, lid);
+    XSync(*other, False);
+    XDestroyWindow(*other, lid);
+    XSync(*other, False);
+    XImage* image = XGetImage(*other, window, 0, 0, 4, 3, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            EXPECT_EQ(TColor(((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16)), frame.Pixel(x, y))
+                << x << "," << y;
+        }
+    XDestroyImage(image);
+}
+
 // A step's shape goes to the server as the stored mask of its frame, for
 // clicks (input) as for the screen (bounding); a step that shows the same
 // frame with the same shape at the same place sends no request at all.

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "desktop/retry_with_backoff.h"
 #include "desktop/types.h"
@@ -326,6 +327,50 @@ TEST_F(X11ProbeTest, SeesAMoveAndAResizeMadeJustBeforeBeginProbes) {
     Ok("resize mover 50 20");
     EXPECT_EQ(At(700, 450), kNoWindow);
     EXPECT_EQ(At(649, 419), mover);
+}
+
+// A cow's step takes the windows as the server last reported them: a move
+// of another window is seen once its event has come, with no round trip;
+// only a window the probe has never read costs one.
+TEST_F(X11ProbeTest, AsReportedItFollowsMovesWithoutARoundTripAndReadsNewWindows) {
+    fixture_->Create("mate 100 100 200 100 override hole=50,20,100,60");
+    const WindowHandle mate = Top("mate");
+    // Everything about the window read, its shape included.
+    EXPECT_EQ(At(120, 120), mate);
+    probe_->SetFreshness(desktop::x11::Freshness::kArrived);
+
+    const std::uint64_t before = probe_->RoundTrips();
+    Ok("move mate 500 400");
+    EXPECT_TRUE(Eventually([&] { return probe_->WindowFromPoint(TPoint{520, 420}) == mate; }))
+        << "waited for the probe to see the move";
+    EXPECT_EQ(probe_->WindowFromPoint(TPoint{120, 120}), kNoWindow);
+    EXPECT_EQ(probe_->WindowFromPoint(TPoint{600, 450}), kNoWindow) << "the hole moved with the window";
+    EXPECT_EQ(probe_->RoundTrips(), before) << "a move is learnt from its event alone";
+
+    fixture_->Create("newcomer 100 300 200 100 override");
+    EXPECT_TRUE(Eventually([&] { return probe_->WindowFromPoint(TPoint{150, 350}) == Top("newcomer"); }))
+        << "waited for the probe to see the new window";
+    EXPECT_GT(probe_->RoundTrips(), before) << "a new window is read from the server";
+}
+
+// The process's own window is watched: when another client destroys it,
+// the next probe round says so, once; a window that is not watched is not
+// reported.
+TEST_F(X11ProbeTest, AWatchedWindowDestroyedByAnotherClientIsReportedOnce) {
+    probe_->SetFreshness(desktop::x11::Freshness::kArrived);
+    std::vector<WindowHandle> reported;
+    probe_->SetOnWatchedDestroyed([&](WindowHandle window) { reported.push_back(window); });
+    fixture_->Create("watched 100 100 100 100 override");
+    fixture_->Create("unwatched 300 100 100 100 override");
+    const WindowHandle watched = Top("watched");
+    probe_->WatchForDestruction(watched, true);
+    EXPECT_TRUE(Eventually([&] { return probe_->WindowFromPoint(TPoint{150, 150}) == watched; }));
+
+    Ok("destroy unwatched");
+    Ok("destroy watched");
+    EXPECT_TRUE(Eventually([&] { return !reported.empty(); })) << "waited for the destruction to be reported";
+    for (int round = 0; round < 3; ++round) probe_->BeginProbes();
+    EXPECT_EQ(reported, std::vector<WindowHandle>{watched});
 }
 
 TEST_F(X11ProbeTest, SeesAManagedWindowMoveWithItsFrame) {
