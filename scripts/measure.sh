@@ -33,9 +33,12 @@
 #   MEASURE_SECONDS=10 scripts/measure.sh
 #
 # With the argument "growth" it measures instead, on a desktop of three
-# windows of another process, for GROWTH_SECONDS (default 30) each: 1 cow,
+# windows of another process, for GROWTH_SECONDS (default 60) each: 1 cow,
 # 8 cows, xpenguins -n 1 and xpenguins -n 8; the programs' CPU (the 8 cows'
-# added up) and the X server's, raw and minus its idle figure. About 3
+# added up) and the X server's, raw and minus its idle figure. Each interval
+# starts GROWTH_SETTLE seconds (default 10) after the programs have started:
+# cows and penguins alike drop in from the top of the screen first, and
+# what is measured is their life on the desktop afterwards. About 6
 # minutes.
 #   scripts/measure.sh growth
 set -euo pipefail
@@ -330,7 +333,8 @@ measure_penguins() {
 
 measure_growth() {
     local idle
-    seconds=${GROWTH_SECONDS:-30}
+    seconds=${GROWTH_SECONDS:-60}
+    settle=${GROWTH_SETTLE:-10}
     add_windows_up_to 3
     sleep "$idle_settle"
     say "3 windows: the X server alone, ${seconds} s"
@@ -344,7 +348,7 @@ measure_growth() {
     measure_penguins 1 "$idle"
     say "xpenguins -n 8, ${seconds} s"
     measure_penguins 8 "$idle"
-    echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores, Xvfb 1024x768x24 with openbox and 3 windows of another process; ${seconds} s each, CPU in % of one core (resolution $(awk -v s="$seconds" -v hz="$clk_tck" 'BEGIN { printf "%.3f", 100 / hz / s }') %)."
+    echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores, Xvfb 1024x768x24 with openbox and 3 windows of another process; ${seconds} s each from ${settle} s after the start, CPU in % of one core (resolution $(awk -v s="$seconds" -v hz="$clk_tck" 'BEGIN { printf "%.3f", 100 / hz / s }') %)."
     echo
     echo "| programs | their CPU % | X server CPU % | X server CPU % for them (minus idle) |"
     echo "|---|---:|---:|---:|"

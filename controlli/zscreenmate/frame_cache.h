@@ -15,6 +15,7 @@ namespace zscreenmate {
 
 struct FramePicture {
     desktop::Bitmap frame;  // mirrored when asked, markers painted over
+    desktop::Bitmap mask;   // the frame's two-colour mask
     std::int32_t xOffset = 0;
     std::int32_t yOffset = 0;
     desktop::Region shape;

@@ -74,7 +74,8 @@ FramePicture TZZoveziVavi::LoadFramePicture(std::int32_t N) const {
     picture.frame = LoadFrameBitmap(N);
     if (FMirrored) picture.frame.MirrorLeftRight();
     TakeMarkers(picture.frame, FMirrored, picture.xOffset, picture.yOffset);
-    picture.shape = BuildShapeRegion(MaskOf(picture.frame), FKeyColor, FTolerance);
+    picture.mask = MaskOf(picture.frame);
+    picture.shape = BuildShapeRegion(picture.mask, FKeyColor, FTolerance);
     return picture;
 }
 
@@ -96,7 +97,7 @@ void TZZoveziVavi::ShowFrame(std::int32_t N) {
         if (picture == nullptr) picture = &FFrameCache.Store(key, LoadFramePicture(N));
     }
     FFrameBitmap = picture->frame;
-    FMaskBitmap = MaskOf(FFrameBitmap);
+    FMaskBitmap = picture->mask;
 
     Visible = false;
     SetAnchorY(picture->yOffset);

@@ -191,8 +191,8 @@ void X11MainForm::OnLoopCheck(void* self) {
     if (!form->shapeSent_) form->ApplyShape();
 }
 
-void X11MainForm::ApplyGeometry() {
-    if (!geometryPending_) return;
+bool X11MainForm::ApplyGeometry() {
+    if (!geometryPending_) return false;
     geometryPending_ = false;
     // The engine's coordinates and sizes, on the screen: moved to the
     // primary monitor and multiplied by the scale.
@@ -200,15 +200,17 @@ void X11MainForm::ApplyGeometry() {
     const int x = ClampCoord(mapping.RootX(left_)), y = ClampCoord(mapping.RootY(top_));
     const unsigned w = ClampSize(mapping.RootLength(width_)), h = ClampSize(mapping.RootLength(height_));
     window_->SetGeometryQuietly(x, y, int(w), int(h));
-    if (!window_->shown()) return;
+    if (!window_->shown()) return false;
     const XRectangleOnServer wanted{x, y, w, h};
-    if (sentGeometry_ == wanted) return;
+    if (sentGeometry_ == wanted) return false;
     const Window xid = fl_xid(window_.get());
-    if (sentGeometry_ && sentGeometry_->width == w && sentGeometry_->height == h)
-        XMoveWindow(fl_display, xid, x, y);
-    else
+    const bool resized = !sentGeometry_ || sentGeometry_->width != w || sentGeometry_->height != h;
+    if (resized)
         XMoveResizeWindow(fl_display, xid, x, y, w, h);
+    else
+        XMoveWindow(fl_display, xid, x, y);
     sentGeometry_ = wanted;
+    return resized;
 }
 
 // --- showing ----------------------------------------------------------------
@@ -342,12 +344,21 @@ void X11MainForm::ApplyShape() {
         XRectangle* data = rects.empty() ? &none : rects.data();
         XShapeCombineRectangles(fl_display, xid, ShapeBounding, 0, 0, data, int(rects.size()), ShapeSet,
                                 OrderingOf(rects));
-        // The input shape is the same region: the server copies it rather
-        // than take the rectangles a second time.
-        XShapeCombineShape(fl_display, xid, ShapeInput, 0, 0, xid, ShapeBounding, ShapeSet);
+        CopyBoundingShapeToInput(xid);
     }
     // No flush of its own: the frame drawn next flushes, and so does the
     // loop before it waits.
+}
+
+// The X server sends the pointer on wherever the bounding shape leaves no
+// window, with or without an input shape, and setting one at every step
+// was a third of the server's work for the shape. Where a compositor shows
+// the window (XWayland above all, whose desktop may take where the window
+// wants the pointer from the input shape) the input shape follows the
+// bounding one, copied on the server.
+void X11MainForm::CopyBoundingShapeToInput(unsigned long xid) {
+    if (!visual_->HasAlpha()) return;
+    XShapeCombineShape(fl_display, Window(xid), ShapeInput, 0, 0, Window(xid), ShapeBounding, ShapeSet);
 }
 
 // A step sends only what changed: the window's background when the frame
@@ -373,18 +384,20 @@ void X11MainForm::Draw(const Bitmap& frame) {
     const bool newFrame = frame_->CurrentId() != backgroundFrame_;
     if (newFrame) frame_->UseAsBackgroundOf(xid);
     backgroundFrame_ = frame_->CurrentId();
-    ApplyGeometry();
+    // A resize exposes the whole window (its bit gravity forgets the
+    // pixels), and the server paints it from the background.
+    const bool repaintedByResize = ApplyGeometry();
     if (!shapeSent_) {
         // The stored mask is shape_ itself: the frame was set with it.
         XShapeCombineMask(fl_display, xid, ShapeBounding, 0, 0, frame_->CurrentMask(), ShapeSet);
-        XShapeCombineShape(fl_display, xid, ShapeInput, 0, 0, xid, ShapeBounding, ShapeSet);
+        CopyBoundingShapeToInput(xid);
         platform_.OwnShapeChanged(WindowHandle(xid), shape);
         shapeSent_ = true;
     }
     // The size FLTK keeps is the one the server was given last.
     const std::pair size(window_->w(), window_->h());
     if (!newFrame && paintedSize_ == size) return;  // the window still shows it
-    XClearWindow(fl_display, xid);
+    if (!repaintedByResize) XClearWindow(fl_display, xid);
     paintedSize_ = size;
     // No flush here: the loop flushes once before it waits, and each flush
     // costs the program system calls of its own.

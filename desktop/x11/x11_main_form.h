@@ -72,7 +72,9 @@ private:
     void ApplyShape();
     void ApplyIcon();
     // Sends the latest position and size to the server, once, if changed.
-    void ApplyGeometry();
+    // True when the window was resized (and so repainted by the server).
+    bool ApplyGeometry();
+    void CopyBoundingShapeToInput(unsigned long xid);
     static void OnLoopCheck(void* self);
     static int OnDragKey(void* event, void* self);
     void FollowPointer(int rootX, int rootY);

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -166,6 +167,17 @@ public:
                 for (int x = rects[i].x; x < rects[i].x + rects[i].width; ++x) pixels.insert({x, y});
         if (rects) XFree(rects);
         return pixels;
+    }
+
+    // Where the window takes the pointer: inside its bounding and its input
+    // shape both (an unset input shape is the whole window).
+    std::set<Point> InputPixels(Window window) {
+        const std::set<Point> bounding = ShapePixels(window, ShapeBounding);
+        const std::set<Point> input = ShapePixels(window, ShapeInput);
+        std::set<Point> both;
+        std::set_intersection(bounding.begin(), bounding.end(), input.begin(), input.end(),
+                              std::inserter(both, both.end()));
+        return both;
     }
 
     // The override-redirect windows shown on the root now, apart from `except`.

@@ -415,7 +415,7 @@ TEST(ProgramShape, WindowIsCutToFrameAndClicksOnClearPixelsReachTheWindowBehind)
         const std::size_t count = cow->LineCount();
         auto geometry = RootGeometry(window);
         auto bounding = display.ShapePixels(window, ShapeBounding);
-        auto input = display.ShapePixels(window, ShapeInput);
+        auto input = display.InputPixels(window);
         if (cow->LineCount() != count || !geometry) continue;
         compared = true;
         Frame frame = FrameOf(*tick);

@@ -71,7 +71,7 @@ TEST(X11MainForm, ShapeReachesTheServerForBoundingAndInput) {
         ASSERT_TRUE(RunUntilSynced(shown.form)) << c.name << ": no answer to the sync request";
         const auto expected = Pixels(c.expected, 40, 30);
         EXPECT_EQ(Pixels(ServerShape(other, window, ShapeBounding), 40, 30), expected) << c.name;
-        EXPECT_EQ(Pixels(ServerShape(other, window, ShapeInput), 40, 30), expected) << c.name;
+        EXPECT_EQ(InputPixels(other, window, 40, 30), expected) << c.name << ": the pointer goes through elsewhere";
     }
 }
 
@@ -184,7 +184,7 @@ TEST(X11MainForm, EachStepSendsItsFramesShapeAndAStepThatChangesNothingSendsNoth
                                      (unsigned short)(r.Bottom - r.Top)});
         const auto expected = Pixels(expectedRects, 6, 4);
         EXPECT_EQ(Pixels(ServerShape(other, window, ShapeBounding), 6, 4), expected) << step.name;
-        EXPECT_EQ(Pixels(ServerShape(other, window, ShapeInput), 6, 4), expected) << step.name;
+        EXPECT_EQ(InputPixels(other, window, 6, 4), expected) << step.name << ": the pointer goes through elsewhere";
 
         const unsigned long before = NextRequest(fl_display);
         shown.form.SetShape(&step.shape);

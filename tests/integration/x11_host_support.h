@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -215,6 +216,18 @@ inline std::vector<XRectangle> ServerShape(const OtherClient& client, Window win
     std::vector<XRectangle> result(rects, rects + count);
     if (rects) XFree(rects);
     return result;
+}
+
+// The pixels of width x height where the window takes the pointer: inside
+// its bounding shape and its input shape both (an unset input shape is the
+// whole window).
+inline std::set<std::pair<int, int>> InputPixels(const OtherClient& client, Window window, int width, int height) {
+    const auto bounding = Pixels(ServerShape(client, window, ShapeBounding), width, height);
+    const auto input = Pixels(ServerShape(client, window, ShapeInput), width, height);
+    std::set<std::pair<int, int>> both;
+    std::set_intersection(bounding.begin(), bounding.end(), input.begin(), input.end(),
+                          std::inserter(both, both.end()));
+    return both;
 }
 
 inline pid_t Spawn(std::vector<std::string> args) {
