@@ -180,6 +180,7 @@ X11Platform::X11Platform(int scale)
 }
 
 X11Platform::~X11Platform() {
+    Fl::remove_timeout(&X11Platform::OnWatchWithoutSteps, this);
     RemoveSignalHandlers();
     Fl::remove_system_handler(&X11Platform::OnSystemEvent);
     errorWindow_.reset();
@@ -262,6 +263,19 @@ void X11Platform::ShowException(const std::string& message) {
     std::fprintf(stderr, "quorvel: %s\n", message.c_str());
     std::fflush(stderr);
     errorWindow_->Show(message);
+    // An error in a step stops the cow's clock for good, and with it the
+    // probes that would hear of the window's end: from now on the window
+    // tree is looked at every two seconds instead.
+    if (!watchingWithoutSteps_) {
+        watchingWithoutSteps_ = true;
+        Fl::add_timeout(kWatchWithoutStepsSeconds, &X11Platform::OnWatchWithoutSteps, this);
+    }
+}
+
+void X11Platform::OnWatchWithoutSteps(void* self) {
+    auto* platform = static_cast<X11Platform*>(self);
+    platform->rootProbe_->CheckWatched();
+    Fl::repeat_timeout(kWatchWithoutStepsSeconds, &X11Platform::OnWatchWithoutSteps, self);
 }
 
 std::unique_ptr<PopupMenu> X11Platform::CreatePopupMenu() { return std::make_unique<X11PopupMenu>(*this); }

@@ -128,12 +128,15 @@ private:
     bool HandleClientMessage(const void* event);
     bool HandleDestroyedWindow(const void* event);
     bool OnOwnWindowDestroyed(WindowHandle window);
+    static void OnWatchWithoutSteps(void* self);
+    static constexpr double kWatchWithoutStepsSeconds = 2.0;
     bool IsMainFormConfigure(const void* event) const;
     static void OnSignalPipe(int fd, void* self);
 
     std::deque<TMsg> queue_;
     MessageHook hook_;
     std::map<WindowHandle, X11MainForm*> ownWindows_;
+    bool watchingWithoutSteps_ = false;
     const MainForm* runningForm_ = nullptr;
     bool runningFormClosed_ = false;
     bool quitRequested_ = false;

@@ -23,10 +23,14 @@ void X11WindowProbe::UseCompositorWindows(std::unique_ptr<CompositorWindowSource
     compositor_ = source ? std::make_unique<CompositorWindowMerge>(std::move(source)) : nullptr;
 }
 
-void X11WindowProbe::BeginProbes() {
+void X11WindowProbe::CheckWatched() {
     tree_.Update(freshness_);
     for (xcb_window_t window : tree_.TakeDestroyedWatched())
         if (on_watched_destroyed_) on_watched_destroyed_(WindowHandle(window));
+}
+
+void X11WindowProbe::BeginProbes() {
+    CheckWatched();
     FollowMonitors();
     if (compositor_)
         compositor_->Update([this](std::uint32_t x11_window) { return tree_.OwnerTopLevel(x11_window); });

@@ -55,6 +55,9 @@ public:
             tree_.Unwatch(xcb_window_t(window));
     }
     void SetOnWatchedDestroyed(std::function<void(WindowHandle)> hook) { on_watched_destroyed_ = std::move(hook); }
+    // Brings the picture up to date as BeginProbes does and reports watched
+    // windows that were destroyed, for when no step probes.
+    void CheckWatched();
 
     void BeginProbes() override;
     WindowHandle WindowFromPoint(TPoint point) override;

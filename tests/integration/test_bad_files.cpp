@@ -284,4 +284,35 @@ INSTANTIATE_TEST_SUITE_P(ExternalRes, BadFiles, ::testing::ValuesIn(Cases()),
                              return std::string(param.param.name);
                          });
 
+// The error stops the clock, and no step probes the desktop any more; the
+// cow's window destroyed by another program still ends the program.
+using BadFilesThenDestroyed = BadFiles;
+
+TEST_P(BadFilesThenDestroyed, TheWindowDestroyedByAnotherProgramStillEndsIt) {
+    const BadFileCase& c = GetParam();
+    c.spoil(folder_);
+    auto cow = CowProcess::Start({"--trace", "--external-res", "--speed", "1"}, {{"SDL_AUDIODRIVER", "dummy"}},
+                                 folder_.string());
+    const std::string expected = "quorvel: " + c.message + "\n";
+    ASSERT_TRUE(Eventually([&] { return cow->Stderr().find(expected) != std::string::npos || !cow->Running(); },
+                           kStateDeadline))
+        << "expected \"" << expected << "\" on stderr; got:\n"
+        << cow->Stderr().substr(0, 4000);
+    const unsigned long window = cow->FindWindow(kStateDeadline);
+    ASSERT_NE(window, 0u) << "waited for the cow's window";
+    TestDisplay display;
+    XDestroyWindow(display.get(), window);
+    XFlush(display.get());
+    auto status = cow->WaitExit(kStateDeadline);
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    EXPECT_EQ(*status, 0) << cow->Stderr().substr(0, 2000);
+    EXPECT_NE(cow->Stderr().find("quorvel: another program destroyed the window"), std::string::npos)
+        << cow->Stderr().substr(0, 2000);
+}
+
+INSTANTIATE_TEST_SUITE_P(ExternalRes, BadFilesThenDestroyed, ::testing::Values(Cases().front()),
+                         [](const ::testing::TestParamInfo<BadFileCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
 }  // namespace
