@@ -157,10 +157,14 @@ void X11WindowTree::Update(Freshness freshness) {
         // has arrived by the time the answer is here.
         std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
         ++round_trips_;
-    } else if (XcbPtr<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) {
-        // Reads what the socket holds, without waiting; the rest of it is
-        // queued by then.
-        HandleEvent(event.get());
+    } else {
+        // Reads what the socket holds, without waiting. One read takes at
+        // most xcb's 4 KB (128 events); a read that full may have left more.
+        constexpr std::size_t kEventsPerRead = 4096 / 32;
+        while (XcbPtr<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) {
+            HandleEvent(event.get());
+            if (1 + DrainEvents(false) < kEventsPerRead) break;
+        }
     }
     DrainEvents(false);
     if (resync_needed_) Resync();
@@ -199,13 +203,16 @@ void X11WindowTree::Resync() {
     DrainEvents(true);
 }
 
-void X11WindowTree::DrainEvents(bool discard_before_resync) {
+std::size_t X11WindowTree::DrainEvents(bool discard_before_resync) {
+    std::size_t count = 0;
     while (XcbPtr<xcb_generic_event_t> event{xcb_poll_for_queued_event(connection_)}) {
+        ++count;
         if (discard_before_resync && std::int16_t(std::uint16_t(event->sequence - resync_sequence_)) < 0) {
             continue;
         }
         HandleEvent(event.get());
     }
+    return count;
 }
 
 void X11WindowTree::HandleEvent(const xcb_generic_event_t* event) {

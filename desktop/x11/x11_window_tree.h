@@ -125,7 +125,8 @@ private:
     void Connect(const char* display_name, int& screen_number);
     void InternAtoms();
     void Resync();
-    void DrainEvents(bool discard_before_resync);
+    // Handles the events already read; returns how many there were.
+    std::size_t DrainEvents(bool discard_before_resync);
     void HandleEvent(const xcb_generic_event_t* event);
     void OnCreated(const xcb_create_notify_event_t& e);
     void OnConfigured(const xcb_configure_notify_event_t& e);
