@@ -230,16 +230,18 @@ void X11MainForm::Show() {
 
 void X11MainForm::OnWindowCreated() {
     const Window xid = fl_xid(window_.get());
-    // The frame is the window's background: the server paints what is
-    // exposed without asking, so the window takes no Expose events. Its
-    // moves are its own doing, so it takes no ConfigureNotify either: at a
-    // walking step both came back after the step and woke the program a
-    // second time. Its end is seen by the window tree.
+    // Its moves are the window's own doing, so it takes no ConfigureNotify:
+    // at a walking step it came back after the step and woke the program a
+    // second time. Its end is seen by the window tree. Where the frame is
+    // its background, the server paints what is exposed without asking and
+    // the window takes no Expose events either.
     XWindowAttributes attributes{};
+    const long unwanted = StructureNotifyMask | (PaintsWithBackground() ? ExposureMask : 0);
     if (XGetWindowAttributes(fl_display, xid, &attributes))
-        XSelectInput(fl_display, xid, attributes.your_event_mask & ~(ExposureMask | StructureNotifyMask));
-    if (frame_->Empty()) {
+        XSelectInput(fl_display, xid, attributes.your_event_mask & ~unwanted);
+    if (frame_->Empty() || !PaintsWithBackground()) {
         XSetWindowBackgroundPixmap(fl_display, xid, None);
+        frame_->PaintOn(xid);
     } else {
         frame_->UseAsBackgroundOf(xid);
         backgroundFrame_ = frame_->CurrentId();
@@ -255,6 +257,14 @@ void X11MainForm::OnWindowCreated() {
     platform_.RegisterWindow(registered_, this);
     XFlush(fl_display);
 }
+
+// On sway (XWayland) a window with an alpha channel and a background showed
+// opaque black around the outline after its steps, where one without a
+// background stays transparent there (the compositor shows the whole
+// window, not its shape). With an alpha channel the frame is therefore
+// copied onto the window, and exposures come back as events that copy it
+// again.
+bool X11MainForm::PaintsWithBackground() const { return !visual_->HasAlpha(); }
 
 void X11MainForm::SetWindowProperties() {
     const Window xid = fl_xid(window_.get());
@@ -382,11 +392,11 @@ void X11MainForm::Draw(const Bitmap& frame) {
     // The new background before the move, resize and reshape: what they
     // expose is painted with the new frame at once.
     const bool newFrame = frame_->CurrentId() != backgroundFrame_;
-    if (newFrame) frame_->UseAsBackgroundOf(xid);
+    if (newFrame && PaintsWithBackground()) frame_->UseAsBackgroundOf(xid);
     backgroundFrame_ = frame_->CurrentId();
     // A resize exposes the whole window (its bit gravity forgets the
     // pixels), and the server paints it from the background.
-    const bool repaintedByResize = ApplyGeometry();
+    const bool repaintedByResize = ApplyGeometry() && PaintsWithBackground();
     if (!shapeSent_) {
         // The stored mask is shape_ itself: the frame was set with it.
         XShapeCombineMask(fl_display, xid, ShapeBounding, 0, 0, frame_->CurrentMask(), ShapeSet);
@@ -397,7 +407,10 @@ void X11MainForm::Draw(const Bitmap& frame) {
     // The size FLTK keeps is the one the server was given last.
     const std::pair size(window_->w(), window_->h());
     if (!newFrame && paintedSize_ == size) return;  // the window still shows it
-    if (!repaintedByResize) XClearWindow(fl_display, xid);
+    if (!PaintsWithBackground())
+        frame_->PaintOn(xid);
+    else if (!repaintedByResize)
+        XClearWindow(fl_display, xid);
     paintedSize_ = size;
     // No flush here: the loop flushes once before it waits, and each flush
     // costs the program system calls of its own.
@@ -405,7 +418,10 @@ void X11MainForm::Draw(const Bitmap& frame) {
 
 void X11MainForm::Repaint() {
     if (!window_->shown() || frame_->Empty()) return;
-    XClearWindow(fl_display, fl_xid(window_.get()));
+    if (PaintsWithBackground())
+        XClearWindow(fl_display, fl_xid(window_.get()));
+    else
+        frame_->PaintOn(fl_xid(window_.get()));
 }
 
 // --- mouse ------------------------------------------------------------------

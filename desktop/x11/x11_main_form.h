@@ -75,6 +75,7 @@ private:
     // True when the window was resized (and so repainted by the server).
     bool ApplyGeometry();
     void CopyBoundingShapeToInput(unsigned long xid);
+    bool PaintsWithBackground() const;
     static void OnLoopCheck(void* self);
     static int OnDragKey(void* event, void* self);
     void FollowPointer(int rootX, int rootY);
