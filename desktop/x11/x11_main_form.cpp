@@ -220,8 +220,9 @@ void X11MainForm::Show() {
     // A new X window: nothing of ours is on it yet.
     sentGeometry_.reset();
     shapeSent_ = false;
-    backgroundFrame_ = 0;
+    shownFrame_ = 0;
     paintedSize_.reset();
+    paintSerial_ = 0;
     geometryPending_ = true;
     ApplyGeometry();
     window_->show();
@@ -241,10 +242,10 @@ void X11MainForm::OnWindowCreated() {
         XSelectInput(fl_display, xid, attributes.your_event_mask & ~unwanted);
     if (frame_->Empty() || !PaintsWithBackground()) {
         XSetWindowBackgroundPixmap(fl_display, xid, None);
-        frame_->PaintOn(xid);
+        CopyFrame(xid);
     } else {
         frame_->UseAsBackgroundOf(xid);
-        backgroundFrame_ = frame_->CurrentId();
+        shownFrame_ = frame_->CurrentId();
         XClearWindow(fl_display, xid);
     }
     SetWindowProperties();
@@ -391,9 +392,9 @@ void X11MainForm::Draw(const Bitmap& frame) {
     const Window xid = fl_xid(window_.get());
     // The new background before the move, resize and reshape: what they
     // expose is painted with the new frame at once.
-    const bool newFrame = frame_->CurrentId() != backgroundFrame_;
+    const bool newFrame = frame_->CurrentId() != shownFrame_;
     if (newFrame && PaintsWithBackground()) frame_->UseAsBackgroundOf(xid);
-    backgroundFrame_ = frame_->CurrentId();
+    shownFrame_ = frame_->CurrentId();
     // A resize exposes the whole window (its bit gravity forgets the
     // pixels), and the server paints it from the background.
     const bool repaintedByResize = ApplyGeometry() && PaintsWithBackground();
@@ -408,7 +409,7 @@ void X11MainForm::Draw(const Bitmap& frame) {
     const std::pair size(window_->w(), window_->h());
     if (!newFrame && paintedSize_ == size) return;  // the window still shows it
     if (!PaintsWithBackground())
-        frame_->PaintOn(xid);
+        CopyFrame(xid);
     else if (!repaintedByResize)
         XClearWindow(fl_display, xid);
     paintedSize_ = size;
@@ -421,7 +422,13 @@ void X11MainForm::Repaint() {
     if (PaintsWithBackground())
         XClearWindow(fl_display, fl_xid(window_.get()));
     else
-        frame_->PaintOn(fl_xid(window_.get()));
+        CopyFrame(fl_xid(window_.get()));
+}
+
+void X11MainForm::CopyFrame(unsigned long xid) {
+    if (frame_->Empty()) return;
+    paintSerial_ = NextRequest(fl_display);
+    frame_->PaintOn(Window(xid));
 }
 
 // --- mouse ------------------------------------------------------------------

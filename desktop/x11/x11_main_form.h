@@ -62,6 +62,10 @@ public:
     bool Visible() const override;
     void Close() override;
 
+    // Whether the whole frame was copied onto the window after the server had
+    // handled the request numbered serial (an event's serial).
+    bool PaintedAfter(unsigned long serial) const { return paintSerial_ != 0 && serial < paintSerial_; }
+
     // --- called by the window ----------------------------------------------
     int HandleEvent(int event);
     void Repaint();
@@ -76,6 +80,7 @@ private:
     bool ApplyGeometry();
     void CopyBoundingShapeToInput(unsigned long xid);
     bool PaintsWithBackground() const;
+    void CopyFrame(unsigned long xid);
     static void OnLoopCheck(void* self);
     static int OnDragKey(void* event, void* self);
     void FollowPointer(int rootX, int rootY);
@@ -101,12 +106,14 @@ private:
     std::optional<XRectangleOnServer> sentGeometry_;
     bool shapeSent_ = false;
     std::optional<Region> shape_;
-    // The kept frame that is the window's background, and the window's size
-    // when it was last painted from it: a step that shows the same frame in
-    // a window of the same size (a move, or nothing) paints nothing; the
-    // window keeps its pixels when it moves.
-    std::uint64_t backgroundFrame_ = 0;
+    // The kept frame the window shows (its background, or the one copied
+    // onto it), and the window's size when it was last painted with it: a
+    // step that shows the same frame in a window of the same size (a move,
+    // or nothing) paints nothing; the window keeps its pixels when it moves.
+    std::uint64_t shownFrame_ = 0;
     std::optional<std::pair<int, int>> paintedSize_;
+    // The request number of the last whole copy of the frame; 0 for none.
+    unsigned long paintSerial_ = 0;
 
     // Declared before the window, which uses it until it goes.
     std::unique_ptr<WindowVisual> visual_;

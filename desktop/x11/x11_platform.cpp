@@ -370,6 +370,7 @@ int X11Platform::OnSystemEvent(void* event, void* self) {
         case ClientMessage: return platform->HandleClientMessage(event) ? 1 : 0;
         case DestroyNotify: return platform->HandleDestroyedWindow(event) ? 1 : 0;
         case ConfigureNotify: return platform->IsMainFormConfigure(event) ? 1 : 0;
+        case Expose: return platform->IsExposeAlreadyPainted(event) ? 1 : 0;
         default: return 0;
     }
 }
@@ -382,6 +383,16 @@ bool X11Platform::IsMainFormConfigure(const void* event) const {
     if (configured.event != configured.window) return false;
     const auto own = ownWindows_.find(WindowHandle(configured.window));
     return own != ownWindows_.end() && own->second != nullptr;
+}
+
+// Where a main form's window takes Expose events (it copies its frame), it
+// is exposed by its own resize at a step, and the step copies the whole
+// frame right after: the copy FLTK would make for that exposure is the same
+// pixels again.
+bool X11Platform::IsExposeAlreadyPainted(const void* event) const {
+    const XExposeEvent& exposed = static_cast<const XEvent*>(event)->xexpose;
+    const auto own = ownWindows_.find(WindowHandle(exposed.window));
+    return own != ownWindows_.end() && own->second != nullptr && own->second->PaintedAfter(exposed.serial);
 }
 
 bool X11Platform::HandleDestroyedWindow(const void* event) {

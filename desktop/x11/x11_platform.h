@@ -131,6 +131,7 @@ private:
     static void OnWatchWithoutSteps(void* self);
     static constexpr double kWatchWithoutStepsSeconds = 2.0;
     bool IsMainFormConfigure(const void* event) const;
+    bool IsExposeAlreadyPainted(const void* event) const;
     static void OnSignalPipe(int fd, void* self);
 
     std::deque<TMsg> queue_;
