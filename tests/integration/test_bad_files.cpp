@@ -202,6 +202,19 @@ protected:
     }
     void TearDown() override { fs::remove_all(folder_); }
 
+    // Starts the cow on the spoilt folder and waits for the case's message
+    // on stderr (or the program's end).
+    std::unique_ptr<CowProcess> StartUntilReported(const BadFileCase& c, std::string& expected) {
+        auto cow = CowProcess::Start({"--trace", "--external-res", "--speed", "1"}, {{"SDL_AUDIODRIVER", "dummy"}},
+                                     folder_.string());
+        expected = "quorvel: " + c.message + "\n";
+        EXPECT_TRUE(Eventually(
+            [&] { return cow->Stderr().find(expected) != std::string::npos || !cow->Running(); }, kStateDeadline))
+            << "expected \"" << expected << "\" on stderr; got:\n"
+            << cow->Stderr().substr(0, 4000);
+        return cow;
+    }
+
     fs::path folder_;
 };
 
@@ -214,13 +227,9 @@ TEST_P(BadFiles, ReportedClearlyAndTheProgramStaysResponsive) {
     XFixtureClient fixture(XfixturePath());
     fixture.Create("field 150 400 724 200");
 
-    auto cow = CowProcess::Start({"--trace", "--external-res", "--speed", "1"}, {{"SDL_AUDIODRIVER", "dummy"}},
-                                 folder_.string());
-    const std::string expected = "quorvel: " + c.message + "\n";
-    ASSERT_TRUE(Eventually([&] { return cow->Stderr().find(expected) != std::string::npos || !cow->Running(); },
-                           kStateDeadline))
-        << "expected \"" << expected << "\" on stderr; got:\n"
-        << cow->Stderr().substr(0, 4000);
+    std::string expected;
+    auto cow = StartUntilReported(c, expected);
+    ASSERT_FALSE(::testing::Test::HasFailure());
     ASSERT_TRUE(cow->Running()) << cow->Stderr();
 #ifndef __SANITIZE_ADDRESS__  // AddressSanitizer's shadow and quarantine are no measure of the program
     if (c.peak_resident_kb > 0) {
@@ -291,13 +300,9 @@ using BadFilesThenDestroyed = BadFiles;
 TEST_P(BadFilesThenDestroyed, TheWindowDestroyedByAnotherProgramStillEndsIt) {
     const BadFileCase& c = GetParam();
     c.spoil(folder_);
-    auto cow = CowProcess::Start({"--trace", "--external-res", "--speed", "1"}, {{"SDL_AUDIODRIVER", "dummy"}},
-                                 folder_.string());
-    const std::string expected = "quorvel: " + c.message + "\n";
-    ASSERT_TRUE(Eventually([&] { return cow->Stderr().find(expected) != std::string::npos || !cow->Running(); },
-                           kStateDeadline))
-        << "expected \"" << expected << "\" on stderr; got:\n"
-        << cow->Stderr().substr(0, 4000);
+    std::string expected;
+    auto cow = StartUntilReported(c, expected);
+    ASSERT_FALSE(::testing::Test::HasFailure());
     const unsigned long window = cow->FindWindow(kStateDeadline);
     ASSERT_NE(window, 0u) << "waited for the cow's window";
     TestDisplay display;
