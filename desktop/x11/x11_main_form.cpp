@@ -368,13 +368,14 @@ void X11MainForm::ApplyShape() {
 // wants the pointer from the input shape) the input shape follows the
 // bounding one, copied on the server.
 void X11MainForm::CopyBoundingShapeToInput(unsigned long xid) {
-    if (!visual_->HasAlpha()) return;
+    if (PaintsWithBackground()) return;  // no compositor draws the window
     XShapeCombineShape(fl_display, Window(xid), ShapeInput, 0, 0, Window(xid), ShapeBounding, ShapeSet);
 }
 
 // A step sends only what changed: the window's background when the frame
 // is another, its place and size, its shape as the frame's stored mask, and
-// a repaint from the background.
+// a repaint from the background (or, with an alpha channel, a copy of the
+// stored frame).
 void X11MainForm::Draw(const Bitmap& frame) {
     const int scale = platform_.Screen().Scale();
     // Unscaled, the frame and shape are taken as they are, not copied.
