@@ -191,17 +191,25 @@ void X11MainForm::OnLoopCheck(void* self) {
     if (!form->shapeSent_) form->ApplyShape();
 }
 
+// The engine's coordinates and sizes, on the screen: moved to the primary
+// monitor and multiplied by the scale.
+XRectangleOnServer X11MainForm::WantedGeometry() const {
+    const ScreenMapping& mapping = platform_.Screen().Mapping();
+    return {ClampCoord(mapping.RootX(left_)), ClampCoord(mapping.RootY(top_)),
+            ClampSize(mapping.RootLength(width_)), ClampSize(mapping.RootLength(height_))};
+}
+
+bool X11MainForm::GeometryWillChange() const {
+    return geometryPending_ && window_->shown() && sentGeometry_ != WantedGeometry();
+}
+
 bool X11MainForm::ApplyGeometry() {
     if (!geometryPending_) return false;
     geometryPending_ = false;
-    // The engine's coordinates and sizes, on the screen: moved to the
-    // primary monitor and multiplied by the scale.
-    const ScreenMapping& mapping = platform_.Screen().Mapping();
-    const int x = ClampCoord(mapping.RootX(left_)), y = ClampCoord(mapping.RootY(top_));
-    const unsigned w = ClampSize(mapping.RootLength(width_)), h = ClampSize(mapping.RootLength(height_));
+    const XRectangleOnServer wanted = WantedGeometry();
+    const auto [x, y, w, h] = wanted;
     window_->SetGeometryQuietly(x, y, int(w), int(h));
     if (!window_->shown()) return false;
-    const XRectangleOnServer wanted{x, y, w, h};
     if (sentGeometry_ == wanted) return false;
     const Window xid = fl_xid(window_.get());
     const bool resized = !sentGeometry_ || sentGeometry_->width != w || sentGeometry_->height != h;
@@ -329,7 +337,6 @@ void X11MainForm::SetHint(const std::string& hint) {
 // The shape goes to the server with the frame drawn next, as that frame's
 // stored mask; when no frame comes before the loop waits, the loop sends it.
 void X11MainForm::SetShape(const Region* region) {
-    ApplyGeometry();
     const bool same = region ? (shape_ && *shape_ == *region) : !shape_;
     if (same) return;  // a walk shows the same few shapes again and again
     if (region)
@@ -391,14 +398,24 @@ void X11MainForm::Draw(const Bitmap& frame) {
         return;
     }
     const Window xid = fl_xid(window_.get());
+    // A walking step moves the window and gives it a new shape. Each of the
+    // two makes the server work out again what every window shows and
+    // repaint what was uncovered behind the cow, the desktop's background
+    // through a clip cut by every other shaped window: with eight cows,
+    // most of its work for a step. An empty shape first makes the move
+    // free, since the window shows nothing while it moves, and leaves one
+    // repaint of the desktop instead of two.
+    const bool hidden = PaintsWithBackground() && !shapeSent_ && GeometryWillChange();
+    if (hidden) XShapeCombineRectangles(fl_display, xid, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, YXBanded);
     // The new background before the move, resize and reshape: what they
     // expose is painted with the new frame at once.
     const bool newFrame = frame_->CurrentId() != shownFrame_;
     if (newFrame && PaintsWithBackground()) frame_->UseAsBackgroundOf(xid);
     shownFrame_ = frame_->CurrentId();
     // A resize exposes the whole window (its bit gravity forgets the
-    // pixels), and the server paints it from the background.
-    const bool repaintedByResize = ApplyGeometry() && PaintsWithBackground();
+    // pixels), and so does the shape given back to a hidden window: the
+    // server paints it from the background.
+    const bool repaintedByServer = (ApplyGeometry() || hidden) && PaintsWithBackground();
     if (!shapeSent_) {
         // The stored mask is shape_ itself: the frame was set with it.
         XShapeCombineMask(fl_display, xid, ShapeBounding, 0, 0, frame_->CurrentMask(), ShapeSet);
@@ -411,7 +428,7 @@ void X11MainForm::Draw(const Bitmap& frame) {
     if (!newFrame && paintedSize_ == size) return;  // the window still shows it
     if (!PaintsWithBackground())
         CopyFrame(xid);
-    else if (!repaintedByResize)
+    else if (!repaintedByServer)
         XClearWindow(fl_display, xid);
     paintedSize_ = size;
     // No flush here: the loop flushes once before it waits, and each flush

@@ -78,6 +78,9 @@ private:
     // Sends the latest position and size to the server, once, if changed.
     // True when the window was resized (and so repainted by the server).
     bool ApplyGeometry();
+    XRectangleOnServer WantedGeometry() const;
+    // Whether ApplyGeometry would send a move or a resize.
+    bool GeometryWillChange() const;
     void CopyBoundingShapeToInput(unsigned long xid);
     bool PaintsWithBackground() const;
     void CopyFrame(unsigned long xid);
