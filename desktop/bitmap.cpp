@@ -16,25 +16,38 @@ Bitmap::Bitmap(std::int32_t width, std::int32_t height, TColor fill) {
                               " is too large");
     width_ = width;
     height_ = height;
-    pixels_.assign(std::size_t(width) * std::size_t(height), fill);
+    if (width > 0 && height > 0)
+        pixels_ = std::make_shared<std::vector<TColor>>(std::size_t(width) * std::size_t(height), fill);
+}
+
+const std::vector<TColor>& Bitmap::Pixels() const {
+    static const std::vector<TColor> kNone;
+    return pixels_ ? *pixels_ : kNone;
+}
+
+std::vector<TColor>& Bitmap::OwnPixels() {
+    if (pixels_.use_count() > 1) pixels_ = std::make_shared<std::vector<TColor>>(*pixels_);
+    return *pixels_;
 }
 
 void Bitmap::MirrorLeftRight() {
+    if (Empty()) return;
+    std::vector<TColor>& pixels = OwnPixels();
     for (std::int32_t y = 0; y < height_; ++y) {
-        auto row = pixels_.begin() + std::ptrdiff_t(Index(0, y));
+        auto row = pixels.begin() + std::ptrdiff_t(Index(0, y));
         std::reverse(row, row + width_);
     }
 }
 
 void Bitmap::MakeMask(TColor transparent) {
-    for (TColor& c : pixels_) c = (c == transparent) ? clWhite : clBlack;
+    if (Empty()) return;
+    for (TColor& c : OwnPixels()) c = (c == transparent) ? clWhite : clBlack;
 }
 
 void Bitmap::Release() {
     width_ = 0;
     height_ = 0;
-    pixels_.clear();
-    pixels_.shrink_to_fit();
+    pixels_.reset();
 }
 
 }  // namespace desktop

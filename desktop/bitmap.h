@@ -1,7 +1,11 @@
 // A bitmap held in memory as 32-bit colours, whatever it was loaded from.
+// Copies share their pixels until one of them is changed: a frame handed
+// from cache to window at every step is not copied, and whoever keeps a
+// copy can tell it is the same picture without comparing pixels.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "desktop/types.h"
@@ -23,8 +27,8 @@ public:
     bool Empty() const { return width_ == 0 || height_ == 0; }
 
     // Colour of a pixel as $00BBGGRR. Coordinates must lie inside the image.
-    TColor Pixel(std::int32_t x, std::int32_t y) const { return pixels_[Index(x, y)]; }
-    void SetPixel(std::int32_t x, std::int32_t y, TColor c) { pixels_[Index(x, y)] = c; }
+    TColor Pixel(std::int32_t x, std::int32_t y) const { return (*pixels_)[Index(x, y)]; }
+    void SetPixel(std::int32_t x, std::int32_t y, TColor c) { OwnPixels()[Index(x, y)] = c; }
 
     // Column x takes what column Width-1-x held.
     void MirrorLeftRight();
@@ -36,18 +40,28 @@ public:
     // Frees the pixels; the bitmap becomes 0 x 0.
     void Release();
 
-    const std::vector<TColor>& Pixels() const { return pixels_; }
+    const std::vector<TColor>& Pixels() const;
 
-    friend bool operator==(const Bitmap&, const Bitmap&) = default;
+    // True when both are copies of one picture that neither has changed
+    // since: the same pixels, known without looking at them.
+    bool SharesPixelsWith(const Bitmap& other) const { return pixels_ && pixels_ == other.pixels_; }
+
+    friend bool operator==(const Bitmap& a, const Bitmap& b) {
+        return a.width_ == b.width_ && a.height_ == b.height_ && a.Pixels() == b.Pixels();
+    }
 
 private:
+    // The pixels, copied first when another bitmap shares them.
+    std::vector<TColor>& OwnPixels();
+
     std::size_t Index(std::int32_t x, std::int32_t y) const {
         return std::size_t(y) * std::size_t(width_) + std::size_t(x);
     }
 
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
-    std::vector<TColor> pixels_;
+    // Null for a bitmap of no pixels.
+    std::shared_ptr<std::vector<TColor>> pixels_;
 };
 
 }  // namespace desktop

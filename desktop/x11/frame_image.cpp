@@ -72,11 +72,19 @@ void FrameImage::EnsureGc(Drawable drawable) {
     if (!gc_) gc_ = XCreateGC(display_, drawable, GCGraphicsExposures, &values);
 }
 
+namespace {
+bool SameShape(const std::optional<Region>& kept, const Region* shape) { return shape ? kept == *shape : !kept; }
+}  // namespace
+
+FrameImage::Kept* FrameImage::FindShared(const Bitmap& frame, const Region* shape) {
+    for (Kept& kept : kept_)
+        if (kept.frame.SharesPixelsWith(frame) && SameShape(kept.shape, shape)) return &kept;
+    return nullptr;
+}
+
 FrameImage::Kept* FrameImage::Find(const Bitmap& frame, const Region* shape, std::size_t hash) {
     for (Kept& kept : kept_)
-        if (kept.hash == hash && kept.width == frame.Width() && kept.height == frame.Height() &&
-            kept.pixels == frame.Pixels() && (shape ? kept.shape == *shape : !kept.shape))
-            return &kept;
+        if (kept.hash == hash && kept.frame == frame && SameShape(kept.shape, shape)) return &kept;
     return nullptr;
 }
 
@@ -147,15 +155,19 @@ void FrameImage::Set(const Bitmap& frame, const Region* shape) {
         current_ = nullptr;
         return;
     }
-    // A step that shows the frame shown last (a move, a pause) is the
-    // common case: no hash of its pixels is needed for it.
-    if (current_ && current_->width == frame.Width() && current_->height == frame.Height() &&
-        current_->pixels == frame.Pixels() && (shape ? current_->shape == *shape : !current_->shape)) {
+    // The frames of a walk come again and again as copies of the same
+    // bitmaps: known by their shared pixels, with no hash and no compare.
+    if (current_ && current_->frame.SharesPixelsWith(frame) && SameShape(current_->shape, shape)) {
         current_->lastUse = ++uses_;
         return;
     }
-    const std::size_t hash = HashOf(frame);
-    Kept* kept = Find(frame, shape, hash);
+    Kept* kept = FindShared(frame, shape);
+    const std::size_t hash = kept ? kept->hash : HashOf(frame);
+    if (!kept) {
+        // The same picture in other pixels: kept, and from now on known by these.
+        kept = Find(frame, shape, hash);
+        if (kept) kept->frame = frame;
+    }
     if (!kept) {
         const Pixmap pixmap = Upload(frame, shape);
         if (!pixmap) {
@@ -170,9 +182,7 @@ void FrameImage::Set(const Bitmap& frame, const Region* shape) {
             Forget(*kept);
         }
         *kept = Kept{hash,
-                     frame.Width(),
-                     frame.Height(),
-                     frame.Pixels(),
+                     frame,
                      shape ? std::optional<Region>(*shape) : std::nullopt,
                      pixmap,
                      shape ? UploadMask(*shape, frame.Width(), frame.Height()) : None,
@@ -186,7 +196,7 @@ void FrameImage::Set(const Bitmap& frame, const Region* shape) {
 void FrameImage::PaintOn(Window window) {
     if (!current_ || window == 0) return;
     EnsureGc(window);
-    XCopyArea(display_, current_->pixmap, window, gc_, 0, 0, unsigned(current_->width), unsigned(current_->height),
+    XCopyArea(display_, current_->pixmap, window, gc_, 0, 0, unsigned(current_->frame.Width()), unsigned(current_->frame.Height()),
               0, 0);
 }
 

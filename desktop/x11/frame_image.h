@@ -57,8 +57,9 @@ public:
 private:
     struct Kept {
         std::size_t hash = 0;
-        std::int32_t width = 0, height = 0;
-        std::vector<TColor> pixels;
+        // A copy of the frame: it shares the caller's pixels, so the frame
+        // shown again is known by them without a look at its pixels.
+        Bitmap frame;
         std::optional<Region> shape;
         Pixmap pixmap = 0;
         Pixmap mask = None;
@@ -66,6 +67,7 @@ private:
         std::uint64_t lastUse = 0;
     };
 
+    Kept* FindShared(const Bitmap& frame, const Region* shape);
     Kept* Find(const Bitmap& frame, const Region* shape, std::size_t hash);
     Pixmap Upload(const Bitmap& frame, const Region* shape);
     Pixmap UploadMask(const Region& shape, std::int32_t width, std::int32_t height);

@@ -1,7 +1,7 @@
-# Unit tests of the readers of outside formats (BMP, WAV) and of the
-# generated moo. Included from tests/CMakeLists.txt.
+# Unit tests of the readers of outside formats (BMP, WAV), of the bitmap
+# they read into and of the generated moo. Included from tests/CMakeLists.txt.
 
-foreach(name bmp_reader wav)
+foreach(name bmp_reader wav bitmap)
   add_executable(test_${name} ${CMAKE_CURRENT_LIST_DIR}/test_${name}.cpp)
   target_link_libraries(test_${name} PRIVATE desktop_core GTest::gtest_main)
   quorvel_add_gtest(test_${name})
