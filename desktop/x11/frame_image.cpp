@@ -11,16 +11,23 @@ namespace desktop::x11 {
 
 namespace {
 
-// Places an 8-bit channel value into the bits of a visual's channel mask.
-unsigned long ToMask(unsigned value, unsigned long mask) {
-    if (mask == 0) return 0;
-    int shift = 0;
+}  // namespace
+
+// Where a visual's channel mask lies: its lowest bit and its width.
+FrameImage::Channel::Channel(unsigned long channelMask) : mask(channelMask) {
+    if (mask == 0) return;
     while (((mask >> shift) & 1) == 0) ++shift;
-    int bits = 0;
     while (((mask >> (shift + bits)) & 1) != 0) ++bits;
+}
+
+// Places an 8-bit channel value into the bits of the channel's mask.
+unsigned long FrameImage::Channel::Place(unsigned value) const {
+    if (mask == 0) return 0;
     const unsigned long scaled = bits >= 8 ? (unsigned long)value << (bits - 8) : value >> (8 - bits);
     return (scaled << shift) & mask;
 }
+
+namespace {
 
 // A 32-bit visual's bits that are neither red, green nor blue hold the alpha.
 unsigned long AlphaMaskOf(const Visual* visual, int depth) {
@@ -49,7 +56,13 @@ std::size_t HashOf(const Bitmap& frame) {
 }  // namespace
 
 FrameImage::FrameImage(Display* display, Visual* visual, int depth)
-    : display_(display), visual_(visual), depth_(depth), alphaMask_(AlphaMaskOf(visual, depth)) {
+    : display_(display),
+      visual_(visual),
+      depth_(depth),
+      alphaMask_(AlphaMaskOf(visual, depth)),
+      red_(visual->red_mask),
+      green_(visual->green_mask),
+      blue_(visual->blue_mask) {
     kept_.reserve(kMaxKept);
 }
 
@@ -60,8 +73,7 @@ FrameImage::~FrameImage() {
 }
 
 unsigned long FrameImage::PixelOf(TColor color) const {
-    return ToMask(GetRValue(color), visual_->red_mask) | ToMask(GetGValue(color), visual_->green_mask) |
-           ToMask(GetBValue(color), visual_->blue_mask);
+    return red_.Place(GetRValue(color)) | green_.Place(GetGValue(color)) | blue_.Place(GetBValue(color));
 }
 
 void FrameImage::EnsureGc(Drawable drawable) {

@@ -80,6 +80,15 @@ private:
     int depth_;
     // The bits of a pixel that hold its alpha; 0 on a visual without one.
     unsigned long alphaMask_;
+    // The visual's colour channels, measured once: a frame's conversion
+    // places every pixel's three channels.
+    struct Channel {
+        explicit Channel(unsigned long channelMask);
+        unsigned long Place(unsigned value) const;
+        unsigned long mask;
+        int shift = 0, bits = 0;
+    };
+    Channel red_, green_, blue_;
     GC gc_ = nullptr;
     GC maskGc_ = nullptr;  // for 1-bit pixmaps
     std::vector<Kept> kept_;
