@@ -205,6 +205,47 @@ TEST(X11MainForm, EachStepSendsItsFramesShapeAndAStepThatChangesNothingSendsNoth
     XDestroyImage(image);
 }
 
+// A walking step moves the window and gives it another frame and shape at
+// once; the server paints the new frame over the whole new outline (the
+// window is hidden for the move and repainted when its shape comes back).
+TEST(X11MainForm, AStepThatMovesAndReshapesShowsTheNewFrameInTheNewOutlineAtTheNewPlace) {
+    const struct {
+        const char* name;
+        std::int32_t width;
+    } cases[] = {{"same size", 6}, {"wider", 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownForm shown(200, 200, 6, 4);
+        const Window window = Window(shown.form.Handle());
+        OtherClient other;
+        const Region first{{{0, 0, 6, 4}}};
+        shown.form.SetShape(&first);
+        shown.form.Draw(Bitmap(6, 4, RGB(200, 10, 10)));
+        ASSERT_TRUE(RunUntilSynced(shown.form)) << "no answer to the sync request";
+
+        const Region second{{{1, 0, 3, 2}, {0, 2, c.width, 4}}};
+        shown.form.SetLeft(237);
+        shown.form.SetTop(211);
+        shown.form.SetWidth(c.width);
+        shown.form.SetShape(&second);
+        shown.form.Draw(Bitmap(c.width, 4, RGB(10, 200, 10)));
+        ASSERT_TRUE(RunUntilSynced(shown.form)) << "no answer to the sync request";
+
+        const XRectangle geometry = other.Geometry(window);
+        EXPECT_EQ(geometry.x, 237);
+        EXPECT_EQ(geometry.y, 211);
+        EXPECT_EQ(geometry.width, c.width);
+        const std::vector<XRectangle> outline = {{1, 0, 2, 2}, {0, 2, (unsigned short)c.width, 2}};
+        EXPECT_EQ(Pixels(ServerShape(other, window, ShapeBounding), c.width, 4), Pixels(outline, c.width, 4));
+        XImage* image = XGetImage(*other, window, 0, 2, unsigned(c.width), 2, AllPlanes, ZPixmap);
+        ASSERT_NE(image, nullptr);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < c.width; ++x)
+                EXPECT_EQ(XGetPixel(image, x, y) & 0xFFFFFF, 0x0AC80Au) << x << "," << y + 2;
+        XDestroyImage(image);
+    }
+}
+
 // The platform's probe takes the shape of the process's own window from the
 // form, without reading it back: a point in a hole of the outline finds what
 // lies below, a point in the outline the window itself, at every step.
