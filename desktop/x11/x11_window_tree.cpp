@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include <xcb/shape.h>
+#include <xcb/xcbext.h>
 #include <xcb/xcb_icccm.h>
 
 #include "desktop/retry_with_backoff.h"
@@ -150,8 +151,10 @@ void X11WindowTree::Update(Freshness freshness) {
         stacking_.clear();
         owner_of_.clear();
         dirty_.clear();
+        shapes_asked_.clear();
         return;
     }
+    freshness_ = freshness;
     if (freshness == Freshness::kServerNow || resync_needed_) {
         // One round trip: every event the server sent before answering it
         // has arrived by the time the answer is here.
@@ -167,6 +170,7 @@ void X11WindowTree::Update(Freshness freshness) {
         }
     }
     DrainEvents(false);
+    TakeAskedShapes(freshness == Freshness::kServerNow);
     if (resync_needed_) Resync();
     FetchDirty();
     monitors_->Refresh();
@@ -386,6 +390,7 @@ void X11WindowTree::Remove(xcb_window_t id) {
     dirty_.erase(id);
     stale_shapes_.erase(id);
     own_shapes_.erase(id);
+    released_.erase(id);
     stacking_.erase(std::remove(stacking_.begin(), stacking_.end(), id), stacking_.end());
 }
 
@@ -498,8 +503,10 @@ void X11WindowTree::SetOwnShape(xcb_window_t window, std::optional<std::vector<S
     if (rects) {
         own_shapes_[window] = std::move(*rects);
         stale_shapes_.erase(window);
+        released_.erase(window);
     } else if (own_shapes_.erase(window)) {
         stale_shapes_[window] = kDirtyBounding | kDirtyInput;
+        released_.insert(window);
     }
 }
 
@@ -514,23 +521,66 @@ const X11TopLevel* X11WindowTree::WithCurrentShapes(xcb_window_t window) {
         return top;
     }
     const auto stale = stale_shapes_.find(window);
-    if (stale != stale_shapes_.end() && connection_ && !xcb_connection_has_error(connection_)) {
+    if (stale == stale_shapes_.end() || !connection_ || xcb_connection_has_error(connection_)) return Find(window);
+    // The process's own window, whose shape it no longer gives, is read
+    // at once: that happens once, not at every step.
+    if (freshness_ == Freshness::kServerNow || released_.erase(window)) {
         const unsigned what = stale->second;
         stale_shapes_.erase(stale);
         FetchShapes({{window, what}});
+        return Find(window);
+    }
+    // A step does not wait for a shape: the one read before serves until
+    // the answer comes. A window that changed again while asked for stays
+    // stale and is asked for again once that answer is in.
+    if (has_shape_ && !ShapeAskedFor(window)) {
+        const unsigned what = stale->second;
+        stale_shapes_.erase(stale);
+        for (const ShapeAsked& asked : AskShapes({{window, what}})) shapes_asked_.push_back(asked);
+        xcb_flush(connection_);
     }
     return Find(window);
+}
+
+bool X11WindowTree::ShapeAskedFor(xcb_window_t window) const {
+    return std::any_of(shapes_asked_.begin(), shapes_asked_.end(),
+                       [window](const ShapeAsked& asked) { return asked.id == window; });
+}
+
+void X11WindowTree::TakeAskedShapes(bool wait) {
+    std::vector<ShapeAsked> waiting;
+    for (const ShapeAsked& asked : shapes_asked_) {
+        if (wait) {
+            auto reply =
+                Take<xcb_shape_get_rectangles_reply_t>(connection_, asked.cookie, xcb_shape_get_rectangles_reply);
+            ApplyShape(asked, reply.get());
+            continue;
+        }
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (!xcb_poll_for_reply(connection_, asked.cookie.sequence, &reply, &error)) {
+            waiting.push_back(asked);
+            continue;
+        }
+        ApplyShape(asked, static_cast<const xcb_shape_get_rectangles_reply_t*>(reply));
+        std::free(reply);
+        std::free(error);
+    }
+    shapes_asked_ = std::move(waiting);
 }
 
 void X11WindowTree::FetchShapes(const std::vector<std::pair<xcb_window_t, unsigned>>& requests) {
     if (!has_shape_) return;
     if (!requests.empty()) ++round_trips_;
-    struct Pending {
-        xcb_window_t id;
-        xcb_shape_kind_t kind;
-        xcb_shape_get_rectangles_cookie_t cookie;
-    };
-    std::vector<Pending> pending;
+    for (const ShapeAsked& asked : AskShapes(requests)) {
+        auto reply = Take<xcb_shape_get_rectangles_reply_t>(connection_, asked.cookie, xcb_shape_get_rectangles_reply);
+        ApplyShape(asked, reply.get());
+    }
+}
+
+std::vector<X11WindowTree::ShapeAsked> X11WindowTree::AskShapes(
+    const std::vector<std::pair<xcb_window_t, unsigned>>& requests) {
+    std::vector<ShapeAsked> pending;
     for (const auto& [id, what] : requests) {
         if (what & kDirtyBounding) {
             pending.push_back(
@@ -541,28 +591,30 @@ void X11WindowTree::FetchShapes(const std::vector<std::pair<xcb_window_t, unsign
                 {id, XCB_SHAPE_SK_INPUT, xcb_shape_get_rectangles(connection_, id, XCB_SHAPE_SK_INPUT)});
         }
     }
-    for (const Pending& p : pending) {
-        auto reply = Take<xcb_shape_get_rectangles_reply_t>(connection_, p.cookie, xcb_shape_get_rectangles_reply);
-        X11TopLevel* top = FindMutable(p.id);
-        if (!top) continue;
-        std::vector<ShapeRect> rects;
-        if (reply) {
-            const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(reply.get());
-            int count = xcb_shape_get_rectangles_rectangles_length(reply.get());
-            for (int i = 0; i < count; ++i) rects.push_back({r[i].x, r[i].y, r[i].width, r[i].height});
-        }
-        // An unshaped window answers with one rectangle over all of it; a
-        // shape that covers the whole window changes nothing either.
-        bool whole = rects.size() == 1 && rects[0].x <= 0 && rects[0].y <= 0 &&
-                     rects[0].x + rects[0].width >= top->width && rects[0].y + rects[0].height >= top->height;
-        bool shaped = reply && !whole;
-        if (p.kind == XCB_SHAPE_SK_BOUNDING) {
-            top->bounding_shaped = shaped;
-            top->bounding = shaped ? std::move(rects) : std::vector<ShapeRect>{};
-        } else {
-            top->input_shaped = shaped;
-            top->input = shaped ? std::move(rects) : std::vector<ShapeRect>{};
-        }
+    return pending;
+}
+
+// reply: nullptr when the window could not be asked (it is gone).
+void X11WindowTree::ApplyShape(const ShapeAsked& asked, const xcb_shape_get_rectangles_reply_t* reply) {
+    X11TopLevel* top = FindMutable(asked.id);
+    if (!top) return;
+    std::vector<ShapeRect> rects;
+    if (reply) {
+        const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(reply);
+        int count = xcb_shape_get_rectangles_rectangles_length(reply);
+        for (int i = 0; i < count; ++i) rects.push_back({r[i].x, r[i].y, r[i].width, r[i].height});
+    }
+    // An unshaped window answers with one rectangle over all of it; a
+    // shape that covers the whole window changes nothing either.
+    bool whole = rects.size() == 1 && rects[0].x <= 0 && rects[0].y <= 0 &&
+                 rects[0].x + rects[0].width >= top->width && rects[0].y + rects[0].height >= top->height;
+    bool shaped = reply && !whole;
+    if (asked.kind == XCB_SHAPE_SK_BOUNDING) {
+        top->bounding_shaped = shaped;
+        top->bounding = shaped ? std::move(rects) : std::vector<ShapeRect>{};
+    } else {
+        top->input_shaped = shaped;
+        top->input = shaped ? std::move(rects) : std::vector<ShapeRect>{};
     }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <xcb/xcb.h>
+#include <xcb/shape.h>
 #include <xcb/xcb_ewmh.h>
 
 #include "desktop/types.h"
@@ -68,7 +69,10 @@ enum class Freshness {
 // again (pipelined, one round trip). The first Update reads every window;
 // the constructor does not. A shape that changed is read
 // again only when asked for (WithCurrentShapes): other mates reshape their
-// windows at every step, and most probes never come near them.
+// windows at every step, and most probes never come near them. After an
+// Update with Freshness::kArrived that reading does not wait either: the
+// shape is asked for, the one read before serves meanwhile, and the answer
+// is taken at a later Update.
 class X11WindowTree {
 public:
     // Opens its own connection to the display (nullptr or "" for $DISPLAY),
@@ -90,7 +94,8 @@ public:
     // older than the last Update.
     const X11TopLevel* Find(xcb_window_t window) const;
     // The same, its shapes read again first if they changed since they were
-    // read (one round trip then).
+    // read (one round trip then; after an Update with Freshness::kArrived
+    // none: they are asked for and come with a later Update).
     const X11TopLevel* WithCurrentShapes(xcb_window_t window);
     // A window of this process, whose shape the process sets itself: the
     // tree takes the bounding and input shape from here instead of reading
@@ -136,7 +141,18 @@ private:
     void OnPropertyChanged(const xcb_property_notify_event_t& e);
     void FetchDirty();
     void FetchBasics(const std::vector<xcb_window_t>& windows);
+    struct ShapeAsked {
+        xcb_window_t id;
+        xcb_shape_kind_t kind;
+        xcb_shape_get_rectangles_cookie_t cookie;
+    };
     void FetchShapes(const std::vector<std::pair<xcb_window_t, unsigned>>& requests);
+    std::vector<ShapeAsked> AskShapes(const std::vector<std::pair<xcb_window_t, unsigned>>& requests);
+    void ApplyShape(const ShapeAsked& asked, const xcb_shape_get_rectangles_reply_t* reply);
+    // The answers to shapes asked for without waiting: those that have come
+    // (or, waiting, all of them).
+    void TakeAskedShapes(bool wait);
+    bool ShapeAskedFor(xcb_window_t window) const;
     void FindClients(const std::vector<xcb_window_t>& windows);
     void FetchProperties(const std::vector<xcb_window_t>& windows);
     void ResolveReparented();
@@ -163,7 +179,13 @@ private:
     // Windows whose shapes changed since they were read: kDirtyBounding,
     // kDirtyInput.
     std::unordered_map<xcb_window_t, unsigned> stale_shapes_;
+    // Shapes asked for and not yet taken (Freshness::kArrived); the window
+    // stays in stale_shapes_ if it changed again meanwhile.
+    std::vector<ShapeAsked> shapes_asked_;
+    Freshness freshness_ = Freshness::kServerNow;
     std::unordered_map<xcb_window_t, std::vector<ShapeRect>> own_shapes_;
+    // Own windows whose shape was given back to the server to tell.
+    std::unordered_set<xcb_window_t> released_;
     std::unordered_set<xcb_window_t> watched_;
     std::vector<xcb_window_t> destroyed_watched_;
     // Windows reparented into something that is not a known top-level: the

@@ -168,12 +168,15 @@ TEST_F(X11ProbeTest, FollowsTitleChangesAndCutsLongTitlesAt255Bytes) {
 }
 
 TEST_F(X11ProbeTest, SeesThroughTheHoleOfAShapedWindow) {
-    fixture_->Create("back 100 100 400 300");
+    const WindowHandle back = fixture_->Create("back 100 100 400 300");
     // Override-redirect and shaped, as the cow's own window is.
     fixture_->Create("shaped 150 150 200 200 override hole=50,50,100,100");
     WindowHandle shaped = Top("shaped");
-
-    EXPECT_EQ(At(250, 250), Top("back")) << "the hole shows the window behind";
+    // A window manager frames the window behind a moment after it shows,
+    // and its frame takes the pointer over the client's part only then.
+    EXPECT_TRUE(Eventually([&] {
+        return (!with_wm_ || Top("back") != back) && probe_->WindowFromPoint(TPoint{250, 250}) == Top("back");
+    })) << "waited for the hole to show the window behind";
     EXPECT_EQ(At(155, 155), shaped);
     EXPECT_EQ(At(345, 345), shaped);
     EXPECT_EQ(At(199, 250), shaped) << "the column just left of the hole";
@@ -218,6 +221,59 @@ TEST_F(X11ProbeTest, SeesTheLatestShapeOfAWindowThatKeepsReshaping) {
     EXPECT_NE(At(365, 350), WindowHandle(window)) << "right of the column from 10";
 
     xcb_destroy_window(c, window);
+    xcb_disconnect(c);
+}
+
+// A cow's step does not wait for a window's new shape either: the shape
+// read before serves until the answer has come, at a later round, and the
+// probe never makes a round trip for it. A window that reshapes again
+// while asked for, or goes, is taken as it is at the end.
+TEST_F(X11ProbeTest, AsReportedANewShapeIsTakenAtALaterRoundWithoutWaiting) {
+    xcb_connection_t* c = Connect();
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_window_t window = xcb_generate_id(c);
+    const std::uint32_t override_redirect = 1;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, root, 300, 300, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &override_redirect);
+    auto reshape = [&](std::int16_t x) {  // a 50-pixel column from x
+        const xcb_rectangle_t column{x, 0, 50, 100};
+        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0, 1,
+                             &column);
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    };
+    reshape(0);
+    xcb_map_window(c, window);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    ASSERT_EQ(At(320, 350), WindowHandle(window)) << "the left column, read with a round trip";
+    probe_->SetFreshness(desktop::x11::Freshness::kArrived);
+    const std::uint64_t before = probe_->RoundTrips();
+
+    reshape(50);
+    EXPECT_TRUE(Eventually([&] { return probe_->WindowFromPoint(TPoint{380, 350}) == WindowHandle(window); }))
+        << "waited for the right column";
+    EXPECT_NE(probe_->WindowFromPoint(TPoint{320, 350}), WindowHandle(window)) << "left of the right column";
+
+    // Asked for again while the answer to the first is on its way: the
+    // last shape wins.
+    reshape(0);
+    probe_->BeginProbes();
+    probe_->WindowFromPoint(TPoint{320, 350});
+    reshape(25);
+    EXPECT_TRUE(Eventually([&] {
+        return probe_->WindowFromPoint(TPoint{330, 350}) == WindowHandle(window) &&
+               probe_->WindowFromPoint(TPoint{380, 350}) != WindowHandle(window) &&
+               probe_->WindowFromPoint(TPoint{310, 350}) != WindowHandle(window);
+    })) << "waited for the column from 25";
+    EXPECT_EQ(probe_->RoundTrips(), before) << "no round trip for a shape";
+
+    reshape(50);
+    probe_->BeginProbes();
+    probe_->WindowFromPoint(TPoint{380, 350});  // asked for, then the window goes
+    xcb_destroy_window(c, window);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    EXPECT_TRUE(Eventually([&] { return probe_->WindowFromPoint(TPoint{380, 350}) != WindowHandle(window); }))
+        << "waited for the window to go";
     xcb_disconnect(c);
 }
 
