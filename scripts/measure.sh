@@ -41,16 +41,6 @@
 # what is measured is their life on the desktop afterwards. About 6
 # minutes.
 #   scripts/measure.sh growth
-#
-# With the argument "steps" it counts instead the X server's work in
-# instructions, which the machine's load does not change: the server runs
-# under valgrind's callgrind (so slowly that only the counts mean anything),
-# on the same desktop of three windows. For 1 and 8 cows (with --trace, whose
-# lines count their steps) and for xpenguins -n 1 and -n 8 it gives the
-# server's instructions per second over STEPS_SECONDS (default 30) from
-# GROWTH_SETTLE seconds after the start, and for the cows per step too.
-# System calls and the kernel's share are not counted. About 4 minutes.
-#   scripts/measure.sh steps
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -78,7 +68,6 @@ install_missing() {
     command -v xdotool >/dev/null || missing+=(xdotool)
     command -v xprop >/dev/null || missing+=(x11-utils)
     command -v xlogo >/dev/null || missing+=(x11-apps)
-    if [ "${1:-}" = steps ]; then command -v callgrind_control >/dev/null || missing+=(valgrind); fi
     [ ${#missing[@]} -eq 0 ] && return
     say "installing ${missing[*]}"
     local sudo=""
@@ -128,14 +117,13 @@ trap 'exit 143' TERM HUP
 # x-session.sh): openbox may lose a window mapped while it starts, so the
 # desktop's windows are made once it has framed one of its own.
 start_x() {
-    local own_workdir=$workdir server=(Xvfb)
+    local own_workdir=$workdir
     # shellcheck source=../tests/integration/x-session.sh
     . "$root/tests/integration/x-session.sh"
     rm -rf "$workdir"
     workdir=$own_workdir
     trap cleanup EXIT
-    [ "${1:-}" = steps ] && server=(valgrind --tool=callgrind "--callgrind-out-file=$workdir/callgrind.%p" Xvfb)
-    start_x_server "${server[@]}" -screen 0 1024x768x24
+    start_x_server Xvfb -screen 0 1024x768x24
     xvfb_pid=$server_pid
     start_openbox
 }
@@ -367,83 +355,15 @@ measure_growth() {
     printf '%s\n' "${growth_rows[@]}"
 }
 
-# --- the server's instructions ---------------------------------------------
-
-# Instructions the server has run since its counters were last zeroed; zeroes
-# them again.
-server_instructions() {
-    local dump
-    callgrind_control -d "$1" "$xvfb_pid" >/dev/null
-    dump=$(ls -t "$workdir"/callgrind."$xvfb_pid".* | head -1)
-    callgrind_control -z "$xvfb_pid" >/dev/null
-    sed -n 's/^\(summary\|totals\): *//p' "$dump" | head -1
-    rm -f "$dump"
-}
-
-steps_rows=()
-trace_steps() { cat "$workdir"/trace.* 2>/dev/null | grep -c '^tick=' || true; }
-
-# count_programs NAME PID... : the server's instructions per second while
-# they run, and per step of theirs when they leave traces.
-count_programs() {
-    local name=$1 s0 s1 t0 t1 ir per_step="–"; shift
-    sleep "$settle"
-    server_instructions settle >/dev/null
-    s0=$(trace_steps); t0=$(now_ns)
-    sleep "$seconds"
-    s1=$(trace_steps); t1=$(now_ns)
-    ir=$(server_instructions "$name")
-    for pid in "$@"; do stop_pid "$pid"; done
-    [ "$s1" -gt "$s0" ] && per_step=$(awk -v i="$ir" -v n=$((s1 - s0)) 'BEGIN { printf "%.0f (%d steps)", i / n, n }')
-    steps_rows+=("| $name | $(awk -v i="$ir" -v ns=$((t1 - t0)) 'BEGIN { printf "%.0f", i / (ns / 1e9) }') | $per_step |")
-    rm -f "$workdir"/trace.*
-}
-
-count_cows() {
-    local n=$1 pids=() i
-    for ((i = 0; i < n; i++)); do
-        "$build/quorvel" --no-sound "--trace=$workdir/trace.$i" >/dev/null 2>&1 &
-        pids+=($!)
-        started+=($!)
-    done
-    count_programs "$n cow$([ "$n" -gt 1 ] && echo s)" "${pids[@]}"
-}
-
-count_penguins() {
-    xpenguins -n "$1" -q >/dev/null 2>&1 &
-    started+=($!)
-    count_programs "xpenguins -n $1" $!
-}
-
-measure_steps() {
-    seconds=${STEPS_SECONDS:-30}
-    settle=${GROWTH_SETTLE:-10}
-    add_windows_up_to 3
-    sleep "$idle_settle"
-    say "3 windows: the X server alone, ${seconds} s"
-    count_programs "(none: X server idle)"
-    for n in 1 8; do say "$n cow(s), ${seconds} s"; count_cows "$n"; done
-    for n in 1 8; do say "xpenguins -n $n, ${seconds} s"; count_penguins "$n"; done
-    echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC'): the X server's instructions (valgrind's callgrind) on Xvfb 1024x768x24 with openbox and 3 windows of another process; ${seconds} s each from ${settle} s after the start."
-    echo
-    echo "| programs | X server instructions per second | per cow step |"
-    echo "|---|---:|---:|"
-    printf '%s\n' "${steps_rows[@]}"
-}
-
 # --- main -------------------------------------------------------------------
 
-install_missing "${1:-}"
+install_missing
 build_program
-start_x "${1:-}"
+start_x
 start_fixture
 start_pointer_mover
 if [ "${1:-}" = "growth" ]; then
     measure_growth
-    exit 0
-fi
-if [ "${1:-}" = "steps" ]; then
-    measure_steps
     exit 0
 fi
 measure_desktop 8
