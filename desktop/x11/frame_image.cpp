@@ -11,24 +11,6 @@ namespace desktop::x11 {
 
 namespace {
 
-}  // namespace
-
-// Where a visual's channel mask lies: its lowest bit and its width.
-FrameImage::Channel::Channel(unsigned long channelMask) : mask(channelMask) {
-    if (mask == 0) return;
-    while (((mask >> shift) & 1) == 0) ++shift;
-    while (((mask >> (shift + bits)) & 1) != 0) ++bits;
-}
-
-// Places an 8-bit channel value into the bits of the channel's mask.
-unsigned long FrameImage::Channel::Place(unsigned value) const {
-    if (mask == 0) return 0;
-    const unsigned long scaled = bits >= 8 ? (unsigned long)value << (bits - 8) : value >> (8 - bits);
-    return (scaled << shift) & mask;
-}
-
-namespace {
-
 // A 32-bit visual's bits that are neither red, green nor blue hold the alpha.
 unsigned long AlphaMaskOf(const Visual* visual, int depth) {
     if (depth != 32) return 0;
@@ -53,7 +35,23 @@ std::size_t HashOf(const Bitmap& frame) {
     return std::hash<std::string_view>{}(bytes) ^ (std::size_t(frame.Width()) << 1);
 }
 
+bool SameShape(const std::optional<Region>& kept, const Region* shape) { return shape ? kept == *shape : !kept; }
+
 }  // namespace
+
+// Where a visual's channel mask lies: its lowest bit and its width.
+FrameImage::Channel::Channel(unsigned long channelMask) : mask(channelMask) {
+    if (mask == 0) return;
+    while (((mask >> shift) & 1) == 0) ++shift;
+    while (((mask >> (shift + bits)) & 1) != 0) ++bits;
+}
+
+// Places an 8-bit channel value into the bits of the channel's mask.
+unsigned long FrameImage::Channel::Place(unsigned value) const {
+    if (mask == 0) return 0;
+    const unsigned long scaled = bits >= 8 ? (unsigned long)value << (bits - 8) : value >> (8 - bits);
+    return (scaled << shift) & mask;
+}
 
 FrameImage::FrameImage(Display* display, Visual* visual, int depth)
     : display_(display),
@@ -83,10 +81,6 @@ void FrameImage::EnsureGc(Drawable drawable) {
     values.graphics_exposures = False;
     if (!gc_) gc_ = XCreateGC(display_, drawable, GCGraphicsExposures, &values);
 }
-
-namespace {
-bool SameShape(const std::optional<Region>& kept, const Region* shape) { return shape ? kept == *shape : !kept; }
-}  // namespace
 
 FrameImage::Kept* FrameImage::FindShared(const Bitmap& frame, const Region* shape) {
     for (Kept& kept : kept_)
@@ -208,8 +202,8 @@ void FrameImage::Set(const Bitmap& frame, const Region* shape) {
 void FrameImage::PaintOn(Window window) {
     if (!current_ || window == 0) return;
     EnsureGc(window);
-    XCopyArea(display_, current_->pixmap, window, gc_, 0, 0, unsigned(current_->frame.Width()), unsigned(current_->frame.Height()),
-              0, 0);
+    XCopyArea(display_, current_->pixmap, window, gc_, 0, 0, unsigned(current_->frame.Width()),
+              unsigned(current_->frame.Height()), 0, 0);
 }
 
 void FrameImage::UseAsBackgroundOf(Window window) {

@@ -524,7 +524,8 @@ const X11TopLevel* X11WindowTree::WithCurrentShapes(xcb_window_t window) {
     if (stale == stale_shapes_.end() || !connection_ || xcb_connection_has_error(connection_)) return Find(window);
     // The process's own window, whose shape it no longer gives, is read
     // at once: that happens once, not at every step.
-    if (freshness_ == Freshness::kServerNow || released_.erase(window)) {
+    const bool released = released_.erase(window) > 0;
+    if (freshness_ == Freshness::kServerNow || released) {
         const unsigned what = stale->second;
         stale_shapes_.erase(stale);
         FetchShapes({{window, what}});
@@ -573,7 +574,8 @@ void X11WindowTree::FetchShapes(const std::vector<std::pair<xcb_window_t, unsign
     if (!has_shape_) return;
     if (!requests.empty()) ++round_trips_;
     for (const ShapeAsked& asked : AskShapes(requests)) {
-        auto reply = Take<xcb_shape_get_rectangles_reply_t>(connection_, asked.cookie, xcb_shape_get_rectangles_reply);
+        auto reply =
+            Take<xcb_shape_get_rectangles_reply_t>(connection_, asked.cookie, xcb_shape_get_rectangles_reply);
         ApplyShape(asked, reply.get());
     }
 }
