@@ -40,7 +40,7 @@ if(TARGET program_runner)
            COMMAND ${QUORVEL_WITH_X} ${QUORVEL_WITH_TWO_MONITORS} $<TARGET_FILE:test_two_monitors>)
   add_test(NAME two_monitors_openbox
            COMMAND ${QUORVEL_WITH_X} ${QUORVEL_WITH_TWO_MONITORS} --wm $<TARGET_FILE:test_two_monitors>)
-  set_tests_properties(two_monitors_no_wm two_monitors_openbox PROPERTIES LABELS x11 TIMEOUT 600)
+  set_tests_properties(two_monitors_no_wm two_monitors_openbox PROPERTIES LABELS x11 TIMEOUT 900)
 endif()
 
 # `cmake --install` into a temporary prefix puts the program, its .desktop

@@ -80,9 +80,12 @@ TEST(ProgramTwoMonitors, FollowsTheMonitorGrowingWhileItRuns) {
         cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface; },
                      kStateDeadline);
     ASSERT_TRUE(landed) << "the cow never landed";
+    // The grown monitor's side is two to four times as far from where the
+    // cow lands as the first monitor's, and the walk there a random one: it
+    // took longer than the usual wait once on a loaded machine.
     auto respawned = cow->WaitFor(
         [&](const TraceLine& l) { return l.IsTick() && l.Int("tick") > landed->Int("tick") && l.Int("y") <= 2; },
-        kRandomWalkDeadline);
+        2 * kRandomWalkDeadline);
     ASSERT_TRUE(respawned) << "the cow never walked off its monitor";
     std::optional<TraceLine> lastOnShelf;
     for (const auto& line : cow->Lines())
