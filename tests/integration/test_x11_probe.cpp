@@ -183,45 +183,75 @@ TEST_F(X11ProbeTest, SeesThroughTheHoleOfAShapedWindow) {
     EXPECT_EQ(At(200, 250), Top("back")) << "the hole's first column";
 }
 
+// Another client's override-redirect window of 100 x 100 at (300, 300),
+// shaped as a 50-pixel column that can be moved across it, as another
+// mate's window changes its outline at every step.
+class ColumnWindow {
+public:
+    ColumnWindow() : c_(Connect()) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        id_ = xcb_generate_id(c_);
+        const std::uint32_t override_redirect = 1;
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, id_, root, 300, 300, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &override_redirect);
+    }
+    ~ColumnWindow() { xcb_disconnect(c_); }
+    ColumnWindow(const ColumnWindow&) = delete;
+    ColumnWindow& operator=(const ColumnWindow&) = delete;
+
+    bool Connected() const { return !xcb_connection_has_error(c_); }
+    WindowHandle Handle() const { return WindowHandle(id_); }
+    // The column from x, as the bounding and the input shape; done when
+    // this returns.
+    void Reshape(std::int16_t x) {
+        const xcb_rectangle_t column{x, 0, 50, 100};
+        for (xcb_shape_kind_t kind : {XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_INPUT})
+            xcb_shape_rectangles(c_, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED, id_, 0, 0, 1, &column);
+        Sync();
+    }
+    void Map() {
+        xcb_map_window(c_, id_);
+        Sync();
+    }
+    void Destroy() {
+        xcb_destroy_window(c_, id_);
+        Sync();
+    }
+
+private:
+    void Sync() { free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+
+    xcb_connection_t* c_;
+    xcb_window_t id_ = 0;
+};
+
 // Another mate reshapes its window at every step. A new shape is read when a
 // probe comes inside the window's rectangle, however many probe rounds went
 // by without one; until then the window's place alone is kept current.
 TEST_F(X11ProbeTest, SeesTheLatestShapeOfAWindowThatKeepsReshaping) {
-    xcb_connection_t* c = Connect();
-    ASSERT_FALSE(xcb_connection_has_error(c));
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const xcb_window_t window = xcb_generate_id(c);
-    const std::uint32_t override_redirect = 1;
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, root, 300, 300, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &override_redirect);
-    auto reshape = [&](std::int16_t x) {  // a 50-pixel column from x
-        const xcb_rectangle_t column{x, 0, 50, 100};
-        for (xcb_shape_kind_t kind : {XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_INPUT})
-            xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0, 1, &column);
-        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    };
-    reshape(0);
-    xcb_map_window(c, window);
-    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    ColumnWindow column;
+    ASSERT_TRUE(column.Connected());
+    const WindowHandle window = column.Handle();
+    column.Reshape(0);
+    column.Map();
 
-    EXPECT_EQ(At(320, 350), WindowHandle(window)) << "the left column";
-    EXPECT_NE(At(380, 350), WindowHandle(window)) << "right of the left column";
+    EXPECT_EQ(At(320, 350), window) << "the left column";
+    EXPECT_NE(At(380, 350), window) << "right of the left column";
 
-    reshape(50);
-    EXPECT_NE(At(320, 350), WindowHandle(window)) << "left of the right column";
-    EXPECT_EQ(At(380, 350), WindowHandle(window)) << "the right column";
+    column.Reshape(50);
+    EXPECT_NE(At(320, 350), window) << "left of the right column";
+    EXPECT_EQ(At(380, 350), window) << "the right column";
 
     // Rounds that do not come near the window, with a shape between each.
     for (std::int16_t x : {std::int16_t(0), std::int16_t(25), std::int16_t(10)}) {
-        reshape(x);
+        column.Reshape(x);
         EXPECT_EQ(At(600, 600), kNoWindow);
     }
-    EXPECT_EQ(At(315, 350), WindowHandle(window)) << "the column from 10";
-    EXPECT_NE(At(305, 350), WindowHandle(window)) << "left of the column from 10";
-    EXPECT_NE(At(365, 350), WindowHandle(window)) << "right of the column from 10";
+    EXPECT_EQ(At(315, 350), window) << "the column from 10";
+    EXPECT_NE(At(305, 350), window) << "left of the column from 10";
+    EXPECT_NE(At(365, 350), window) << "right of the column from 10";
 
-    xcb_destroy_window(c, window);
-    xcb_disconnect(c);
+    column.Destroy();
 }
 
 // A cow's step does not wait for a window's new shape either: the shape
@@ -229,52 +259,39 @@ TEST_F(X11ProbeTest, SeesTheLatestShapeOfAWindowThatKeepsReshaping) {
 // probe never makes a round trip for it. A window that reshapes again
 // while asked for, or goes, is taken as it is at the end.
 TEST_F(X11ProbeTest, AsReportedANewShapeIsTakenAtALaterRoundWithoutWaiting) {
-    xcb_connection_t* c = Connect();
-    ASSERT_FALSE(xcb_connection_has_error(c));
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const xcb_window_t window = xcb_generate_id(c);
-    const std::uint32_t override_redirect = 1;
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, root, 300, 300, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &override_redirect);
-    auto reshape = [&](std::int16_t x) {  // a 50-pixel column from x
-        const xcb_rectangle_t column{x, 0, 50, 100};
-        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0, 1,
-                             &column);
-        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    };
-    reshape(0);
-    xcb_map_window(c, window);
-    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    ASSERT_EQ(At(320, 350), WindowHandle(window)) << "the left column, read with a round trip";
+    ColumnWindow column;
+    ASSERT_TRUE(column.Connected());
+    const WindowHandle window = column.Handle();
+    column.Reshape(0);
+    column.Map();
+    ASSERT_EQ(At(320, 350), window) << "the left column, read with a round trip";
     probe_->SetFreshness(desktop::x11::Freshness::kArrived);
     const std::uint64_t before = probe_->RoundTrips();
 
-    reshape(50);
-    EXPECT_TRUE(Eventually([&] { return probe_->WindowFromPoint(TPoint{380, 350}) == WindowHandle(window); }))
+    column.Reshape(50);
+    EXPECT_TRUE(Eventually([&] { return probe_->WindowFromPoint(TPoint{380, 350}) == window; }))
         << "waited for the right column";
-    EXPECT_NE(probe_->WindowFromPoint(TPoint{320, 350}), WindowHandle(window)) << "left of the right column";
+    EXPECT_NE(probe_->WindowFromPoint(TPoint{320, 350}), window) << "left of the right column";
 
     // Asked for again while the answer to the first is on its way: the
     // last shape wins.
-    reshape(0);
+    column.Reshape(0);
     probe_->BeginProbes();
     probe_->WindowFromPoint(TPoint{320, 350});
-    reshape(25);
+    column.Reshape(25);
     EXPECT_TRUE(Eventually([&] {
-        return probe_->WindowFromPoint(TPoint{330, 350}) == WindowHandle(window) &&
-               probe_->WindowFromPoint(TPoint{380, 350}) != WindowHandle(window) &&
-               probe_->WindowFromPoint(TPoint{310, 350}) != WindowHandle(window);
+        return probe_->WindowFromPoint(TPoint{330, 350}) == window &&
+               probe_->WindowFromPoint(TPoint{380, 350}) != window &&
+               probe_->WindowFromPoint(TPoint{310, 350}) != window;
     })) << "waited for the column from 25";
     EXPECT_EQ(probe_->RoundTrips(), before) << "no round trip for a shape";
 
-    reshape(50);
+    column.Reshape(50);
     probe_->BeginProbes();
     probe_->WindowFromPoint(TPoint{380, 350});  // asked for, then the window goes
-    xcb_destroy_window(c, window);
-    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    EXPECT_TRUE(Eventually([&] { return probe_->WindowFromPoint(TPoint{380, 350}) != WindowHandle(window); }))
+    column.Destroy();
+    EXPECT_TRUE(Eventually([&] { return probe_->WindowFromPoint(TPoint{380, 350}) != window; }))
         << "waited for the window to go";
-    xcb_disconnect(c);
 }
 
 TEST_F(X11ProbeTest, GivesTheOwnerOfATransientWindowAsItsTopLevel) {
