@@ -11,6 +11,7 @@ build=${BUILD_DIR:-build}
 out=${OUT:-docs/demo.gif}
 limit=1048576  # a README's picture stays under 1 MB
 
+scripts/install-deps.sh build  # on a fresh machine nothing to build with is there
 cmake -S . -B "$build" >/dev/null
 cmake --build "$build" -j2 --target quorvel_demo >/dev/null
 "$build/tools/demo/quorvel-demo" "$@" "$out"

@@ -24,7 +24,8 @@
 # interval (the idle one included), with xdotool, so that oneko has a pointer
 # to chase; the other two take no notice of it.
 #
-# Installs xpenguins, oneko, xvfb, openbox, xdotool and x11-utils with
+# Installs what building needs (scripts/install-deps.sh build), and
+# xpenguins, oneko, xvfb, openbox, xdotool and x11-utils with
 # apt-get when they are missing (as root, or through sudo). Builds the
 # program in build-perf/ (Release). Prints one Markdown table on stdout;
 # progress goes to stderr.
@@ -83,6 +84,8 @@ install_missing() {
 # --- build ------------------------------------------------------------------
 
 build_program() {
+    # What building needs comes first: on a fresh machine none of it is there.
+    "$root/scripts/install-deps.sh" build >&2
     say "building in $build"
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BENCH=OFF >/dev/null
     cmake --build "$build" -j2 --target quorvel xfixture first_frame >/dev/null
