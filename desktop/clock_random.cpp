@@ -1,6 +1,7 @@
 #include "desktop/clock_random.h"
 
 #include <chrono>
+#include <random>
 
 namespace desktop {
 
@@ -8,7 +9,7 @@ ClockRandom::ClockRandom() { Randomize(); }
 
 void ClockRandom::Randomize() {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
-    engine_.seed(static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+    engine_.seed(static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
 }
 
 std::int32_t ClockRandom::Random(std::int32_t n) {

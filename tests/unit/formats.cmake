@@ -1,7 +1,8 @@
 # Unit tests of the readers of outside formats (BMP, WAV), of the bitmap
-# they read into and of the generated moo. Included from tests/CMakeLists.txt.
+# they read into, of the random generator and of the generated moo.
+# Included from tests/CMakeLists.txt.
 
-foreach(name bmp_reader wav bitmap)
+foreach(name bmp_reader wav bitmap clock_random)
   add_executable(test_${name} ${CMAKE_CURRENT_LIST_DIR}/test_${name}.cpp)
   target_link_libraries(test_${name} PRIVATE desktop_core GTest::gtest_main)
   quorvel_add_gtest(test_${name})
