@@ -45,6 +45,8 @@ public:
     void SetFreshness(Freshness freshness) { freshness_ = freshness; }
     // Round trips the window tree made so far.
     std::uint64_t RoundTrips() const { return tree_.RoundTrips(); }
+    // Events the window tree read so far.
+    std::uint64_t EventsRead() const { return tree_.EventsRead(); }
 
     // Called from BeginProbes for a watched window that another client
     // destroyed (see X11WindowTree::Watch).

@@ -49,6 +49,11 @@ bool HasProperty(const xcb_get_property_reply_t* reply) { return reply && reply-
 constexpr std::size_t kMaxTitleBytes = 255;
 // Bounds the search for a client window inside a frame.
 constexpr std::size_t kMaxCandidatesPerLevel = 64;
+// More shape changes than this within kRestlessPeriod make a window's shape
+// restless: a mate makes two at each step, several steps a second, while a
+// window resized by hand makes one per size.
+constexpr unsigned kRestlessNotices = 30;
+constexpr std::chrono::seconds kRestlessPeriod{10};
 
 // At most 255 bytes, taken up to the first NUL as a C string would be.
 std::string TitleFrom(const char* text, std::uint32_t length) {
@@ -165,12 +170,14 @@ void X11WindowTree::Update(Freshness freshness) {
         // most xcb's 4 KB (128 events); a read that full may have left more.
         constexpr std::size_t kEventsPerRead = 4096 / 32;
         while (XcbPtr<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) {
+            ++events_read_;
             HandleEvent(event.get());
             if (1 + DrainEvents(false) < kEventsPerRead) break;
         }
     }
     DrainEvents(false);
     TakeAskedShapes(freshness == Freshness::kServerNow);
+    for (xcb_window_t id : restless_) stale_shapes_[id] |= kDirtyBounding | kDirtyInput;
     if (resync_needed_) Resync();
     FetchDirty();
     monitors_->Refresh();
@@ -211,6 +218,7 @@ std::size_t X11WindowTree::DrainEvents(bool discard_before_resync) {
     std::size_t count = 0;
     while (XcbPtr<xcb_generic_event_t> event{xcb_poll_for_queued_event(connection_)}) {
         ++count;
+        ++events_read_;
         if (discard_before_resync && std::int16_t(std::uint16_t(event->sequence - resync_sequence_)) < 0) {
             continue;
         }
@@ -265,12 +273,25 @@ void X11WindowTree::HandleEvent(const xcb_generic_event_t* event) {
         default: break;
     }
     if (monitors_->HandleEvent(event)) return;
-    if (has_shape_ && type == shape_event_base_ + XCB_SHAPE_NOTIFY) {
-        const auto* e = reinterpret_cast<const xcb_shape_notify_event_t*>(event);
-        if (!FindMutable(e->affected_window) || own_shapes_.count(e->affected_window)) return;
-        if (e->shape_kind == XCB_SHAPE_SK_BOUNDING) MarkDirty(e->affected_window, kDirtyBounding);
-        if (e->shape_kind == XCB_SHAPE_SK_INPUT) MarkDirty(e->affected_window, kDirtyInput);
+    if (has_shape_ && type == shape_event_base_ + XCB_SHAPE_NOTIFY)
+        OnShapeChanged(*reinterpret_cast<const xcb_shape_notify_event_t*>(event));
+}
+
+void X11WindowTree::OnShapeChanged(const xcb_shape_notify_event_t& e) {
+    X11TopLevel* top = FindMutable(e.affected_window);
+    if (!top || own_shapes_.count(e.affected_window)) return;
+    if (e.shape_kind == XCB_SHAPE_SK_BOUNDING) MarkDirty(e.affected_window, kDirtyBounding);
+    if (e.shape_kind == XCB_SHAPE_SK_INPUT) MarkDirty(e.affected_window, kDirtyInput);
+    if (restless_.count(top->id)) return;  // told before the server heard we stopped listening
+    const auto now = std::chrono::steady_clock::now();
+    if (top->shape_notices == 0 || now - top->shape_notices_since > kRestlessPeriod) {
+        top->shape_notices = 0;
+        top->shape_notices_since = now;
     }
+    if (++top->shape_notices <= kRestlessNotices) return;
+    restless_.insert(top->id);
+    xcb_shape_select_input(connection_, top->id, 0);
+    xcb_flush(connection_);
 }
 
 void X11WindowTree::OnCreated(const xcb_create_notify_event_t& e) {
@@ -391,6 +412,7 @@ void X11WindowTree::Remove(xcb_window_t id) {
     stale_shapes_.erase(id);
     own_shapes_.erase(id);
     released_.erase(id);
+    restless_.erase(id);
     stacking_.erase(std::remove(stacking_.begin(), stacking_.end(), id), stacking_.end());
 }
 
@@ -474,7 +496,7 @@ void X11WindowTree::FetchBasics(const std::vector<xcb_window_t>& windows) {
     for (xcb_window_t id : windows) {
         // Listen first: any change after the answers below comes as an event.
         Listen(id);
-        if (has_shape_) xcb_shape_select_input(connection_, id, 1);
+        if (has_shape_ && !restless_.count(id)) xcb_shape_select_input(connection_, id, 1);
         pending.push_back({id, xcb_get_window_attributes(connection_, id), xcb_get_geometry(connection_, id)});
     }
     for (const Pending& p : pending) {

@@ -3,6 +3,7 @@
 // standard properties of each window's client.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -51,6 +52,9 @@ struct X11TopLevel {
     bool popup_type = false;
     bool maximized = false;
     xcb_window_t transient_for = 0;  // a client window, as stored
+    // Shape changes heard of lately (see X11WindowTree: restless shapes).
+    unsigned shape_notices = 0;
+    std::chrono::steady_clock::time_point shape_notices_since{};
 };
 
 // How current an Update makes the picture.
@@ -73,6 +77,12 @@ enum class Freshness {
 // Update with Freshness::kArrived that reading does not wait either: the
 // shape is asked for, the one read before serves meanwhile, and the answer
 // is taken at a later Update.
+//
+// Restless shapes: a window that changes its shape many times a second
+// (another mate, at every step) is no longer listened to for it. Its events
+// reached every mate's tree at every step of every other mate, and made the
+// server write them; its shape is instead taken as changed at every Update,
+// and read (as above) only when a probe comes inside its rectangle.
 class X11WindowTree {
 public:
     // Opens its own connection to the display (nullptr or "" for $DISPLAY),
@@ -89,6 +99,8 @@ public:
     void Update(Freshness freshness = Freshness::kServerNow);
     // Round trips made so far, fetches included.
     std::uint64_t RoundTrips() const { return round_trips_; }
+    // Events read so far.
+    std::uint64_t EventsRead() const { return events_read_; }
 
     // nullptr when the window is no top-level we know of. Its shapes may be
     // older than the last Update.
@@ -139,6 +151,7 @@ private:
     void OnReparented(const xcb_reparent_notify_event_t& e);
     void OnCirculated(const xcb_circulate_notify_event_t& e);
     void OnPropertyChanged(const xcb_property_notify_event_t& e);
+    void OnShapeChanged(const xcb_shape_notify_event_t& e);
     void FetchDirty();
     void FetchBasics(const std::vector<xcb_window_t>& windows);
     struct ShapeAsked {
@@ -193,6 +206,10 @@ private:
     std::unordered_map<xcb_window_t, xcb_window_t> reparented_into_;  // window -> parent
     bool resync_needed_ = true;
     std::uint64_t round_trips_ = 0;
+    std::uint64_t events_read_ = 0;
+    // Windows whose shape changes are no longer listened to: their shapes
+    // are stale at every Update.
+    std::unordered_set<xcb_window_t> restless_;
     std::uint16_t resync_sequence_ = 0;
 
     // The EWMH atoms and requests; WM_STATE is ICCCM's but in neither

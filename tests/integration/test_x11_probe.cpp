@@ -294,6 +294,41 @@ TEST_F(X11ProbeTest, AsReportedANewShapeIsTakenAtALaterRoundWithoutWaiting) {
         << "waited for the window to go";
 }
 
+// A window that reshapes many times a second (another mate, at every step)
+// is no longer listened to for its shape: its changes stop coming as events
+// to every mate, and its shape is read when a probe comes inside it, the
+// newest one each round, exactly or (as reported) a round later.
+TEST_F(X11ProbeTest, AWindowThatKeepsReshapingIsReadWhenProbedInsteadOfFollowed) {
+    ColumnWindow column;
+    ASSERT_TRUE(column.Connected());
+    const WindowHandle window = column.Handle();
+    column.Reshape(0);
+    column.Map();
+    ASSERT_EQ(At(320, 350), window);
+
+    for (int i = 0; i < 40; ++i) column.Reshape(std::int16_t(i % 2 ? 0 : 50));
+    At(600, 600);  // hears of the changes, and stops listening
+    At(600, 600);  // a round trip after that: the server has stopped telling
+    const std::uint64_t events = probe_->EventsRead();
+
+    for (std::int16_t x : {std::int16_t(50), std::int16_t(0), std::int16_t(25), std::int16_t(50)}) {
+        column.Reshape(x);
+        EXPECT_EQ(At(300 + x + 5, 350), window) << "inside the column from " << x;
+        EXPECT_NE(At(300 + (x + 50) % 100 + 5, 350), window) << "beside the column from " << x;
+    }
+    EXPECT_EQ(probe_->EventsRead(), events) << "the changes came as events";
+
+    probe_->SetFreshness(desktop::x11::Freshness::kArrived);
+    const std::uint64_t round_trips = probe_->RoundTrips();
+    column.Reshape(0);
+    EXPECT_TRUE(Eventually([&] {
+        return probe_->WindowFromPoint(TPoint{320, 350}) == window &&
+               probe_->WindowFromPoint(TPoint{380, 350}) != window;
+    })) << "waited for the left column";
+    EXPECT_EQ(probe_->RoundTrips(), round_trips) << "no round trip for a shape";
+    column.Destroy();
+}
+
 TEST_F(X11ProbeTest, GivesTheOwnerOfATransientWindowAsItsTopLevel) {
     fixture_->Create("owner 100 100 300 200");
     fixture_->Create("dialog 500 100 200 100 transient=owner");
