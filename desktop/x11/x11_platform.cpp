@@ -177,10 +177,12 @@ X11Platform::X11Platform(int scale)
     deleteWindowAtom_ = XInternAtom(fl_display, "WM_DELETE_WINDOW", False);
     syncRequests_ = std::make_unique<SyncRequests>(fl_display);
     Fl::add_system_handler(&X11Platform::OnSystemEvent, this);
+    Fl::add_check(&X11Platform::OnLoopCheck, this);
 }
 
 X11Platform::~X11Platform() {
     Fl::remove_timeout(&X11Platform::OnWatchWithoutSteps, this);
+    Fl::remove_check(&X11Platform::OnLoopCheck, this);
     RemoveSignalHandlers();
     Fl::remove_system_handler(&X11Platform::OnSystemEvent);
     errorWindow_.reset();
@@ -298,6 +300,14 @@ TPoint X11Platform::CentredOnPrimaryMonitor(std::int32_t width, std::int32_t hei
     const TRect primary = screen_.Mapping().EngineScreen();
     return TPoint{primary.Left + (primary.Right - primary.Left - width) / 2,
                   primary.Top + (primary.Bottom - primary.Top - height) / 2};
+}
+
+// Runs right before the loop flushes the display and waits: what the window
+// tree asked for during a step goes out with the step's drawing, and the
+// server wakes once for both instead of once for each.
+void X11Platform::OnLoopCheck(void* self) {
+    auto* platform = static_cast<X11Platform*>(self);
+    if (platform->rootProbe_) platform->rootProbe_->FlushRequests();
 }
 
 void X11Platform::RegisterWindow(WindowHandle window, X11MainForm* closeTarget) {

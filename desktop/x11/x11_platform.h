@@ -133,6 +133,7 @@ private:
     bool IsMainFormConfigure(const void* event) const;
     bool IsExposeAlreadyPainted(const void* event) const;
     static void OnSignalPipe(int fd, void* self);
+    static void OnLoopCheck(void* self);
 
     std::deque<TMsg> queue_;
     MessageHook hook_;

@@ -47,6 +47,9 @@ public:
     std::uint64_t RoundTrips() const { return tree_.RoundTrips(); }
     // Events the window tree read so far.
     std::uint64_t EventsRead() const { return tree_.EventsRead(); }
+    // Sends what the probes asked for without waiting (see
+    // X11WindowTree::FlushRequests).
+    void FlushRequests() { tree_.FlushRequests(); }
 
     // Called from BeginProbes for a watched window that another client
     // destroyed (see X11WindowTree::Watch).

@@ -159,6 +159,7 @@ void X11WindowTree::Update(Freshness freshness) {
         shapes_asked_.clear();
         return;
     }
+    FlushRequests();
     freshness_ = freshness;
     if (freshness == Freshness::kServerNow || resync_needed_) {
         // One round trip: every event the server sent before answering it
@@ -291,7 +292,7 @@ void X11WindowTree::OnShapeChanged(const xcb_shape_notify_event_t& e) {
     if (++top->shape_notices <= kRestlessNotices) return;
     restless_.insert(top->id);
     xcb_shape_select_input(connection_, top->id, 0);
-    xcb_flush(connection_);
+    unflushed_ = true;
 }
 
 void X11WindowTree::OnCreated(const xcb_create_notify_event_t& e) {
@@ -560,9 +561,15 @@ const X11TopLevel* X11WindowTree::WithCurrentShapes(xcb_window_t window) {
         const unsigned what = stale->second;
         stale_shapes_.erase(stale);
         for (const ShapeAsked& asked : AskShapes({{window, what}})) shapes_asked_.push_back(asked);
-        xcb_flush(connection_);
+        unflushed_ = true;
     }
     return Find(window);
+}
+
+void X11WindowTree::FlushRequests() {
+    if (!unflushed_ || !connection_) return;
+    unflushed_ = false;
+    xcb_flush(connection_);
 }
 
 bool X11WindowTree::ShapeAskedFor(xcb_window_t window) const {

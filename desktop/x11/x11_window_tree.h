@@ -101,6 +101,10 @@ public:
     std::uint64_t RoundTrips() const { return round_trips_; }
     // Events read so far.
     std::uint64_t EventsRead() const { return events_read_; }
+    // Sends what was asked for without waiting (shapes, see above). The
+    // next Update sends it too; a program that calls this right before it
+    // flushes its other connection wakes the server once for both.
+    void FlushRequests();
 
     // nullptr when the window is no top-level we know of. Its shapes may be
     // older than the last Update.
@@ -207,6 +211,7 @@ private:
     bool resync_needed_ = true;
     std::uint64_t round_trips_ = 0;
     std::uint64_t events_read_ = 0;
+    bool unflushed_ = false;  // requests not sent yet
     // Windows whose shape changes are no longer listened to: their shapes
     // are stale at every Update.
     std::unordered_set<xcb_window_t> restless_;
