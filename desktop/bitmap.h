@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "desktop/types.h"
@@ -29,6 +30,12 @@ public:
     // Colour of a pixel as $00BBGGRR. Coordinates must lie inside the image.
     TColor Pixel(std::int32_t x, std::int32_t y) const { return (*pixels_)[Index(x, y)]; }
     void SetPixel(std::int32_t x, std::int32_t y, TColor c) { OwnPixels()[Index(x, y)] = c; }
+
+    // The pixels of row y (inside the image), left to right, to be written
+    // at once: one check for sharing instead of one for each pixel.
+    std::span<TColor> MutableRow(std::int32_t y) {
+        return std::span<TColor>(OwnPixels()).subspan(Index(0, y), std::size_t(width_));
+    }
 
     // Column x takes what column Width-1-x held.
     void MirrorLeftRight();

@@ -199,37 +199,48 @@ std::vector<TColor> ReadPalette(const ByteReader& in, std::uint64_t at, std::uin
     return palette;
 }
 
-TColor PaletteColour(const std::vector<TColor>& palette, unsigned index) {
-    if (index >= palette.size())
-        Fail("Bitmap palette index " + std::to_string(index) + " is outside its " +
-             std::to_string(palette.size()) + " colours");
+[[noreturn]] void FailPaletteIndex(unsigned index, std::size_t colours) {
+    Fail("Bitmap palette index " + std::to_string(index) + " is outside its " + std::to_string(colours) +
+         " colours");
+}
+
+// Inline: it runs for every pixel of a paletted image.
+inline TColor PaletteColour(const std::vector<TColor>& palette, unsigned index) {
+    if (index >= palette.size()) FailPaletteIndex(index, palette.size());
     return palette[index];
 }
 
 void DecodeRow(const std::uint8_t* row, const DibHeader& header, const std::vector<TColor>& palette,
                const PixelFormat& format, Bitmap& bitmap, std::int32_t y) {
-    const std::int32_t width = bitmap.Width();
-    for (std::int32_t x = 0; x < width; ++x) {
-        TColor colour = 0;
-        switch (header.bitsPerPixel) {
-            case 1: colour = PaletteColour(palette, (row[x / 8] >> (7 - x % 8)) & 1u); break;
-            case 4: colour = PaletteColour(palette, (row[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 0xFu); break;
-            case 8: colour = PaletteColour(palette, row[x]); break;
-            case 24: {
-                const std::uint8_t* p = row + std::size_t(x) * 3;
-                colour = RGB(p[2], p[1], p[0]);
-                break;
+    const std::span<TColor> out = bitmap.MutableRow(y);
+    const std::size_t width = out.size();
+    // One loop for each depth: the depth is the same for every pixel.
+    switch (header.bitsPerPixel) {
+        case 1:
+            for (std::size_t x = 0; x < width; ++x) out[x] = PaletteColour(palette, (row[x / 8] >> (7 - x % 8)) & 1u);
+            break;
+        case 4:
+            for (std::size_t x = 0; x < width; ++x)
+                out[x] = PaletteColour(palette, (row[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 0xFu);
+            break;
+        case 8:
+            for (std::size_t x = 0; x < width; ++x) out[x] = PaletteColour(palette, row[x]);
+            break;
+        case 24:
+            for (std::size_t x = 0; x < width; ++x) {
+                const std::uint8_t* p = row + x * 3;
+                out[x] = RGB(p[2], p[1], p[0]);
             }
-            case 16:
-            case 32: {
-                const std::uint8_t* p = row + std::size_t(x) * (header.bitsPerPixel / 8);
+            break;
+        case 16:
+        case 32:
+            for (std::size_t x = 0; x < width; ++x) {
+                const std::uint8_t* p = row + x * (header.bitsPerPixel / 8);
                 std::uint32_t pixel = p[0] | (std::uint32_t(p[1]) << 8);
                 if (header.bitsPerPixel == 32) pixel |= (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-                colour = RGB(format.red.Extract(pixel), format.green.Extract(pixel), format.blue.Extract(pixel));
-                break;
+                out[x] = RGB(format.red.Extract(pixel), format.green.Extract(pixel), format.blue.Extract(pixel));
             }
-        }
-        bitmap.SetPixel(x, y, colour);
+            break;
     }
 }
 

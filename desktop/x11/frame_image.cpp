@@ -3,7 +3,10 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string_view>
 
@@ -36,6 +39,8 @@ std::size_t HashOf(const Bitmap& frame) {
 }
 
 bool SameShape(const std::optional<Region>& kept, const Region* shape) { return shape ? kept == *shape : !kept; }
+
+int NativeByteOrder() { return std::endian::native == std::endian::little ? LSBFirst : MSBFirst; }
 
 }  // namespace
 
@@ -112,20 +117,34 @@ Pixmap FrameImage::Upload(const Bitmap& frame, const Region* shape) {
         XDestroyImage(image);
         return 0;
     }
-    if (alphaMask_ == 0) {
-        for (std::int32_t y = 0; y < frame.Height(); ++y)
-            for (std::int32_t x = 0; x < frame.Width(); ++x) XPutPixel(image, x, y, PixelOf(frame.Pixel(x, y)));
-    } else {
-        // Premultiplied alpha, as the compositors take it: outside the shape
-        // every bit is 0.
-        const std::vector<std::uint8_t> covered =
-            shape ? CoverageOf(*shape, frame.Width(), frame.Height())
-                  : std::vector<std::uint8_t>(std::size_t(frame.Width()) * std::size_t(frame.Height()), 1);
-        for (std::int32_t y = 0; y < frame.Height(); ++y)
-            for (std::int32_t x = 0; x < frame.Width(); ++x) {
-                const bool inside = covered[std::size_t(y) * std::size_t(frame.Width()) + x] != 0;
-                XPutPixel(image, x, y, inside ? PixelOf(frame.Pixel(x, y)) | alphaMask_ : 0);
+    // Premultiplied alpha, as the compositors take it: outside the shape
+    // every bit is 0.
+    std::vector<std::uint8_t> covered;
+    if (alphaMask_ != 0 && shape) covered = CoverageOf(*shape, frame.Width(), frame.Height());
+    // A frame has few colours, in runs: the last one converted is kept.
+    TColor lastColor = frame.Empty() ? 0 : frame.Pixel(0, 0);
+    unsigned long lastPixel = PixelOf(lastColor) | alphaMask_;
+    // 32 bits per pixel in this machine's byte order (every TrueColor
+    // visual of depth 24 or 32 here) are written in place; XPutPixel,
+    // a call per pixel, serves every other layout.
+    const bool direct = image->bits_per_pixel == 32 && image->byte_order == NativeByteOrder();
+    for (std::int32_t y = 0; y < frame.Height(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(image->data + std::size_t(y) * std::size_t(image->bytes_per_line));
+        for (std::int32_t x = 0; x < frame.Width(); ++x) {
+            const TColor color = frame.Pixel(x, y);
+            if (color != lastColor) {
+                lastColor = color;
+                lastPixel = PixelOf(color) | alphaMask_;
             }
+            const bool inside = covered.empty() || covered[std::size_t(y) * std::size_t(frame.Width()) + x] != 0;
+            const unsigned long pixel = inside ? lastPixel : 0;
+            if (direct) {
+                const auto word = std::uint32_t(pixel);
+                std::memcpy(row + x, &word, sizeof word);
+            } else {
+                XPutPixel(image, x, y, pixel);
+            }
+        }
     }
     const Pixmap pixmap = XCreatePixmap(display_, DefaultRootWindow(display_), w, h, unsigned(depth_));
     EnsureGc(pixmap);
