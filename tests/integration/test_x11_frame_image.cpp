@@ -95,6 +95,18 @@ TEST_F(FrameImageTest, AFrameShownAgainIsTheSamePicturesWithoutConvertingAgain) 
     EXPECT_EQ(image->Conversions(), 2);
 }
 
+// Real frames have few colours, in runs along a row and from one row to
+// the next; each pixel still gets its own.
+TEST_F(FrameImageTest, RunsOfOneColourAndTheirEndsAreShownAsTheyAre) {
+    const TColor white = desktop::RGB(255, 255, 255), brown = desktop::RGB(120, 60, 10);
+    Bitmap frame(kSize, kSize, white);
+    for (int x = 1; x < 4; ++x) frame.SetPixel(x, 2, brown);
+    frame.SetPixel(kSize - 1, 3, brown);
+    frame.SetPixel(0, 4, brown);  // a row that starts with the colour the last one ended with
+    image->Set(frame);
+    EXPECT_EQ(Shown(), frame);
+}
+
 TEST_F(FrameImageTest, FramesOfOtherSizesOrOnePixelApartAreNotTakenForEachOther) {
     const Bitmap a = FrameOf(1);
     Bitmap nearlyA = a;
