@@ -217,7 +217,8 @@ void DecodeRow(const std::uint8_t* row, const DibHeader& header, const std::vect
     // One loop for each depth: the depth is the same for every pixel.
     switch (header.bitsPerPixel) {
         case 1:
-            for (std::size_t x = 0; x < width; ++x) out[x] = PaletteColour(palette, (row[x / 8] >> (7 - x % 8)) & 1u);
+            for (std::size_t x = 0; x < width; ++x)
+                out[x] = PaletteColour(palette, (row[x / 8] >> (7 - x % 8)) & 1u);
             break;
         case 4:
             for (std::size_t x = 0; x < width; ++x)

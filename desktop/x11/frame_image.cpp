@@ -129,7 +129,7 @@ Pixmap FrameImage::Upload(const Bitmap& frame, const Region* shape) {
     // a call per pixel, serves every other layout.
     const bool direct = image->bits_per_pixel == 32 && image->byte_order == NativeByteOrder();
     for (std::int32_t y = 0; y < frame.Height(); ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(image->data + std::size_t(y) * std::size_t(image->bytes_per_line));
+        char* row = image->data + std::size_t(y) * std::size_t(image->bytes_per_line);
         for (std::int32_t x = 0; x < frame.Width(); ++x) {
             const TColor color = frame.Pixel(x, y);
             if (color != lastColor) {
@@ -140,7 +140,7 @@ Pixmap FrameImage::Upload(const Bitmap& frame, const Region* shape) {
             const unsigned long pixel = inside ? lastPixel : 0;
             if (direct) {
                 const auto word = std::uint32_t(pixel);
-                std::memcpy(row + x, &word, sizeof word);
+                std::memcpy(row + std::size_t(x) * sizeof word, &word, sizeof word);
             } else {
                 XPutPixel(image, x, y, pixel);
             }
