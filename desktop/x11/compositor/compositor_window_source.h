@@ -46,6 +46,9 @@ public:
     // False while the source has no answer (connection lost, not yet
     // reported): the probe then answers from X11 alone.
     virtual bool Live() const = 0;
+    // True once the compositor has answered at all, with its windows or with
+    // an error: the start waits for this, not longer.
+    virtual bool HasAnswered() const { return Live(); }
     // A short name for messages and the trace ("sway", "kwin", "gnome").
     virtual const char* Name() const = 0;
 };

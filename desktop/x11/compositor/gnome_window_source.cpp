@@ -106,6 +106,7 @@ int GnomeWindowSource::OnAnswer(sd_bus_message* reply, void* self, sd_bus_error*
 
 void GnomeWindowSource::Answered(sd_bus_message* reply) {
     asking_ = false;
+    answered_ = true;
     const char* text = nullptr;
     if (sd_bus_message_is_method_error(reply, nullptr) > 0 || sd_bus_message_read(reply, "s", &text) < 0 ||
         !text) {

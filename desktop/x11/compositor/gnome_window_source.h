@@ -41,6 +41,7 @@ public:
     void Update() override;
     const std::vector<CompositorWindow>& Windows() const override { return windows_; }
     bool Live() const override { return live_; }
+    bool HasAnswered() const override { return answered_; }
     const char* Name() const override { return "gnome"; }
 
 private:
@@ -61,6 +62,7 @@ private:
     bool asking_ = false;
     bool ask_again_ = false;
     bool live_ = false;
+    bool answered_ = false;
     bool said_not_running_ = false;
     ReportedWindowIds ids_;
     std::vector<CompositorWindow> windows_;

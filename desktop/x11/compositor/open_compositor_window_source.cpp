@@ -47,16 +47,17 @@ std::unique_ptr<CompositorWindowSource> OpenKWinWindowSource(XRootSize root, std
 }
 
 // KWin's script and GNOME's extension answer asynchronously, and the cow
-// drops in as soon as the program starts: a source is given this long to
-// learn the windows first, or the cow falls through the windows it has not
-// been told of yet. Only the start waits; a source that cannot answer (an
-// extension not running) costs the start this much once.
-constexpr auto kFirstAnswerWait = std::chrono::milliseconds(2000);
+// drops in as soon as the program starts: a source is given up to this long
+// to answer first, or the cow falls through the windows it has not been told
+// of yet. The wait ends with the first answer, an error included (an
+// extension not running); a Shell busy at login, or on a machine busy with
+// other work, may take seconds to answer.
+constexpr auto kFirstAnswerWait = std::chrono::milliseconds(5000);
 constexpr auto kFirstAnswerPoll = std::chrono::milliseconds(10);
 
 void AwaitFirstAnswer(CompositorWindowSource& source) {
     const auto deadline = std::chrono::steady_clock::now() + kFirstAnswerWait;
-    for (source.Update(); !source.Live() && std::chrono::steady_clock::now() < deadline; source.Update())
+    for (source.Update(); !source.HasAnswered() && std::chrono::steady_clock::now() < deadline; source.Update())
         std::this_thread::sleep_for(kFirstAnswerPoll);
 }
 
