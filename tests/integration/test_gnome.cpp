@@ -135,7 +135,8 @@ TEST_F(GnomeDesktop, LandsOnANativeWindowWalksToItsEndAndFallsWhenItCloses) {
     auto landed = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == mpOnSurface; },
                                kStateDeadline);
     ASSERT_TRUE(landed) << cow->Stderr();
-    EXPECT_EQ(landed->Int("y"), kShelf.y) << "landed elsewhere than on the native window's top edge";
+    EXPECT_EQ(landed->Int("y"), kShelf.y) << "landed elsewhere than on the native window's top edge:\n"
+                                          << cow->Stderr();
 
     auto edge =
         cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == mpAtEdge; }, kStateDeadline);
