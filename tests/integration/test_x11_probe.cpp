@@ -209,9 +209,12 @@ public:
             xcb_shape_rectangles(c_, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED, id_, 0, 0, 1, &column);
         Sync();
     }
-    void Map() {
+    // Shaped as the column from x, then mapped; the window.
+    WindowHandle ShownFrom(std::int16_t x) {
+        Reshape(x);
         xcb_map_window(c_, id_);
         Sync();
+        return Handle();
     }
     void Destroy() {
         xcb_destroy_window(c_, id_);
@@ -231,9 +234,7 @@ private:
 TEST_F(X11ProbeTest, SeesTheLatestShapeOfAWindowThatKeepsReshaping) {
     ColumnWindow column;
     ASSERT_TRUE(column.Connected());
-    const WindowHandle window = column.Handle();
-    column.Reshape(0);
-    column.Map();
+    const WindowHandle window = column.ShownFrom(0);
 
     EXPECT_EQ(At(320, 350), window) << "the left column";
     EXPECT_NE(At(380, 350), window) << "right of the left column";
@@ -261,9 +262,7 @@ TEST_F(X11ProbeTest, SeesTheLatestShapeOfAWindowThatKeepsReshaping) {
 TEST_F(X11ProbeTest, AsReportedANewShapeIsTakenAtALaterRoundWithoutWaiting) {
     ColumnWindow column;
     ASSERT_TRUE(column.Connected());
-    const WindowHandle window = column.Handle();
-    column.Reshape(0);
-    column.Map();
+    const WindowHandle window = column.ShownFrom(0);
     ASSERT_EQ(At(320, 350), window) << "the left column, read with a round trip";
     probe_->SetFreshness(desktop::x11::Freshness::kArrived);
     const std::uint64_t before = probe_->RoundTrips();
@@ -301,9 +300,7 @@ TEST_F(X11ProbeTest, AsReportedANewShapeIsTakenAtALaterRoundWithoutWaiting) {
 TEST_F(X11ProbeTest, AWindowThatKeepsReshapingIsReadWhenProbedInsteadOfFollowed) {
     ColumnWindow column;
     ASSERT_TRUE(column.Connected());
-    const WindowHandle window = column.Handle();
-    column.Reshape(0);
-    column.Map();
+    const WindowHandle window = column.ShownFrom(0);
     ASSERT_EQ(At(320, 350), window);
 
     for (int i = 0; i < 40; ++i) column.Reshape(std::int16_t(i % 2 ? 0 : 50));
