@@ -22,24 +22,7 @@ fail() {
   failures+=("$1")
 }
 
-# Runs a ctest command line and adds its counts to the totals.
-count_ctest() {
-  local what=$1; shift
-  local log
-  log=$(mktemp)
-  "$@" 2>&1 | tee "$log"
-  local line total bad
-  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
-  if [ -z "$line" ]; then
-    fail "$what: ctest ran nothing"
-  else
-    bad=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
-    total=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")
-    passed=$((passed + total - bad)); failed=$((failed + bad))
-    [ "$bad" -eq 0 ] || failures+=("$what: $bad failed")
-  fi
-  rm -f "$log"
-}
+source scripts/ctest-count.sh
 
 seconds() {
   echo $(($(date +%s) - $1))

@@ -24,24 +24,7 @@ passed=0
 failed=0
 failures=()
 
-# Runs ctest in a build folder and adds its counts to the totals.
-run_ctest() {
-  local build=$1; shift
-  local log
-  log=$(mktemp)
-  ctest --test-dir "$build" --output-on-failure --timeout 600 "$@" 2>&1 | tee "$log"
-  local line total bad
-  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
-  if [ -z "$line" ]; then
-    failed=$((failed + 1)); failures+=("$build: ctest ran nothing")
-  else
-    bad=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
-    total=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")
-    passed=$((passed + total - bad)); failed=$((failed + bad))
-    [ "$bad" -eq 0 ] || failures+=("$build: $bad failed")
-  fi
-  rm -f "$log"
-}
+source scripts/ctest-count.sh
 
 build_tree() {
   local build=$1; shift
@@ -51,7 +34,7 @@ build_tree() {
 echo "== build"
 if build_tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
   echo "== tests"
-  run_ctest build
+  count_ctest build ctest --test-dir build --output-on-failure --timeout 600
 else
   failed=$((failed + 1)); failures+=("build failed")
 fi
@@ -69,7 +52,7 @@ export LSAN_OPTIONS="suppressions=$root/tests/sanitizer-suppressions.txt:print_s
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 if build_tree build-asan -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON -DQUORVEL_BENCH=OFF; then
   echo "== tests with sanitizers"
-  run_ctest build-asan -LE nosan
+  count_ctest build-asan ctest --test-dir build-asan --output-on-failure --timeout 600 -LE nosan
 else
   failed=$((failed + 1)); failures+=("sanitizer build failed")
 fi
@@ -86,6 +69,9 @@ else
   windows_failed=$(sed -E 's/.* ([0-9]+) failed$/\1/' <<<"$line")
   passed=$((passed + windows_passed)); failed=$((failed + windows_failed))
   [ "$windows_failed" -eq 0 ] || failures+=("Windows: $windows_failed failed")
+  while IFS= read -r line; do
+    failures+=("  Windows: ${line#FAILED: }")
+  done < <(grep -E '^FAILED: ' "$log")
 fi
 rm -f "$log"
 

@@ -1,0 +1,28 @@
+# Sourced by scripts/test.sh and scripts/test-windows.sh: runs a ctest
+# command line, shows its output and adds its counts to the caller's
+# `passed`, `failed` and `failures`. Each failed test is named in
+# `failures`, so that the last lines of a long run say which ones failed.
+
+count_ctest() {
+  local what=$1; shift
+  local log line total bad
+  log=$(mktemp)
+  "$@" 2>&1 | tee "$log"
+  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
+  if [ -z "$line" ]; then
+    failed=$((failed + 1)); failures+=("$what: ctest ran nothing")
+  else
+    bad=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
+    total=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")
+    passed=$((passed + total - bad)); failed=$((failed + bad))
+    if [ "$bad" -ne 0 ]; then
+      failures+=("$what: $bad failed")
+      local name
+      while IFS= read -r name; do
+        failures+=("  $what: $name")
+      done < <(sed -n '/^The following tests FAILED:/,/^$/{/^[[:space:]]\+[0-9]\+ - /p}' "$log" |
+               sed -E 's/^[[:space:]]+//')
+    fi
+  fi
+  rm -f "$log"
+}
