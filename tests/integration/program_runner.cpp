@@ -306,6 +306,13 @@ bool CowProcess::Reap(bool wait) {
 
 bool CowProcess::Running() { return !Reap(false); }
 
+std::string CowProcess::HowItEnded() {
+    if (!Reap(false)) return "still running";
+    const int status = *exit_status_;
+    if (status > 128) return "ended by signal " + std::to_string(status - 128);
+    return "exited with status " + std::to_string(status);
+}
+
 std::optional<int> CowProcess::WaitExit(std::chrono::milliseconds timeout) {
     auto deadline = SteadyClock::now() + timeout;
     while (!Reap(false)) {

@@ -75,6 +75,8 @@ public:
     std::size_t LineCount();         // how many trace lines so far
     std::string Stderr();            // everything written so far (non-trace lines too)
     bool Running();
+    // "still running", or how the program ended, for failure messages.
+    std::string HowItEnded();
     // The exit status, or 128+signal when a signal ended it; nullopt if it is
     // still running when the time is up.
     std::optional<int> WaitExit(std::chrono::milliseconds timeout);

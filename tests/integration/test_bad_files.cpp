@@ -230,7 +230,7 @@ TEST_P(BadFiles, ReportedClearlyAndTheProgramStaysResponsive) {
     std::string expected;
     auto cow = StartUntilReported(c, expected);
     ASSERT_FALSE(::testing::Test::HasFailure());
-    ASSERT_TRUE(cow->Running()) << cow->Stderr();
+    ASSERT_TRUE(cow->Running()) << cow->HowItEnded() << ":\n" << cow->Stderr();
 #ifndef __SANITIZE_ADDRESS__  // AddressSanitizer's shadow and quarantine are no measure of the program
     if (c.peak_resident_kb > 0) {
         const long peak = PeakResidentKb(cow->Pid());

@@ -153,7 +153,7 @@ TEST(Chaos, CowSurvivesWindowsChurningAroundItAndRandomClientMessages) {
             const int y = tick ? int(tick->Int("y")) : 384;
             for (int i = 0; i < 8; ++i) chaos.Step(std::clamp(x, 0, 1023), std::clamp(y, 0, 767));
             XSync(display, False);
-            ASSERT_TRUE(cow->Running()) << "the cow ended during the chaos:\n" << cow->Stderr();
+            ASSERT_TRUE(cow->Running()) << "the cow ended during the chaos (" << cow->HowItEnded() << "):\n" << cow->Stderr();
             // The cow keeps answering: trace lines keep coming.
             if (std::chrono::steady_clock::now() >= nextCheck) {
                 const std::size_t lines = cow->LineCount();
@@ -170,7 +170,7 @@ TEST(Chaos, CowSurvivesWindowsChurningAroundItAndRandomClientMessages) {
     XCloseDisplay(display);
 
     EXPECT_EQ(stalls, 0) << "the cow wrote no trace line for 5 s, " << stalls << " times";
-    ASSERT_TRUE(cow->Running()) << cow->Stderr();
+    ASSERT_TRUE(cow->Running()) << cow->HowItEnded() << ":\n" << cow->Stderr();
     const std::size_t after = cow->LineCount();
     EXPECT_TRUE(cow->WaitForFrom(
         after, [](const TraceLine& l) { return l.IsTick(); }, kStateDeadline))

@@ -127,8 +127,8 @@ TEST(Meeting, TwoCowsWalkingTowardsEachOtherMeetAndWalkBack) {
         const bool firstDone = MetAndWalkedBack(first->Lines(), kSpeed, firstStory);
         const bool secondDone = MetAndWalkedBack(second->Lines(), kSpeed, secondStory);
         if (firstDone && secondDone) break;
-        ASSERT_TRUE(first->Running()) << first->Stderr();
-        ASSERT_TRUE(second->Running()) << second->Stderr();
+        ASSERT_TRUE(first->Running()) << first->HowItEnded() << ":\n" << first->Stderr();
+        ASSERT_TRUE(second->Running()) << second->HowItEnded() << ":\n" << second->Stderr();
         std::this_thread::sleep_for(200ms);
     }
     auto countMatching = [](const std::vector<TraceLine>& lines) {
@@ -183,7 +183,7 @@ TEST(Meeting, MessagesFromAnotherProcessStartTheMeetingOnlyWhenTheyMatchTheMirro
     Send(window, 1423, -1, -1);
     Send(window, 0xFFFFFFFFLL, 2147483647, -2147483648LL);
     ASSERT_TRUE(SyncWith(window)) << "waited for the cow to answer a sync request after the messages";
-    ASSERT_TRUE(cow->Running()) << cow->Stderr();
+    ASSERT_TRUE(cow->Running()) << cow->HowItEnded() << ":\n" << cow->Stderr();
     ASSERT_TRUE(cow->WaitForFrom(
         quietFrom, [](const TraceLine& l) { return l.IsTick(); }, kStateDeadline));
 

@@ -315,8 +315,8 @@ TEST(WineMeeting, TwoCowsWalkingTowardsEachOtherMeet) {
     while (std::chrono::steady_clock::now() < deadline && !(firstMet && secondMet)) {
         firstMet = firstMet || Met(first->Lines(), kSpeed);
         secondMet = secondMet || Met(second->Lines(), kSpeed);
-        ASSERT_TRUE(first->Running()) << first->Stderr();
-        ASSERT_TRUE(second->Running()) << second->Stderr();
+        ASSERT_TRUE(first->Running()) << first->HowItEnded() << ":\n" << first->Stderr();
+        ASSERT_TRUE(second->Running()) << second->HowItEnded() << ":\n" << second->Stderr();
         std::this_thread::sleep_for(200ms);
     }
     EXPECT_TRUE(firstMet) << "the first cow never performed the meeting";
@@ -678,12 +678,12 @@ TEST(WineChaos, TheCowSurvivesAMinuteOfWindowsAndRandomMessages) {
 
     auto warmUp = RunExeOutput({ChaosExe(), "15", std::to_string(seed)});
     ASSERT_EQ(warmUp.status, 0) << warmUp.output;
-    ASSERT_TRUE(cow->Running()) << cow->Stderr();
+    ASSERT_TRUE(cow->Running()) << cow->HowItEnded() << ":\n" << cow->Stderr();
     const long before = ResidentKb(cow->Pid());
     auto chaos = RunExeOutput({ChaosExe(), "45", std::to_string(seed + 1)});
     ASSERT_EQ(chaos.status, 0) << chaos.output;
     std::cout << "chaos.exe: " << warmUp.output << "chaos.exe: " << chaos.output;
-    ASSERT_TRUE(cow->Running()) << "the cow ended during the chaos:\n" << cow->Stderr();
+    ASSERT_TRUE(cow->Running()) << "the cow ended during the chaos (" << cow->HowItEnded() << "):\n" << cow->Stderr();
     const long after = ResidentKb(cow->Pid());
     std::cout << "resident " << before << " kB after the warm-up, " << after << " kB at the end\n";
     EXPECT_LE(after - before, kMaxGrowthKb);
@@ -769,7 +769,7 @@ TEST_P(WineBadFiles, ReportedAndTheProgramGoesOn) {
                            kRandomWalkDeadline))
         << "expected \"" << expected << "\" on standard error; got:\n"
         << cow->Stderr().substr(0, 4000);
-    ASSERT_TRUE(cow->Running()) << cow->Stderr();
+    ASSERT_TRUE(cow->Running()) << cow->HowItEnded() << ":\n" << cow->Stderr();
     const unsigned long box = FindWindowByTitle("Quorvel - errore", kStateDeadline);
     ASSERT_NE(box, 0u) << "no error box";
     // The box answered, the cow is closed as usual.
