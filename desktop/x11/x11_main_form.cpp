@@ -231,6 +231,7 @@ void X11MainForm::Show() {
     shownFrame_ = 0;
     paintedSize_.reset();
     paintSerial_ = 0;
+    pointerInside_ = false;
     geometryPending_ = true;
     ApplyGeometry();
     window_->show();
@@ -405,7 +406,11 @@ void X11MainForm::Draw(const Bitmap& frame) {
     // most of its work for a step. An empty shape first makes the move
     // free, since the window shows nothing while it moves, and leaves one
     // repaint of the desktop instead of two.
-    const bool hidden = PaintsWithBackground() && !shapeSent_ && GeometryWillChange();
+    // Not while the pointer is over the window: hidden, it would leave and
+    // enter it again at every step, which woke the program once more per
+    // step and restarted the tooltip's delay, so that the hint never showed
+    // on a walking cow.
+    const bool hidden = PaintsWithBackground() && !shapeSent_ && GeometryWillChange() && !pointerInside_;
     if (hidden) XShapeCombineRectangles(fl_display, xid, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, YXBanded);
     // The new background before the move, resize and reshape: what they
     // expose is painted with the new frame at once.
@@ -454,7 +459,7 @@ void X11MainForm::CopyFrame(unsigned long xid) {
 int X11MainForm::HandleEvent(int event) {
     switch (event) {
         case FL_ENTER:
-        case FL_LEAVE: return 1;
+        case FL_LEAVE: pointerInside_ = event == FL_ENTER; return 1;
         case FL_PUSH: OnPress(); return 1;
         case FL_RELEASE: OnRelease(); return 1;
         case FL_MOVE:

@@ -124,6 +124,10 @@ private:
     std::unique_ptr<FrameImage> frame_;
     WindowHandle registered_ = 0;
 
+    // Whether the pointer is over the window, as its enter and leave events
+    // said: a step does not hide the window from under it.
+    bool pointerInside_ = false;
+
     bool dragging_ = false;
     int dragStartPointerX_ = 0, dragStartPointerY_ = 0;
     std::int32_t dragStartLeft_ = 0, dragStartTop_ = 0;

@@ -246,6 +246,43 @@ TEST(X11MainForm, AStepThatMovesAndReshapesShowsTheNewFrameInTheNewOutlineAtTheN
     }
 }
 
+// A cow walking under a resting pointer keeps it: the pointer neither
+// leaves nor enters the window at each step (which woke the program once
+// more per step and kept the tooltip from ever showing).
+TEST(X11MainForm, APointerRestingOnAWalkingWindowStaysInIt) {
+    ShownForm shown(300, 300, 20, 10);
+    const Window window = Window(shown.form.Handle());
+    const Region whole{{{0, 0, 20, 10}}};
+    shown.form.SetShape(&whole);
+    shown.form.Draw(Bitmap(20, 10, RGB(200, 10, 10)));
+    ASSERT_TRUE(RunUntilSynced(shown.form)) << "no answer to the sync request";
+
+    OtherClient watcher;
+    XSelectInput(*watcher, window, EnterWindowMask | LeaveWindowMask);
+    XWarpPointer(*watcher, None, DefaultRootWindow(*watcher), 0, 0, 0, 0, 311, 304);
+    XSync(*watcher, False);
+    ASSERT_TRUE(RunUntilSynced(shown.form)) << "no answer to the sync request";
+    XEvent event{};
+    while (XCheckWindowEvent(*watcher, window, EnterWindowMask | LeaveWindowMask, &event)) {
+    }
+
+    const Region legsApart{{{0, 0, 20, 8}, {0, 8, 4, 10}, {16, 8, 20, 10}}};
+    const Region legsTogether{{{0, 0, 20, 8}, {6, 8, 14, 10}}};
+    for (int step = 1; step <= 5; ++step) {
+        shown.form.SetLeft(300 + 2 * step);
+        shown.form.SetShape(step % 2 ? &legsTogether : &legsApart);
+        shown.form.Draw(Bitmap(20, 10, step % 2 ? RGB(10, 200, 10) : RGB(200, 10, 10)));
+        ASSERT_TRUE(RunUntilSynced(shown.form)) << "step " << step << ": no answer to the sync request";
+    }
+    XSync(*watcher, False);
+    int crossings = 0;
+    while (XCheckWindowEvent(*watcher, window, EnterWindowMask | LeaveWindowMask, &event)) ++crossings;
+    EXPECT_EQ(crossings, 0) << "the pointer left and entered the window while it walked";
+    EXPECT_EQ(watcher.Geometry(window).x, 310);
+    EXPECT_EQ(Pixels(ServerShape(watcher, window, ShapeBounding), 20, 10),
+              Pixels({{0, 0, 20, 8}, {6, 8, 8, 2}}, 20, 10));
+}
+
 // The platform's probe takes the shape of the process's own window from the
 // form, without reading it back: a point in a hole of the outline finds what
 // lies below, a point in the outline the window itself, at every step.
