@@ -69,27 +69,26 @@ bool Holds(const X11TopLevel& top, std::int32_t x, std::int32_t y) {
 
 // The window, with its latest shapes, when it is shown and holds the point;
 // the shapes are read again only for a window whose rectangle holds it.
-const X11TopLevel* X11WindowProbe::HitAt(xcb_window_t id, TPoint point) {
-    const X11TopLevel* top = tree_.Find(id);
-    if (!top || !top->mapped || top->gone || top->input_only) return nullptr;
-    if (!HoldsUnshaped(*top, point.X, point.Y)) return nullptr;
-    top = tree_.WithCurrentShapes(id);
+const X11TopLevel* X11WindowProbe::HitAt(const X11TopLevel& candidate, TPoint point) {
+    if (!candidate.mapped || candidate.gone || candidate.input_only) return nullptr;
+    if (!HoldsUnshaped(candidate, point.X, point.Y)) return nullptr;
+    const X11TopLevel* top = tree_.WithCurrentShapes(candidate.id);
     return top && Holds(*top, point.X, point.Y) ? top : nullptr;
 }
 
 std::vector<XWindowHit> X11WindowProbe::XWindowsAt(TPoint point) {
     std::vector<XWindowHit> hits;
-    const auto& stacking = tree_.StackingOrder();
-    for (auto it = stacking.rbegin(); it != stacking.rend(); ++it)
-        if (const X11TopLevel* top = HitAt(*it, point)) hits.push_back({top->id, top->override_redirect});
+    const auto& stacked = tree_.Stacked();
+    for (auto it = stacked.rbegin(); it != stacked.rend(); ++it)
+        if (const X11TopLevel* top = HitAt(**it, point)) hits.push_back({top->id, top->override_redirect});
     return hits;
 }
 
 WindowHandle X11WindowProbe::WindowFromPoint(TPoint point) {
     if (compositor_ && compositor_->Live()) return compositor_->WindowAt(point, XWindowsAt(point));
-    const auto& stacking = tree_.StackingOrder();
-    for (auto it = stacking.rbegin(); it != stacking.rend(); ++it)
-        if (const X11TopLevel* top = HitAt(*it, point)) return top->id;
+    const auto& stacked = tree_.Stacked();
+    for (auto it = stacked.rbegin(); it != stacked.rend(); ++it)
+        if (const X11TopLevel* top = HitAt(**it, point)) return top->id;
     return kNoWindow;
 }
 

@@ -86,7 +86,7 @@ private:
     // The compositor's view of a window it lists, while its source answers.
     const CompositorWindow* Listed(WindowHandle window) const;
     // The window when it is shown and holds the point, its shapes current.
-    const X11TopLevel* HitAt(xcb_window_t id, TPoint point);
+    const X11TopLevel* HitAt(const X11TopLevel& top, TPoint point);
     // Every X top-level holding the point, top to bottom.
     std::vector<XWindowHit> XWindowsAt(TPoint point);
     void FollowMonitors();

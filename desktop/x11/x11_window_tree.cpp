@@ -154,6 +154,7 @@ void X11WindowTree::Update(Freshness freshness) {
         // The display is gone: no window is left to find.
         windows_.clear();
         stacking_.clear();
+        stacked_.clear();
         owner_of_.clear();
         dirty_.clear();
         shapes_asked_.clear();
@@ -182,6 +183,9 @@ void X11WindowTree::Update(Freshness freshness) {
     if (resync_needed_) Resync();
     FetchDirty();
     monitors_->Refresh();
+    stacked_.clear();
+    for (xcb_window_t id : stacking_)
+        if (const X11TopLevel* top = Find(id)) stacked_.push_back(top);
 }
 
 // Reads the whole stacking order again; used at start and whenever the
@@ -428,6 +432,11 @@ void X11WindowTree::ForgetInner(X11TopLevel& top) {
 // Puts `id` just above `sibling` (at the bottom for none).
 void X11WindowTree::PlaceAbove(xcb_window_t id, xcb_window_t sibling) {
     auto self = std::find(stacking_.begin(), stacking_.end(), id);
+    // Most configure events only move or resize a window: it stays put.
+    const bool inPlace = self != stacking_.end() &&
+                         (sibling == XCB_WINDOW_NONE ? self == stacking_.begin()
+                                                     : self != stacking_.begin() && *(self - 1) == sibling);
+    if (inPlace) return;
     if (self != stacking_.end()) stacking_.erase(self);
     if (sibling == XCB_WINDOW_NONE) {
         stacking_.insert(stacking_.begin(), id);

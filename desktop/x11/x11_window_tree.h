@@ -126,6 +126,10 @@ public:
     std::vector<xcb_window_t> TakeDestroyedWatched() { return std::exchange(destroyed_watched_, {}); }
     // Bottom to top.
     const std::vector<xcb_window_t>& StackingOrder() const { return stacking_; }
+    // The same windows' records, as the last Update left them: a probe
+    // walks these instead of looking every window up. Only Update adds or
+    // removes windows, so they hold until the next one.
+    const std::vector<const X11TopLevel*>& Stacked() const { return stacked_; }
     std::size_t Count() const { return windows_.size(); }
     // The top-level around a client (or the top-level itself); 0 for none.
     xcb_window_t OwnerTopLevel(xcb_window_t client) const;
@@ -190,6 +194,7 @@ private:
 
     std::unordered_map<xcb_window_t, X11TopLevel> windows_;
     std::vector<xcb_window_t> stacking_;  // bottom to top
+    std::vector<const X11TopLevel*> stacked_;
     // Every window we listen to inside or as a top-level -> its top-level.
     std::unordered_map<xcb_window_t, xcb_window_t> owner_of_;
     std::unordered_map<xcb_window_t, unsigned> dirty_;
