@@ -334,7 +334,7 @@ TEST(ProgramMovement, DragDropsCowWhereReleasedAndItWalksOffScreenToStartAgain) 
     auto respawned = cow->WaitFor(
         [&](const TraceLine& l) { return l.IsTick() && l.Int("tick") > onLedge->Int("tick") && l.Int("y") <= 2; },
         kStateDeadline);
-    ASSERT_TRUE(respawned) << "the cow never left the screen";
+    ASSERT_TRUE(respawned) << "the cow never left the screen (" << cow->HowItEnded() << ")";
     EXPECT_EQ(respawned->Int("place"), zscreenmate::mpFalling);
     EXPECT_GE(respawned->Int("x"), kScreenWidth / 4);
     EXPECT_LT(respawned->Int("x"), kScreenWidth / 4 + kScreenWidth / 2);
