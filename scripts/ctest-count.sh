@@ -1,7 +1,8 @@
 # Sourced by scripts/test.sh and scripts/test-windows.sh: runs a ctest
 # command line, shows its output and adds its counts to the caller's
 # `passed`, `failed` and `failures`. Each failed test is named in
-# `failures`, so that the last lines of a long run say which ones failed.
+# `failures`, with the GoogleTest cases that failed in it, so that the last
+# lines of a long run say which ones failed.
 
 count_ctest() {
   local what=$1; shift
@@ -22,6 +23,10 @@ count_ctest() {
         failures+=("  $what: $name")
       done < <(sed -n '/^The following tests FAILED:/,/^$/{/^[[:space:]]\+[0-9]\+ - /p}' "$log" |
                sed -E 's/^[[:space:]]+//')
+      # A ctest entry may run a whole GoogleTest program: its failed cases.
+      while IFS= read -r name; do
+        failures+=("    $name")
+      done < <(grep -oE '\[  FAILED  \] [A-Za-z0-9_/]+\.[A-Za-z0-9_/.]+' "$log" | sed -E 's/^\[  FAILED  \] //' | sort -u)
     fi
   fi
   rm -f "$log"
