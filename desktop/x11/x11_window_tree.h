@@ -124,11 +124,10 @@ public:
     void Watch(xcb_window_t window) { watched_.insert(window); }
     void Unwatch(xcb_window_t window) { watched_.erase(window); }
     std::vector<xcb_window_t> TakeDestroyedWatched() { return std::exchange(destroyed_watched_, {}); }
-    // Bottom to top.
-    const std::vector<xcb_window_t>& StackingOrder() const { return stacking_; }
-    // The same windows' records, as the last Update left them: a probe
-    // walks these instead of looking every window up. Only Update adds or
-    // removes windows, so they hold until the next one.
+    // The top-levels' records in stacking order, bottom to top, as the last
+    // Update left them: a probe walks these instead of looking every window
+    // up. Only Update adds or removes windows, so they hold until the next
+    // one.
     const std::vector<const X11TopLevel*>& Stacked() const { return stacked_; }
     std::size_t Count() const { return windows_.size(); }
     // The top-level around a client (or the top-level itself); 0 for none.
