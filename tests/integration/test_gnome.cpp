@@ -56,13 +56,16 @@ public:
         });
         return report;
     }
-    // Whether a window titled `title` lies at (x, y) as the cow's extension
-    // reports it.
-    bool ReportsAt(const std::string& title, int x, int y) {
+    // Whether a window titled `title` is shown at (x, y) as the cow's
+    // extension reports it. Before the Shell first shows a window, a move
+    // is reported but does not hold: the Shell's own placement comes after
+    // it.
+    bool ShowsAt(const std::string& title, int x, int y) {
         auto report = desktop::x11::ParseWindowReport(Windows());
         if (!report) return false;
         for (const auto& w : report->windows)
-            if (w.window.title == title && w.window.frame.Left == x && w.window.frame.Top == y) return true;
+            if (w.window.title == title && w.window.shown && w.window.frame.Left == x && w.window.frame.Top == y)
+                return true;
         return false;
     }
     void Place(const std::string& title, int x, int y) {
@@ -104,7 +107,7 @@ public:
     bool WaitPlaced() {
         return Eventually(
             [&] {
-                if (shell_.ReportsAt(kTitle, at_.x, at_.y)) return true;
+                if (shell_.ShowsAt(kTitle, at_.x, at_.y)) return true;
                 shell_.Place(kTitle, at_.x, at_.y);
                 return false;
             },
