@@ -1,8 +1,8 @@
 # Sourced by scripts/test.sh and scripts/test-windows.sh: runs a ctest
 # command line, shows its output and adds its counts to the caller's
 # `passed`, `failed` and `failures`. Each failed test is named in
-# `failures`, with the GoogleTest cases that failed in it, so that the last
-# lines of a long run say which ones failed.
+# `failures`, with the GoogleTest cases that failed in it and the first lines
+# of their failures, so that the last lines of a long run say what failed.
 
 count_ctest() {
   local what=$1; shift
