@@ -2,6 +2,10 @@
 # scale 1 with every scenario, and at scale 2 the landing on a native
 # window. Labelled nosan: the sanitizer build runs the program's KWin source
 # through its unit tests, not through a second desktop.
+
+# pkg_check_modules needs the module in this folder's scope too: elsewhere
+# it is loaded only as a side effect of FindX11, when Xft's headers are there.
+find_package(PkgConfig REQUIRED)
 if(TARGET program_runner)
   pkg_check_modules(QUORVEL_TEST_SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
   add_executable(test_kwin ${CMAKE_CURRENT_LIST_DIR}/test_kwin.cpp ${CMAKE_CURRENT_LIST_DIR}/kwin_session.cpp)
