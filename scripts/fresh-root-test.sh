@@ -8,10 +8,12 @@
 # Makes the root with debootstrap (--variant=minbase bookworm) in a new
 # folder under /var/tmp, mounts /proc, /sys, /dev, /dev/pts and /dev/shm
 # into it, copies the committed tree (git archive HEAD) to /root/quorvel in
-# it, runs scripts/test.sh there with chroot, and prints the test command's
-# closing line and how long it took. Whatever happens, everything mounted is
-# unmounted on exit and the folder removed. Needs root (uses sudo
-# otherwise) and the network to reach the Debian mirror.
+# it, runs the test command there with chroot as CI does (.ci/run, which
+# lets the Wayland tests' unprivileged user read the checkout and then runs
+# scripts/test.sh), and prints the test command's closing line and how
+# long it took. Whatever happens, everything mounted is unmounted on exit
+# and the folder removed. Needs root (uses sudo otherwise) and the network
+# to reach the Debian mirror.
 #
 # Environment:
 #   MIRROR        the Debian mirror (default: the one this machine's apt uses)
@@ -47,6 +49,9 @@ mirror=${MIRROR:-$(apt_mirror)}
 mirror=${mirror:-http://deb.debian.org/debian}
 log=${LOG:-/var/tmp/quorvel-fresh-root-test.log}
 root=$(mktemp -d /var/tmp/quorvel-fresh-root.XXXXXX) || exit 1
+# The folder becomes the root's "/", which every user passes through, as on
+# a real machine (mktemp makes it 0700).
+chmod 0755 "$root"
 mounted=()
 # The tree as committed now, however long debootstrap takes.
 commit=$(git rev-parse --short HEAD)
@@ -103,12 +108,12 @@ echo "== copying the committed tree (HEAD was $commit)"
 mkdir -p "$root/root/quorvel"
 tar -x -C "$root/root/quorvel" -f "$tree" || exit 1
 
-echo "== running scripts/test.sh in the root (output also in $log)"
+echo "== running .ci/run (scripts/test.sh) in the root (output also in $log)"
 started=$(date +%s)
 chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
   ${FUZZ_SECONDS:+FUZZ_SECONDS=$FUZZ_SECONDS} \
-  /bin/bash -c 'cd /root/quorvel && scripts/test.sh' 2>&1 | tee "$log"
+  /bin/bash -c 'cd /root/quorvel && .ci/run' 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}
 took=$(($(date +%s) - started))
 
