@@ -5,6 +5,9 @@
 #                           xdotool, clang for the fuzzers, fc-cache, ...) and
 #                           what the Windows build and its tests need
 #   install-deps.sh windows what building the Windows programs needs
+#   install-deps.sh bench   what building needs, plus what the benchmarks
+#                           run beside the cow (xpenguins, oneko) and on
+#                           (Xvfb, openbox, xdotool, ...)
 #   install-deps.sh fresh-root   only what scripts/fresh-root-test.sh needs
 #                           to make a fresh Debian root (debootstrap)
 set -euo pipefail
@@ -54,14 +57,19 @@ windows_test_packages=(
   g++-multilib qemu-user
 )
 
+# The benchmarks (scripts/measure*.sh): the desktop toys they compare the
+# cow with, and the X session they run them in.
+bench_packages=(xpenguins oneko xvfb openbox xdotool x11-utils x11-apps)
+
 fresh_root_packages=(debootstrap)
 
 case "${1:-build}" in
   build) packages=("${build_packages[@]}") ;;
   test) packages=("${build_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}" "${windows_test_packages[@]}") ;;
   windows) packages=("${build_packages[@]}" "${windows_packages[@]}") ;;
+  bench) packages=("${build_packages[@]}" "${bench_packages[@]}") ;;
   fresh-root) packages=("${fresh_root_packages[@]}") ;;
-  *) echo "usage: $0 [build|test|windows|fresh-root]" >&2; exit 2 ;;
+  *) echo "usage: $0 [build|test|windows|bench|fresh-root]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -24,27 +24,22 @@
 # interval (the idle one included), with xdotool, so that oneko has a pointer
 # to chase; the other two take no notice of it.
 #
-# Installs what building needs (scripts/install-deps.sh build), and
-# xpenguins, oneko, xvfb, openbox, xdotool and x11-utils with
-# apt-get when they are missing (as root, or through sudo). Builds the
+# Installs what building needs, and xpenguins, oneko, xvfb, openbox,
+# xdotool, x11-utils and x11-apps, when they are missing
+# (scripts/install-deps.sh bench: as root, or through sudo). Builds the
 # program in build-perf/ (Release). Prints one Markdown table on stdout;
 # progress goes to stderr.
 #
 #   scripts/measure.sh                   # about 9 minutes
 #   MEASURE_SECONDS=10 scripts/measure.sh
 #
-# With the argument "growth" it measures instead, on a desktop of three
-# windows of another process, for GROWTH_SECONDS (default 60) each: 1 cow,
-# 8 cows, xpenguins -n 1 and xpenguins -n 8; the programs' CPU (the 8 cows'
-# added up) and the X server's, raw and minus its idle figure. Each interval
-# starts GROWTH_SETTLE seconds (default 10) after the programs have started:
-# cows and penguins alike drop in from the top of the screen first, and
-# what is measured is their life on the desktop afterwards. About 6
-# minutes.
+# With the argument "growth" it runs scripts/measure-growth.sh instead
+# (many cows beside xpenguins, side by side; see there).
 #   scripts/measure.sh growth
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+[ "${1:-}" != "growth" ] || exec "$root/scripts/measure-growth.sh"
 seconds=${MEASURE_SECONDS:-60}
 settle=${MEASURE_SETTLE:-2}
 idle_settle=${MEASURE_IDLE_SETTLE:-10}
@@ -59,33 +54,9 @@ say() { echo "measure: $*" >&2; }
 oneko_bin=""
 find_oneko() { oneko_bin=$(command -v oneko || { [ -x /usr/games/oneko ] && echo /usr/games/oneko; } || true); }
 
-install_missing() {
-    local missing=()
-    command -v xpenguins >/dev/null || missing+=(xpenguins)
-    find_oneko
-    [ -n "$oneko_bin" ] || missing+=(oneko)
-    command -v Xvfb >/dev/null || missing+=(xvfb)
-    command -v openbox >/dev/null || missing+=(openbox)
-    command -v xdotool >/dev/null || missing+=(xdotool)
-    command -v xprop >/dev/null || missing+=(x11-utils)
-    command -v xlogo >/dev/null || missing+=(x11-apps)
-    [ ${#missing[@]} -eq 0 ] && return
-    say "installing ${missing[*]}"
-    local sudo=""
-    if [ "$(id -u)" -ne 0 ]; then
-        command -v sudo >/dev/null || { say "need root or sudo to install ${missing[*]}"; exit 2; }
-        sudo=sudo
-    fi
-    $sudo apt-get update -qq >&2
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >&2
-    find_oneko
-}
-
 # --- build ------------------------------------------------------------------
 
 build_program() {
-    # What building needs comes first: on a fresh machine none of it is there.
-    "$root/scripts/install-deps.sh" build >&2
     say "building in $build"
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BENCH=OFF >/dev/null
     cmake --build "$build" -j2 --target quorvel xfixture first_frame >/dev/null
@@ -291,84 +262,16 @@ measure_desktop() {
     row "$windows" "oneko" "$cpu" "$server" "$(net "$server" "$idle")" "$(mb "$median")" "$(mb "$peak")" "–"
 }
 
-# measure_all PID... -> "programs_cpu server_cpu": like measure, the
-# programs' CPU added up.
-measure_all() {
-    local pids=("$@") p0=0 p1=0 s0 s1 t0 t1 pid
-    sleep "$settle"
-    t0=$(now_ns)
-    s0=$(cpu_ticks "$xvfb_pid")
-    for pid in "${pids[@]}"; do p0=$((p0 + $(cpu_ticks "$pid"))); done
-    sleep "$seconds"
-    s1=$(cpu_ticks "$xvfb_pid")
-    for pid in "${pids[@]}"; do
-        p1=$((p1 + $(cpu_ticks "$pid"))) || { say "process $pid has gone"; exit 2; }
-    done
-    t1=$(now_ns)
-    echo "$(percent $((p1 - p0)) $((t1 - t0))) $(percent $((s1 - s0)) $((t1 - t0)))"
-}
-
-growth_rows=()
-growth_row() { growth_rows+=("| $1 | $2 | $3 | $4 |"); }
-
-# Starts n cows (or xpenguins -n n), measures them together, stops them.
-measure_cows() {
-    local n=$1 idle=$2 pids=() i cpu server
-    for ((i = 0; i < n; i++)); do
-        "$build/quorvel" --no-sound >/dev/null 2>&1 &
-        pids+=($!)
-        started+=($!)
-    done
-    read -r cpu server <<<"$(measure_all "${pids[@]}")"
-    for pid in "${pids[@]}"; do stop_pid "$pid"; done
-    growth_row "$n cow$([ "$n" -gt 1 ] && echo s)" "$cpu" "$server" "$(net "$server" "$idle")"
-}
-
-measure_penguins() {
-    local n=$1 idle=$2 pid cpu server
-    xpenguins -n "$n" -q >/dev/null 2>&1 &
-    pid=$!
-    started+=("$pid")
-    read -r cpu server <<<"$(measure_all "$pid")"
-    stop_pid "$pid"
-    growth_row "xpenguins -n $n" "$cpu" "$server" "$(net "$server" "$idle")"
-}
-
-measure_growth() {
-    local idle
-    seconds=${GROWTH_SECONDS:-60}
-    settle=${GROWTH_SETTLE:-10}
-    add_windows_up_to 3
-    sleep "$idle_settle"
-    say "3 windows: the X server alone, ${seconds} s"
-    read -r _ idle <<<"$(measure_all)"
-    growth_row "(none: X server idle)" "–" "$idle" "–"
-    say "1 cow, ${seconds} s"
-    measure_cows 1 "$idle"
-    say "8 cows, ${seconds} s"
-    measure_cows 8 "$idle"
-    say "xpenguins -n 1, ${seconds} s"
-    measure_penguins 1 "$idle"
-    say "xpenguins -n 8, ${seconds} s"
-    measure_penguins 8 "$idle"
-    echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores, Xvfb 1024x768x24 with openbox and 3 windows of another process; ${seconds} s each from ${settle} s after the start, CPU in % of one core (resolution $(awk -v s="$seconds" -v hz="$clk_tck" 'BEGIN { printf "%.3f", 100 / hz / s }') %)."
-    echo
-    echo "| programs | their CPU % | X server CPU % | X server CPU % for them (minus idle) |"
-    echo "|---|---:|---:|---:|"
-    printf '%s\n' "${growth_rows[@]}"
-}
-
 # --- main -------------------------------------------------------------------
 
-install_missing
+# What building and measuring need comes first: on a fresh machine none of
+# it is there.
+"$root/scripts/install-deps.sh" bench >&2
+find_oneko
 build_program
 start_x
 start_fixture
 start_pointer_mover
-if [ "${1:-}" = "growth" ]; then
-    measure_growth
-    exit 0
-fi
 measure_desktop 8
 measure_desktop 60
 
