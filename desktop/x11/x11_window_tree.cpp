@@ -295,8 +295,7 @@ void X11WindowTree::OnShapeChanged(const xcb_shape_notify_event_t& e) {
     }
     if (++top->shape_notices <= kRestlessNotices) return;
     restless_.insert(top->id);
-    xcb_shape_select_input(connection_, top->id, 0);
-    unflushed_ = true;
+    SelectShapeEvents(top->id, false);
 }
 
 void X11WindowTree::OnCreated(const xcb_create_notify_event_t& e) {
@@ -506,7 +505,7 @@ void X11WindowTree::FetchBasics(const std::vector<xcb_window_t>& windows) {
     for (xcb_window_t id : windows) {
         // Listen first: any change after the answers below comes as an event.
         Listen(id);
-        if (has_shape_ && !restless_.count(id)) xcb_shape_select_input(connection_, id, 1);
+        if (has_shape_ && !restless_.count(id) && !own_shapes_.count(id)) SelectShapeEvents(id, true);
         pending.push_back({id, xcb_get_window_attributes(connection_, id), xcb_get_geometry(connection_, id)});
     }
     for (const Pending& p : pending) {
@@ -531,15 +530,25 @@ void X11WindowTree::FetchBasics(const std::vector<xcb_window_t>& windows) {
     }
 }
 
+// The process's own shapes are not listened to either: the server would
+// only tell the process what it has just done, twice at every step of a
+// walk (hidden, then the new outline).
 void X11WindowTree::SetOwnShape(xcb_window_t window, std::optional<std::vector<ShapeRect>> rects) {
     if (rects) {
+        if (has_shape_ && !own_shapes_.count(window)) SelectShapeEvents(window, false);
         own_shapes_[window] = std::move(*rects);
         stale_shapes_.erase(window);
         released_.erase(window);
     } else if (own_shapes_.erase(window)) {
+        if (has_shape_ && !restless_.count(window)) SelectShapeEvents(window, true);
         stale_shapes_[window] = kDirtyBounding | kDirtyInput;
         released_.insert(window);
     }
+}
+
+void X11WindowTree::SelectShapeEvents(xcb_window_t window, bool wanted) {
+    xcb_shape_select_input(connection_, window, wanted ? 1 : 0);
+    unflushed_ = true;
 }
 
 const X11TopLevel* X11WindowTree::WithCurrentShapes(xcb_window_t window) {

@@ -115,8 +115,9 @@ public:
     const X11TopLevel* WithCurrentShapes(xcb_window_t window);
     // A window of this process, whose shape the process sets itself: the
     // tree takes the bounding and input shape from here instead of reading
-    // them back from the server at each change. No rects: the window's shape
-    // is read from the server again.
+    // them back from the server at each change, and stops listening for
+    // them. No rects: the window's shape is read from the server again, and
+    // followed by its events.
     void SetOwnShape(xcb_window_t window, std::optional<std::vector<ShapeRect>> rects);
     // A window whose end the caller wants to hear of (its own, which takes
     // no StructureNotify events on its own connection): once it is
@@ -183,6 +184,8 @@ private:
     void MarkDirty(xcb_window_t id, unsigned what);
     void ForgetInner(X11TopLevel& top);
     void Listen(xcb_window_t window);
+    // Whether the server tells of the window's shape changes.
+    void SelectShapeEvents(xcb_window_t window, bool wanted);
     X11TopLevel* FindMutable(xcb_window_t window);
 
     xcb_connection_t* connection_ = nullptr;

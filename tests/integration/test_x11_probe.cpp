@@ -326,6 +326,36 @@ TEST_F(X11ProbeTest, AWindowThatKeepsReshapingIsReadWhenProbedInsteadOfFollowed)
     column.Destroy();
 }
 
+// The process's own window, whose shape it gives the probe itself at every
+// step: the server's word on each change would only repeat it, so it is not
+// listened to until the shape is given back; then the window is read and
+// followed again.
+TEST_F(X11ProbeTest, AnOwnShapeIsNotHeardOfFromTheServerUntilItIsGivenBack) {
+    ColumnWindow column;
+    ASSERT_TRUE(column.Connected());
+    const WindowHandle window = column.ShownFrom(0);
+    ASSERT_EQ(At(320, 350), window);
+    probe_->SetOwnShape(window, std::vector<desktop::x11::ShapeRect>{{0, 0, 50, 100}});
+    At(600, 600);  // a round trip: the server has heard we stopped listening
+    const std::uint64_t events = probe_->EventsRead();
+
+    for (std::int16_t x : {std::int16_t(50), std::int16_t(0), std::int16_t(50)}) {
+        column.Reshape(x);
+        probe_->SetOwnShape(window, std::vector<desktop::x11::ShapeRect>{{x, 0, 50, 100}});
+        EXPECT_EQ(At(300 + x + 5, 350), window) << "inside the column from " << x;
+        EXPECT_NE(At(300 + (x + 50) % 100 + 5, 350), window) << "beside the column from " << x;
+    }
+    EXPECT_EQ(probe_->EventsRead(), events) << "the own shape's changes came as events";
+
+    column.Reshape(0);
+    probe_->SetOwnShape(window, std::nullopt);
+    EXPECT_EQ(At(320, 350), window) << "read back from the server";
+    column.Reshape(50);
+    EXPECT_EQ(At(380, 350), window) << "followed again: the right column";
+    EXPECT_NE(At(320, 350), window) << "followed again: left of the right column";
+    column.Destroy();
+}
+
 TEST_F(X11ProbeTest, GivesTheOwnerOfATransientWindowAsItsTopLevel) {
     fixture_->Create("owner 100 100 300 200");
     fixture_->Create("dialog 500 100 200 100 transient=owner");
