@@ -118,13 +118,14 @@ cpu_of() {
     echo "$ns $wakeups"
 }
 
-# "nanoseconds wake-ups" of several processes added up.
+# "nanoseconds wake-ups" of several processes added up; fails, saying
+# which, when one has gone.
 cpu_of_all() {
-    local ns=0 wakeups=0 pid n w
+    local ns=0 wakeups=0 pid line
     for pid in "$@"; do
-        read -r n w <<<"$(cpu_of "$pid")" || { say "process $pid has gone"; exit 2; }
-        ns=$((ns + n))
-        wakeups=$((wakeups + w))
+        line=$(cpu_of "$pid") || { say "process $pid has gone"; return 1; }
+        ns=$((ns + ${line% *}))
+        wakeups=$((wakeups + ${line#* }))
     done
     echo "$ns $wakeups"
 }
@@ -172,14 +173,14 @@ measure_round() {
     t0=$(date +%s%N)
     for name in "${desktops[@]}"; do
         # shellcheck disable=SC2086
-        [ -z "${programs_of[$name]}" ] || p0[$name]=$(cpu_of_all ${programs_of[$name]})
-        s0[$name]=$(cpu_of_all "${server_of[$name]}")
+        if [ -n "${programs_of[$name]}" ]; then p0[$name]=$(cpu_of_all ${programs_of[$name]}) || exit 2; fi
+        s0[$name]=$(cpu_of_all "${server_of[$name]}") || exit 2
     done
     sleep "$seconds"
     for name in "${desktops[@]}"; do
         # shellcheck disable=SC2086
-        [ -z "${programs_of[$name]}" ] || p1[$name]=$(cpu_of_all ${programs_of[$name]})
-        s1[$name]=$(cpu_of_all "${server_of[$name]}")
+        if [ -n "${programs_of[$name]}" ]; then p1[$name]=$(cpu_of_all ${programs_of[$name]}) || exit 2; fi
+        s1[$name]=$(cpu_of_all "${server_of[$name]}") || exit 2
     done
     t1=$(date +%s%N)
     elapsed=$((t1 - t0))
