@@ -2,11 +2,14 @@
 # scripts/measure-growth.sh — what many cows cost, side by side with
 # xpenguins, all at once.
 #
-# Starts five desktops at the same time, each its own Xvfb 1024x768x24 with
+# Starts six desktops at the same time, each its own Xvfb 1024x768x24 with
 # openbox (tests/integration/with-x.sh --wm) and the same three windows of
 # another process (build-perf/tests/xfixture):
 #   - the X server alone (its idle cost),
 #   - 1 cow, 8 cows (quorvel --no-sound, default speed),
+#   - 8 copies of build-perf/tools/shaped_mover, which does the X work of a
+#     walking step every 250 ms and nothing else: the floor a cow's step is
+#     set against (not part of the budget),
 #   - xpenguins -n 1 -q, xpenguins -n 8 -q.
 # All of them run through the same intervals, so that the machine's own
 # changes of speed (other work, caches, frequency) fall on every program
@@ -64,6 +67,12 @@ run_desktop() {
                 pids+=($!)
             done
             ;;
+        floor)
+            for ((i = 0; i < count; i++)); do
+                "$build/tools/shaped_mover" >/dev/null 2>&1 &
+                pids+=($!)
+            done
+            ;;
         penguins)
             xpenguins -n "$count" -q >/dev/null 2>&1 &
             pids+=($!)
@@ -100,7 +109,7 @@ fi
 build_program() {
     say "building in $build"
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BENCH=OFF >/dev/null
-    cmake --build "$build" -j2 --target quorvel xfixture >/dev/null
+    cmake --build "$build" -j2 --target quorvel xfixture shaped_mover >/dev/null
 }
 
 # --- measuring ---------------------------------------------------------------
@@ -130,9 +139,9 @@ cpu_of_all() {
     echo "$ns $wakeups"
 }
 
-desktops=(idle0 cows1 cows8 penguins1 penguins8)
+desktops=(idle0 cows1 cows8 floor8 penguins1 penguins8)
 declare -A label=([idle0]="(none: X server idle)" [cows1]="1 cow" [cows8]="8 cows"
-    [penguins1]="xpenguins -n 1" [penguins8]="xpenguins -n 8")
+    [floor8]="8 shaped-window movers (the floor)" [penguins1]="xpenguins -n 1" [penguins8]="xpenguins -n 8")
 declare -A server_of programs_of
 
 start_desktops() {
@@ -240,7 +249,7 @@ say "starting ${#desktops[@]} desktops"
 start_desktops
 say "all desktops up; measuring $rounds rounds of $seconds s from $settle s on"
 sleep "$settle"
-echo "Measured $(date -u '+%Y-%m-%d') on $(nproc) cores of $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1), Linux $(uname -r); five desktops side by side, each Xvfb 1024x768x24 with openbox and 3 windows of another process; CPU from the kernel's run time of each process, in % of one core."
+echo "Measured $(date -u '+%Y-%m-%d') on $(nproc) cores of $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1), Linux $(uname -r); six desktops side by side, each Xvfb 1024x768x24 with openbox and 3 windows of another process; CPU from the kernel's run time of each process, in % of one core."
 echo
 rounds_met=0
 for ((r = 1; r <= rounds; r++)); do
