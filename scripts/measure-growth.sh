@@ -57,7 +57,7 @@ run_desktop() {
     # The first three windows of scripts/measure.sh's desktop.
     for window in "window1 65 216 428 188" "window2 579 272 287 245" "window3 578 383 170 361"; do
         printf 'create %s\n' "$window" >&"${FIXTURE[1]}"
-        read -r answer <&"${FIXTURE[0]}"
+        read -r answer <&"${FIXTURE[0]}" || { say "xfixture ($build/tests/xfixture) did not answer"; return 2; }
         case "$answer" in error*) say "xfixture: $answer"; return 2 ;; esac
     done
     case "$kind" in
@@ -142,7 +142,7 @@ cpu_of_all() {
 desktops=(idle0 cows1 cows8 floor8 penguins1 penguins8)
 declare -A label=([idle0]="(none: X server idle)" [cows1]="1 cow" [cows8]="8 cows"
     [floor8]="8 shaped-window movers (the floor)" [penguins1]="xpenguins -n 1" [penguins8]="xpenguins -n 8")
-declare -A server_of programs_of
+declare -A server_of programs_of desktop_of
 
 start_desktops() {
     local name kind count deadline=$((SECONDS + 300))
@@ -152,9 +152,15 @@ start_desktops() {
         "$root/tests/integration/with-x.sh" --wm "$root/scripts/measure-growth.sh" --desktop "$kind" "$count" "$workdir" \
             >"$workdir/$name.log" 2>&1 &
         desktop_pids+=($!)
+        desktop_of[$name]=$!
     done
     for name in "${desktops[@]}"; do
         until [ -e "$workdir/$name.pids" ]; do
+            if ! kill -0 "${desktop_of[$name]}" 2>/dev/null; then
+                say "the desktop for ${label[$name]} ended before its programs ran:"
+                cat "$workdir/$name.log" >&2
+                exit 2
+            fi
             if [ "$SECONDS" -ge "$deadline" ]; then
                 say "the desktop for ${label[$name]} did not come up in 300 s:"
                 cat "$workdir/$name.log" >&2
