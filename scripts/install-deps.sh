@@ -59,7 +59,7 @@ windows_test_packages=(
 
 # The benchmarks (scripts/measure*.sh): the desktop toys they compare the
 # cow with, and the X session they run them in.
-bench_packages=(xpenguins oneko xvfb openbox xdotool x11-utils x11-apps)
+bench_packages=(xpenguins oneko xvfb openbox xdotool x11-utils x11-apps procps)
 
 fresh_root_packages=(debootstrap)
 

@@ -34,8 +34,8 @@
 # run: taskset -c 0,1 scripts/measure-growth.sh
 #
 # Installs what building needs, and xpenguins, xvfb, openbox, xdotool,
-# x11-utils and x11-apps, when they are missing (scripts/install-deps.sh
-# bench: as root, or through sudo). Builds the program in
+# x11-utils, x11-apps and procps, when they are missing
+# (scripts/install-deps.sh bench: as root, or through sudo). Builds the program in
 # build-perf/ (Release). Prints Markdown tables on stdout; progress goes to
 # stderr. About 4 minutes with the defaults.
 set -euo pipefail
