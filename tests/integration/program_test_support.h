@@ -256,10 +256,12 @@ private:
 };
 
 // Waits for a menu (a new override-redirect window) to appear after
-// `open`, presses `key` in it and waits for it to go. On a failure Escape
-// closes whatever menu may be open, so that it does not hold the pointer.
+// `open`, hands each of its windows to `whileOpen` if given, presses `key`
+// in it and waits for it to go. On a failure Escape closes whatever menu
+// may be open, so that it does not hold the pointer.
 inline ::testing::AssertionResult InMenu(TestDisplay& display, unsigned long cowWindow,
-                                         const std::function<bool()>& open, const std::string& key) {
+                                         const std::function<bool()>& open, const std::string& key,
+                                         const std::function<void(Window)>& whileOpen = {}) {
     const auto before = display.ShownPopups(cowWindow);
     if (!open()) return ::testing::AssertionFailure() << "xdotool failed";
     std::set<Window> menus;
@@ -275,6 +277,8 @@ inline ::testing::AssertionResult InMenu(TestDisplay& display, unsigned long cow
         return ::testing::AssertionFailure()
                << "waited " << kStateDeadline.count() << " s for a menu (a new override-redirect window) to show";
     }
+    if (whileOpen)
+        for (Window menu : menus) whileOpen(menu);
     if (!Xdotool("key " + key)) return ::testing::AssertionFailure() << "xdotool key failed";
     if (!Eventually(
             [&] {

@@ -509,6 +509,39 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SpeedCase{10, {{"a", 6}, {"a", 2}, {"a", 2}, {"d", 6}, {"d", 10}, {"d", 14}}},
                       SpeedCase{94, {{"d", 98}, {"d", 98}, {"a", 94}}}));
 
+// A cow on the bottom of the screen is right-clicked a few pixels above the
+// screen's edge: its menu opens there whole, every item on the screen, and
+// no further from the pointer than it must.
+TEST(ProgramMenu, OpensWholeOnTheScreenForACowAtTheBottom) {
+    TestDisplay display;
+    auto cow = StartCow({"--no-sound", "--speed", "10"});
+    std::optional<TraceLine> bottom;
+    unsigned long window = 0;
+    ASSERT_NO_FATAL_FAILURE(WaitAtBottom(*cow, bottom, window));
+    Xdotool("mousemove --sync 0 " + std::to_string(kScreenHeight / 2));  // no tooltip to take the click
+    Point pointer{0, 0};
+    std::vector<WindowRect> menus;
+    ASSERT_TRUE(InMenu(
+        display, window,
+        [&] {
+            if (!NextTick(*cow, AtBottom, kStateDeadline)) return false;
+            pointer = BodyOfCowNow(*cow, window);
+            return Click(pointer, 3);
+        },
+        "Escape",
+        [&](Window menu) {
+            if (auto geometry = RootGeometry(menu)) menus.push_back(*geometry);
+        }));
+    ASSERT_EQ(menus.size(), 1u);
+    const WindowRect& menu = menus.front();
+    SCOPED_TRACE("pointer at " + std::to_string(pointer.first) + "," + std::to_string(pointer.second));
+    EXPECT_GT(pointer.second + menu.height, kScreenHeight) << "the pointer was not near enough to the bottom";
+    EXPECT_EQ(menu.y + menu.height, kScreenHeight) << "the menu ends off or short of the screen's bottom";
+    EXPECT_GE(menu.x, 0);
+    EXPECT_LE(menu.x + menu.width, kScreenWidth);
+    EXPECT_LE(menu.x, pointer.first);
+}
+
 // --- closing ----------------------------------------------------------------
 
 enum class CloseBy { Menu, CloseRequest };
