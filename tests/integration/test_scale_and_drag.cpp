@@ -3,6 +3,7 @@
 // with xdotool against windows of another process (xfixture).
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstdio>
 #include <optional>

@@ -1,5 +1,6 @@
 #include "tools/demo/demo_story.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <random>
