@@ -83,9 +83,9 @@ void TForm1::ChangeSpeed(std::int32_t delta) {
     form_.SetHint(SpeedHint(zsmMAIN.State().FSpeedFactor, settings_.decimalSeparator));
 }
 
-void TForm1::miVelocitaPClick() { ChangeSpeed(-4); }
+void TForm1::miVelocitaPClick() { ChangeSpeed(-zscreenmate::kSpeedFactorMenuStep); }
 
-void TForm1::miVelocitaMClick() { ChangeSpeed(+4); }
+void TForm1::miVelocitaMClick() { ChangeSpeed(+zscreenmate::kSpeedFactorMenuStep); }
 
 void TForm1::FormMouseDown(desktop::TMouseButton Button, desktop::TShiftState, std::int32_t, std::int32_t) {
     if (Button != desktop::TMouseButton::mbLeft) return;

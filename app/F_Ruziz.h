@@ -17,7 +17,7 @@ namespace quorvel {
 // Choices of the command line, applied before the cow is dropped in; the
 // defaults are the shipped behaviour.
 struct StartSettings {
-    std::int32_t speedFactor = 10;
+    std::int32_t speedFactor = zscreenmate::kSpeedFactorDefault;
     bool sound = true;
     bool externalRes = false;
     std::string decimalSeparator = ".";  // of the numbers shown to the user

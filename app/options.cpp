@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "app/version.h"
+#include "controlli/zscreenmate/tunables.h"
 
 namespace quorvel {
 
@@ -16,7 +17,15 @@ std::optional<std::int32_t> WholeNumberFrom(const std::string& text, std::int32_
     return value;
 }
 
-std::optional<std::int32_t> SpeedFrom(const std::string& text) { return WholeNumberFrom(text, 1, 100); }
+using zscreenmate::kSpeedFactorDefault;
+using zscreenmate::kSpeedFactorFastest;
+using zscreenmate::kSpeedFactorSlowest;
+
+const std::string kSpeedRange = std::to_string(kSpeedFactorFastest) + " to " + std::to_string(kSpeedFactorSlowest);
+
+std::optional<std::int32_t> SpeedFrom(const std::string& text) {
+    return WholeNumberFrom(text, kSpeedFactorFastest, kSpeedFactorSlowest);
+}
 std::optional<std::int32_t> ScaleFrom(const std::string& text) { return WholeNumberFrom(text, 1, 4); }
 
 // Whether args[i] is the option `name` with a value, given as "NAME VALUE" or
@@ -73,9 +82,9 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
             if (missing || value != "install") return std::string("--gnome-extension takes 'install'");
             options.gnomeExtensionInstall = true;
         } else if (TakesValue(args, i, "--speed", value, missing)) {
-            if (missing) return std::string("--speed needs a number from 1 to 100");
+            if (missing) return "--speed needs a number from " + kSpeedRange;
             const auto speed = SpeedFrom(value);
-            if (!speed) return "--speed takes a number from 1 to 100, not '" + value + "'";
+            if (!speed) return "--speed takes a number from " + kSpeedRange + ", not '" + value + "'";
             options.start.speedFactor = *speed;
             options.cowArguments.insert(options.cowArguments.end(), {"--speed", value});
         } else if (TakesValue(args, i, "--scale", value, missing)) {
@@ -96,8 +105,9 @@ std::string HelpText() {
     return "Usage: quorvel [OPTION]...\n"
            "A cow that walks on the top of your windows.\n"
            "\n"
-           "  --speed N        milliseconds per animation unit, 1 (fastest) to 100;\n"
-           "                   10 by default\n"
+           "  --speed N        milliseconds per animation unit, " +
+           std::to_string(kSpeedFactorFastest) + " (fastest) to " + std::to_string(kSpeedFactorSlowest) + ";\n"
+           "                   " + std::to_string(kSpeedFactorDefault) + " by default\n"
            "  --scale N        draw the cow N times larger, 1 to 4; by default\n"
            "                   GDK_SCALE when it is one of those, else 1\n"
            "  --no-sound       never moo\n"

@@ -15,8 +15,10 @@
 #include "controlli/zscreenmate/frame_cache.h"
 #include "controlli/zscreenmate/mate_place.h"
 #include "controlli/zscreenmate/string_list.h"
+#include "controlli/zscreenmate/tunables.h"
 #include "desktop/bitmap.h"
 #include "desktop/desktop.h"
+#include "desktop/meet_messages.h"
 #include "desktop/owner_form.h"
 #include "desktop/region.h"
 #include "desktop/types.h"
@@ -32,8 +34,8 @@ using desktop::TShiftState;
 enum TZActionType : std::uint8_t { atFall = 1, atMeet = 2, atLand = 3, atEdge = 4 };
 
 // Messages between mates.
-constexpr std::uint32_t WM_MATE_MEET_MIRRORED = 1424;
-constexpr std::uint32_t WM_MATE_MEET_UNMIRRORED = 1425;
+constexpr std::uint32_t WM_MATE_MEET_MIRRORED = desktop::kMeetMessageMirrored;
+constexpr std::uint32_t WM_MATE_MEET_UNMIRRORED = desktop::kMeetMessageUnmirrored;
 
 // One parsed step of an action script.
 struct TZActionFrame {
@@ -71,7 +73,7 @@ TZSharedSteps& SharedSteps();
 struct TZMateState {
     TZMatePlace FPlace = mpNone;
     bool FAccelerateFall = false;
-    std::int32_t FSpeedFactor = 10;
+    std::int32_t FSpeedFactor = kSpeedFactorDefault;
     bool FNeedsPaint = true;
     bool FRunning = false;
     bool FMirrored = false;
@@ -210,7 +212,7 @@ private:
     std::unique_ptr<desktop::Timer> FTimer;
     TZMatePlace FPlace = mpNone;
     bool FAccelerateFall = false;
-    std::int32_t FSpeedFactor = 10;
+    std::int32_t FSpeedFactor = kSpeedFactorDefault;
     std::optional<desktop::Region> FRegion;
     std::string FNotifyID;
     bool FNeedsPaint = true;

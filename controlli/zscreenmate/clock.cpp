@@ -30,7 +30,7 @@ void TZZoveziVavi::TimerTick() {
     const TZActionFrame& entry = SharedSteps().ActionFrames[std::size_t(FStep)];
     if (entry.Interval != 0) {
         bool loopBack = false;
-        if (entry.LoopTo >= 1) loopBack = FPlace == mpFalling || FDesktop.random.Random(20) >= 3;
+        if (entry.LoopTo >= 1) loopBack = FPlace == mpFalling || FDesktop.random.Random(kLoopBackDraws) >= kLoopBackMisses;
         if (loopBack) {
             FStep = entry.LoopTo - 1;
             FRepeatCount = SatAdd(FRepeatCount, 1);

@@ -90,7 +90,7 @@ void TZZoveziVavi::MoveAnchorTo(TPoint P) {
 }
 
 void TZZoveziVavi::SetSpeedFactor(std::int32_t V) {
-    if (V >= 1 && V <= 100) FSpeedFactor = V;
+    if (V >= kSpeedFactorFastest && V <= kSpeedFactorSlowest) FSpeedFactor = V;
 }
 
 }  // namespace zscreenmate

@@ -22,7 +22,7 @@ void TZZoveziVavi::MoveStep() {
     const TZActionFrame& entry = SharedSteps().ActionFrames[std::size_t(FStep)];
     StepDX = entry.DX;
     StepDY = entry.DY;
-    if (FAccelerateFall && FPlace == mpFalling) StepDY = SatMul(StepDY, FRepeatCount / 2 + 1);
+    if (FAccelerateFall && FPlace == mpFalling) StepDY = SatMul(StepDY, FRepeatCount / kFallAccelerationLoops + 1);
     if (FOwner.Height() < StepDY) StepDY = FOwner.Height();
     if (FMirrored && StepDX > 0) StepDX = -StepDX;
     FPosition.X = SatAdd(FPosition.X, StepDX);
@@ -66,7 +66,7 @@ TZMatePlace TZZoveziVavi::ClassifyPlace() {
     // The bottom row is the floor: a ground line on it or below it is put
     // onto it. The feet still probe the unclamped row, so a window there is
     // found (and snapped to) first.
-    const std::int32_t floorY = screenHeight - 2;
+    const std::int32_t floorY = screenHeight - kFloorOffset;
     if (Y >= floorY) FPosition.Y = floorY;
 
     const desktop::WindowHandle A = SurfaceWindowAt(at(L, Y), isMate);   // left foot

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "desktop/meet_messages.h"
 #include "desktop/win32/win32_icon.h"
 #include "desktop/win32/win32_platform.h"
 #include "desktop/win32/win32_popup_menu.h"
@@ -26,7 +27,7 @@ constexpr DWORD kExStyle = WS_EX_APPWINDOW;
 
 // The meet messages, which other mates post; an elevated mate must still
 // take them from ordinary programs.
-constexpr UINT kMeetMessages[] = {1424, 1425};
+constexpr UINT kMeetMessages[] = {kMeetMessageMirrored, kMeetMessageUnmirrored};
 
 // User Interface Privilege Isolation: lets the messages through to a
 // program started as administrator. Looked up at run time: user32 has it
