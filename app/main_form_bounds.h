@@ -5,12 +5,14 @@
 
 #include <cstdint>
 
+#include "desktop/deferred_geometry_form.h"
+
 namespace quorvel {
 
 struct FormBounds {
     std::int32_t left, top, width, height;
 };
 
-inline constexpr FormBounds kMainFormBounds{356, 206, 108, 81};
+inline constexpr FormBounds kMainFormBounds{356, 206, desktop::kNewFormWidth, desktop::kNewFormHeight};
 
 }  // namespace quorvel

@@ -127,9 +127,12 @@ HRGN RegionOf(const Region& region, int scale) {
 
 Win32MainForm::Win32MainForm(Win32Platform& platform, const std::string& caption)
     : platform_(platform), caption_(caption) {
+    // The first ApplyGeometry sends the stored place and size, whatever the
+    // window was created with.
+    MarkGeometryPending();
     RegisterCowClass();
     const std::wstring title = Widen(caption_);
-    window_ = CreateWindowExW(kExStyle, kWindowClass, title.c_str(), kStyle, left_, top_, width_, height_, nullptr,
+    window_ = CreateWindowExW(kExStyle, kWindowClass, title.c_str(), kStyle, Left(), Top(), Width(), Height(), nullptr,
                               nullptr, GetModuleHandleW(nullptr), this);
     if (window_) {
         GiveProgramIcon(Handle());
@@ -153,32 +156,14 @@ WindowHandle Win32MainForm::Handle() const { return reinterpret_cast<WindowHandl
 
 // --- geometry ---------------------------------------------------------------
 
-void Win32MainForm::SetLeft(std::int32_t left) {
-    left_ = left;
-    geometryPending_ = true;
-}
-void Win32MainForm::SetTop(std::int32_t top) {
-    top_ = top;
-    geometryPending_ = true;
-}
-void Win32MainForm::SetWidth(std::int32_t width) {
-    width_ = width;
-    geometryPending_ = true;
-}
-void Win32MainForm::SetHeight(std::int32_t height) {
-    height_ = height;
-    geometryPending_ = true;
-}
-
 void Win32MainForm::ApplyGeometry() {
-    if (!geometryPending_ || !window_) return;
-    geometryPending_ = false;
+    if (!window_ || !TakeGeometryPending()) return;
     RECT now{};
     GetWindowRect(window_, &now);
     // On the screen every engine pixel is scale x scale pixels.
     const int scale = platform_.Scale();
-    const int left = ToScreen(left_, scale), top = ToScreen(top_, scale);
-    const int width = ToScreen(std::max(width_, 0), scale), height = ToScreen(std::max(height_, 0), scale);
+    const int left = ToScreen(Left(), scale), top = ToScreen(Top(), scale);
+    const int width = ToScreen(std::max(Width(), 0), scale), height = ToScreen(std::max(Height(), 0), scale);
     UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW;
     const bool sameSize = now.right - now.left == width && now.bottom - now.top == height;
     if (sameSize) flags |= SWP_NOSIZE;
@@ -295,8 +280,7 @@ void Win32MainForm::DragMove() {
     dragging_ = false;
     RECT now{};
     if (GetWindowRect(window_, &now)) {
-        left_ = PointToEngine(now.left, platform_.Scale());
-        top_ = PointToEngine(now.top, platform_.Scale());
+        MovedBySystem(PointToEngine(now.left, platform_.Scale()), PointToEngine(now.top, platform_.Scale()));
     }
 }
 
@@ -394,7 +378,7 @@ void Win32MainForm::OnDpiChanged(int dpi) {
     const int scale = WholeScaleForDpi(dpi);
     if (scale == platform_.Scale()) return;
     platform_.SetScale(scale);
-    geometryPending_ = true;
+    MarkGeometryPending();
     ApplyGeometry();
     shapeSet_ = false;
     if (shape_) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/main_form.h"
+#include "desktop/deferred_geometry_form.h"
 
 struct HWND__;
 
@@ -16,7 +16,7 @@ namespace desktop::win32 {
 
 class Win32Platform;
 
-class Win32MainForm : public MainForm {
+class Win32MainForm : public DeferredGeometryForm {
 public:
     // Creates the window, hidden, so that it has a handle from the start.
     Win32MainForm(Win32Platform& platform, const std::string& caption);
@@ -25,14 +25,6 @@ public:
     Win32MainForm& operator=(const Win32MainForm&) = delete;
 
     // OwnerForm
-    std::int32_t Left() const override { return left_; }
-    std::int32_t Top() const override { return top_; }
-    std::int32_t Width() const override { return width_; }
-    std::int32_t Height() const override { return height_; }
-    void SetLeft(std::int32_t left) override;
-    void SetTop(std::int32_t top) override;
-    void SetWidth(std::int32_t width) override;
-    void SetHeight(std::int32_t height) override;
     std::string Caption() const override { return caption_; }
     WindowHandle Handle() const override;
     void SetBorderless() override {}  // the window never has a border
@@ -81,8 +73,6 @@ private:
     HWND__* tooltip_ = nullptr;
     bool tooltipHasTool_ = false;
 
-    std::int32_t left_ = 0, top_ = 0, width_ = 108, height_ = 81;
-    bool geometryPending_ = true;
     std::optional<Region> shape_;
     bool shapeSet_ = false;
 

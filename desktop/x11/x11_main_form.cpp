@@ -143,7 +143,7 @@ X11MainForm::X11MainForm(X11Platform& platform, std::string caption, std::vector
     Fl_Group* saved = Fl_Group::current();
     Fl_Group::current(nullptr);
     visual_ = std::make_unique<WindowVisual>(WindowVisual::ForScreen(fl_display, fl_screen));
-    window_ = std::make_unique<CowWindow>(*this, *visual_, left_, top_, width_, height_);
+    window_ = std::make_unique<CowWindow>(*this, *visual_, Left(), Top(), Width(), Height());
     Fl_Group::current(saved);
     window_->xclass("quorvel");
     window_->label(caption_.c_str());
@@ -168,23 +168,6 @@ void X11MainForm::SetIcon(std::vector<std::uint32_t> icon) {
 
 // --- geometry ---------------------------------------------------------------
 
-void X11MainForm::SetLeft(std::int32_t left) {
-    left_ = left;
-    geometryPending_ = true;
-}
-void X11MainForm::SetTop(std::int32_t top) {
-    top_ = top;
-    geometryPending_ = true;
-}
-void X11MainForm::SetWidth(std::int32_t width) {
-    width_ = width;
-    geometryPending_ = true;
-}
-void X11MainForm::SetHeight(std::int32_t height) {
-    height_ = height;
-    geometryPending_ = true;
-}
-
 void X11MainForm::OnLoopCheck(void* self) {
     auto* form = static_cast<X11MainForm*>(self);
     form->ApplyGeometry();
@@ -195,17 +178,16 @@ void X11MainForm::OnLoopCheck(void* self) {
 // monitor and multiplied by the scale.
 XRectangleOnServer X11MainForm::WantedGeometry() const {
     const ScreenMapping& mapping = platform_.Screen().Mapping();
-    return {ClampCoord(mapping.RootX(left_)), ClampCoord(mapping.RootY(top_)),
-            ClampSize(mapping.RootLength(width_)), ClampSize(mapping.RootLength(height_))};
+    return {ClampCoord(mapping.RootX(Left())), ClampCoord(mapping.RootY(Top())),
+            ClampSize(mapping.RootLength(Width())), ClampSize(mapping.RootLength(Height()))};
 }
 
 bool X11MainForm::GeometryWillChange() const {
-    return geometryPending_ && window_->shown() && sentGeometry_ != WantedGeometry();
+    return GeometryPending() && window_->shown() && sentGeometry_ != WantedGeometry();
 }
 
 bool X11MainForm::ApplyGeometry() {
-    if (!geometryPending_) return false;
-    geometryPending_ = false;
+    if (!TakeGeometryPending()) return false;
     const XRectangleOnServer wanted = WantedGeometry();
     const auto [x, y, w, h] = wanted;
     window_->SetGeometryQuietly(x, y, int(w), int(h));
@@ -232,7 +214,7 @@ void X11MainForm::Show() {
     paintedSize_.reset();
     paintSerial_ = 0;
     pointerInside_ = false;
-    geometryPending_ = true;
+    MarkGeometryPending();
     ApplyGeometry();
     window_->show();
     OnWindowCreated();
@@ -549,8 +531,8 @@ void X11MainForm::DragMove() {
 
     dragStartPointerX_ = rootX;
     dragStartPointerY_ = rootY;
-    dragStartLeft_ = left_;
-    dragStartTop_ = top_;
+    dragStartLeft_ = Left();
+    dragStartTop_ = Top();
     XGrabPointer(fl_display, xid, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync, None,
                  None, CurrentTime);
     // Escape cancels the drag, as it does the system's move loop: the

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "desktop/main_form.h"
+#include "desktop/deferred_geometry_form.h"
 
 namespace desktop::x11 {
 
@@ -24,7 +24,7 @@ struct XRectangleOnServer {
     friend bool operator==(const XRectangleOnServer&, const XRectangleOnServer&) = default;
 };
 
-class X11MainForm : public MainForm {
+class X11MainForm : public DeferredGeometryForm {
 public:
     // icon: the _NET_WM_ICON value (width, height, then width x height ARGB
     // pixels, rows from the top); empty: no icon.
@@ -36,14 +36,6 @@ public:
     void SetIcon(std::vector<std::uint32_t> icon);
 
     // OwnerForm
-    std::int32_t Left() const override { return left_; }
-    std::int32_t Top() const override { return top_; }
-    std::int32_t Width() const override { return width_; }
-    std::int32_t Height() const override { return height_; }
-    void SetLeft(std::int32_t left) override;
-    void SetTop(std::int32_t top) override;
-    void SetWidth(std::int32_t width) override;
-    void SetHeight(std::int32_t height) override;
     std::string Caption() const override { return caption_; }
     // The X window; 0 while the form is not shown.
     WindowHandle Handle() const override;
@@ -100,10 +92,6 @@ private:
     PopupMenu* menu_ = nullptr;
     MouseTarget* target_ = nullptr;
 
-    // The main form's stored size (app/main_form_bounds.h) until the host
-    // sets the bounds.
-    std::int32_t left_ = 0, top_ = 0, width_ = 108, height_ = 81;
-    bool geometryPending_ = false;
     // What the server was last told, so that a step that changes nothing
     // sends nothing: the window's rectangle, and whether shape_ is on it.
     std::optional<XRectangleOnServer> sentGeometry_;
