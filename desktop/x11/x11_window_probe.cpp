@@ -98,13 +98,13 @@ WindowHandle X11WindowProbe::WindowFromPoint(TPoint point) {
 WindowHandle X11WindowProbe::GetParent(WindowHandle window) {
     const X11TopLevel* top = Live(window);
     if (!top) return kNoWindow;
-    xcb_window_t owner = tree_.OwnerTopLevel(top->transient_for);
+    xcb_window_t owner = tree_.OwnerTopLevel(top->properties.transient_for);
     if (owner == 0 || owner == top->id) return kNoWindow;
     xcb_window_t step = owner;
     for (std::size_t hops = 0; step != 0 && hops <= tree_.Count(); ++hops) {
         const X11TopLevel* next = tree_.Find(step);
         if (!next) break;
-        step = tree_.OwnerTopLevel(next->transient_for);
+        step = tree_.OwnerTopLevel(next->properties.transient_for);
         if (step == next->id) break;
         if (step == top->id) return kNoWindow;
     }
@@ -128,15 +128,15 @@ std::string X11WindowProbe::GetWindowText(WindowHandle window) {
         return listed ? listed->title.substr(0, 255) : std::string();
     }
     const X11TopLevel* top = Live(window);
-    return top ? top->title : std::string();
+    return top ? top->properties.title : std::string();
 }
 
 std::uint32_t X11WindowProbe::GetWindowStyle(WindowHandle window) {
     const X11TopLevel* top = Live(window);
     if (!top) return 0;
     std::uint32_t style = 0;
-    if (top->maximized) style |= WS_MAXIMIZE;
-    if (top->override_redirect || top->popup_type) style |= WS_POPUPWINDOW;
+    if (top->properties.maximized) style |= WS_MAXIMIZE;
+    if (top->override_redirect || top->properties.popup_type) style |= WS_POPUPWINDOW;
     return style;
 }
 
