@@ -87,13 +87,14 @@ bool DecodePopupType(const WindowTypes& types, const xcb_get_property_reply_t* r
     return false;
 }
 
-bool DecodeMaximized(const xcb_ewmh_connection_t& ewmh, const xcb_get_property_reply_t* reply) {
+NetWmState DecodeNetWmState(const xcb_ewmh_connection_t& ewmh, const xcb_get_property_reply_t* reply) {
     xcb_ewmh_get_atoms_reply_t state{};
-    if (!reply || !xcb_ewmh_get_atoms_from_reply(&state, Mutable(reply))) return false;
+    if (!reply || !xcb_ewmh_get_atoms_from_reply(&state, Mutable(reply))) return {};
     auto has = [&state](xcb_atom_t atom) {
         return std::find(state.atoms, state.atoms + state.atoms_len, atom) != state.atoms + state.atoms_len;
     };
-    return has(ewmh._NET_WM_STATE_MAXIMIZED_VERT) && has(ewmh._NET_WM_STATE_MAXIMIZED_HORZ);
+    return {.maximized = has(ewmh._NET_WM_STATE_MAXIMIZED_VERT) && has(ewmh._NET_WM_STATE_MAXIMIZED_HORZ),
+            .hidden = has(ewmh._NET_WM_STATE_HIDDEN)};
 }
 
 xcb_window_t DecodeTransientFor(const xcb_get_property_reply_t* reply) {
@@ -102,20 +103,43 @@ xcb_window_t DecodeTransientFor(const xcb_get_property_reply_t* reply) {
     return owner;
 }
 
+std::optional<FrameExtents> DecodeFrameExtents(const xcb_get_property_reply_t* reply) {
+    xcb_ewmh_get_extents_reply_t extents{};
+    if (!reply || !xcb_ewmh_get_frame_extents_from_reply(&extents, Mutable(reply))) return std::nullopt;
+    // A width beyond any screen is no extent a frame can have.
+    constexpr std::uint32_t kMaxExtent = 1u << 15;
+    if (extents.left > kMaxExtent || extents.right > kMaxExtent || extents.top > kMaxExtent ||
+        extents.bottom > kMaxExtent)
+        return std::nullopt;
+    return FrameExtents{std::int32_t(extents.left), std::int32_t(extents.right), std::int32_t(extents.top),
+                        std::int32_t(extents.bottom)};
+}
+
+std::optional<std::uint32_t> DecodeWmState(const xcb_get_property_reply_t* reply) {
+    if (!reply || reply->type == XCB_ATOM_NONE) return std::nullopt;
+    if (reply->format != 32 || xcb_get_property_value_length(reply) < 4) return kNormalState;
+    return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+}
+
 X11ClientPropertyReader::X11ClientPropertyReader(xcb_connection_t* connection) : connection_(connection) {
-    // The EWMH atoms come in one pipelined batch with WM_STATE.
+    // The EWMH atoms come in one pipelined batch with WM_STATE and GTK's.
     xcb_intern_atom_cookie_t* ewmh_cookies = xcb_ewmh_init_atoms(connection_, &ewmh_);
-    const char wm_state_name[] = "WM_STATE";
-    xcb_intern_atom_cookie_t wm_state_cookie =
-        xcb_intern_atom(connection_, 0, sizeof wm_state_name - 1, wm_state_name);
+    auto ask = [this](const char* name) { return xcb_intern_atom(connection_, 0, std::uint16_t(std::strlen(name)), name); };
+    auto take = [this](xcb_intern_atom_cookie_t cookie) {
+        xcb_generic_error_t* error = nullptr;
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection_, cookie, &error);
+        std::free(error);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return atom;
+    };
+    const xcb_intern_atom_cookie_t wm_state_cookie = ask("WM_STATE");
+    const xcb_intern_atom_cookie_t gtk_frame_extents_cookie = ask("_GTK_FRAME_EXTENTS");
     xcb_generic_error_t* error = nullptr;
     ready_ = xcb_ewmh_init_atoms_replies(&ewmh_, ewmh_cookies, &error) != 0;
     std::free(error);
-    error = nullptr;
-    xcb_intern_atom_reply_t* wm_state = xcb_intern_atom_reply(connection_, wm_state_cookie, &error);
-    std::free(error);
-    wm_state_ = wm_state ? wm_state->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(wm_state);
+    wm_state_ = take(wm_state_cookie);
+    gtk_frame_extents_ = take(gtk_frame_extents_cookie);
     if (ready_) types_ = StandardWindowTypes(ewmh_);
 }
 
@@ -124,15 +148,19 @@ X11ClientPropertyReader::~X11ClientPropertyReader() {
 }
 
 bool X11ClientPropertyReader::Reads(xcb_atom_t property) const {
+    if (property == XCB_ATOM_NONE) return false;
     return property == XCB_ATOM_WM_NAME || property == XCB_ATOM_WM_TRANSIENT_FOR ||
+           property == gtk_frame_extents_ ||
            (ready_ && (property == ewmh_._NET_WM_NAME || property == ewmh_._NET_WM_STATE ||
-                       property == ewmh_._NET_WM_WINDOW_TYPE));
+                       property == ewmh_._NET_WM_WINDOW_TYPE || property == ewmh_._NET_FRAME_EXTENTS));
 }
 
 X11ClientPropertyReader::Asked X11ClientPropertyReader::Ask(xcb_window_t client) {
     return {xcb_ewmh_get_wm_name(&ewmh_, client), xcb_icccm_get_wm_name(connection_, client),
             xcb_ewmh_get_wm_window_type(&ewmh_, client), xcb_ewmh_get_wm_state(&ewmh_, client),
-            xcb_icccm_get_wm_transient_for(connection_, client)};
+            xcb_icccm_get_wm_transient_for(connection_, client),
+            xcb_get_property(connection_, 0, client, gtk_frame_extents_, XCB_ATOM_CARDINAL, 0, 4),
+            xcb_ewmh_get_frame_extents(&ewmh_, client)};
 }
 
 ClientProperties X11ClientPropertyReader::Take(const Asked& asked) {
@@ -141,13 +169,19 @@ ClientProperties X11ClientPropertyReader::Take(const Asked& asked) {
     PropertyReply type = TakeProperty(connection_, asked.type);
     PropertyReply state = TakeProperty(connection_, asked.state);
     PropertyReply transient = TakeProperty(connection_, asked.transient);
+    PropertyReply gtk_extents = TakeProperty(connection_, asked.gtk_extents);
+    PropertyReply net_extents = TakeProperty(connection_, asked.net_extents);
     ClientProperties properties;
     std::optional<std::string> title = DecodeNetWmName(ewmh_, net_name.get());
     if (!title) title = DecodeWmName(name.get());
     properties.title = title.value_or("");
     properties.popup_type = DecodePopupType(types_, type.get());
-    properties.maximized = DecodeMaximized(ewmh_, state.get());
+    const NetWmState net_state = DecodeNetWmState(ewmh_, state.get());
+    properties.maximized = net_state.maximized;
+    properties.hidden = net_state.hidden;
     properties.transient_for = DecodeTransientFor(transient.get());
+    properties.gtk_frame_extents = DecodeFrameExtents(gtk_extents.get());
+    properties.net_frame_extents = DecodeFrameExtents(net_extents.get());
     return properties;
 }
 

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <xcb/xcb.h>
@@ -14,6 +15,11 @@ namespace desktop::x11 {
 // A shape rectangle, relative to the inside corner of the window's border.
 struct ShapeRect {
     std::int32_t x, y, width, height;
+};
+
+// A rectangle relative to a window's inside corner.
+struct ClientArea {
+    std::int32_t x = 0, y = 0, width = 0, height = 0;
 };
 
 // A child of the root. Under a reparenting window manager that is the
@@ -34,6 +40,12 @@ struct X11TopLevel {
     bool bounding_shaped = false;
     bool input_shaped = false;
     xcb_window_t client = 0;
+    // The client's WM_STATE; absent where no window manager manages it.
+    std::optional<std::uint32_t> wm_state;
+    // Where the client lies inside a frame, relative to the frame's inside
+    // corner; absent for a top-level that is its own client (its inside is
+    // the client then) or a client not read yet.
+    std::optional<ClientArea> client_area;
     // Windows inside this one we listen to (client, candidates).
     std::vector<xcb_window_t> inner;
     ClientProperties properties;

@@ -41,7 +41,6 @@ xcb_get_property_cookie_t AskProperty(xcb_connection_t* c, xcb_window_t window, 
     return xcb_get_property(c, 0, window, property, type, 0, longs);
 }
 
-bool HasProperty(const xcb_get_property_reply_t* reply) { return reply && reply->type != XCB_ATOM_NONE; }
 
 // Bounds the search for a client window inside a frame.
 constexpr std::size_t kMaxCandidatesPerLevel = 64;
@@ -251,7 +250,10 @@ void X11WindowTree::OnConfigured(const xcb_configure_notify_event_t& e) {
         monitors_->RootResized(e.width, e.height);
         return;
     }
-    if (e.event != root_) return;
+    if (e.event != root_) {
+        OnClientConfigured(e);
+        return;
+    }
     X11TopLevel* top = FindMutable(e.window);
     if (!top) {
         resync_needed_ = true;
@@ -264,6 +266,16 @@ void X11WindowTree::OnConfigured(const xcb_configure_notify_event_t& e) {
     top->border = e.border_width;
     top->override_redirect = e.override_redirect;
     PlaceAbove(e.window, e.above_sibling);
+}
+
+// A client moved or resized inside its frame (the frame is resized with it,
+// or its margins change): where it lies is read again at the next fetch.
+void X11WindowTree::OnClientConfigured(const xcb_configure_notify_event_t& e) {
+    if (e.event != e.window) return;
+    auto owner = owner_of_.find(e.window);
+    if (owner == owner_of_.end()) return;
+    const X11TopLevel* top = FindMutable(owner->second);
+    if (top && top->client == e.window && top->client != top->id) MarkDirty(top->id, kDirtyClientArea);
 }
 
 void X11WindowTree::OnMapped(const xcb_map_notify_event_t& e) {
@@ -362,8 +374,13 @@ void X11WindowTree::PlaceAbove(xcb_window_t id, xcb_window_t sibling) {
 
 void X11WindowTree::MarkDirty(xcb_window_t id, unsigned what) { dirty_[id] |= what; }
 
-void X11WindowTree::Listen(xcb_window_t window) {
-    std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+xcb_get_property_cookie_t X11WindowTree::AskWmState(xcb_window_t window) {
+    return AskProperty(connection_, window, properties_->WmState(), XCB_ATOM_ANY,
+                       X11ClientPropertyReader::kWmStateLongs);
+}
+
+void X11WindowTree::Listen(xcb_window_t window, std::uint32_t more) {
+    std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | more;
     xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &mask);
 }
 
@@ -376,6 +393,7 @@ void X11WindowTree::FetchDirty() {
     std::vector<xcb_window_t> shapes;
     std::vector<xcb_window_t> clients;
     std::vector<xcb_window_t> properties;
+    std::vector<xcb_window_t> areas;
     for (const auto& [id, what] : dirty_) {
         if (what & kDirtyAll) {
             all.push_back(id);
@@ -385,6 +403,8 @@ void X11WindowTree::FetchDirty() {
             clients.push_back(id);
         } else if (what & kDirtyProperties) {
             properties.push_back(id);
+        } else if (what & kDirtyClientArea) {
+            areas.push_back(id);
         }
     }
     dirty_.clear();
@@ -399,7 +419,7 @@ void X11WindowTree::FetchDirty() {
     shapes_->FetchNow(shapes);
     FindClients(clients);
     properties.insert(properties.end(), clients.begin(), clients.end());
-    FetchProperties(properties);
+    FetchProperties(properties, areas);
 }
 
 void X11WindowTree::FetchBasics(const std::vector<xcb_window_t>& windows) {
@@ -466,10 +486,13 @@ void X11WindowTree::FindClients(const std::vector<xcb_window_t>& windows) {
     std::vector<Candidate> level;
     for (xcb_window_t id : windows) {
         if (!FindMutable(id)) continue;
-        level.push_back(
-            {id, id, AskProperty(connection_, id, properties_->WmState(), XCB_ATOM_ANY, 0), xcb_query_tree(connection_, id)});
+        level.push_back({id, id, AskWmState(id), xcb_query_tree(connection_, id)});
     }
-    std::unordered_map<xcb_window_t, xcb_window_t> found;  // top -> client
+    struct Found {
+        xcb_window_t client;
+        std::uint32_t state;
+    };
+    std::unordered_map<xcb_window_t, Found> found;  // per top
     for (int depth = 0; depth <= 2 && !level.empty(); ++depth) {
         std::vector<std::pair<xcb_window_t, xcb_window_t>> next;  // top, child
         std::unordered_map<xcb_window_t, std::size_t> asked;      // per top
@@ -477,8 +500,8 @@ void X11WindowTree::FindClients(const std::vector<xcb_window_t>& windows) {
             auto state = TakeProperty(connection_, c.state);
             auto tree = Take<xcb_query_tree_reply_t>(connection_, c.tree, xcb_query_tree_reply);
             if (found.count(c.top)) continue;
-            if (HasProperty(state.get())) {
-                found[c.top] = c.window;
+            if (const std::optional<std::uint32_t> wm_state = DecodeWmState(state.get())) {
+                found[c.top] = {c.window, *wm_state};
                 continue;
             }
             if (!tree || depth == 2) continue;
@@ -492,36 +515,67 @@ void X11WindowTree::FindClients(const std::vector<xcb_window_t>& windows) {
         level.clear();
         for (const auto& [top, child] : next) {
             if (found.count(top)) continue;
-            level.push_back({top, child, AskProperty(connection_, child, properties_->WmState(), XCB_ATOM_ANY, 0),
-                             xcb_query_tree(connection_, child)});
+            level.push_back({top, child, AskWmState(child), xcb_query_tree(connection_, child)});
         }
     }
     for (xcb_window_t id : windows) {
         X11TopLevel* top = FindMutable(id);
         if (!top) continue;
         auto it = found.find(id);
-        top->client = it != found.end() ? it->second : id;
+        const xcb_window_t client = it != found.end() ? it->second.client : id;
+        if (client != top->client) top->client_area.reset();
+        top->client = client;
+        top->wm_state = it != found.end() ? std::optional<std::uint32_t>(it->second.state) : std::nullopt;
         if (top->client != id) {
             owner_of_[top->client] = id;
             top->inner.push_back(top->client);
-            Listen(top->client);
+            // Its configure events tell where it lies in the frame.
+            Listen(top->client, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
         }
     }
 }
 
-// The client's properties, asked for all windows before any answer is read.
-void X11WindowTree::FetchProperties(const std::vector<xcb_window_t>& windows) {
-    if (!properties_->Ready()) return;
-    if (!windows.empty()) ++round_trips_;
+// The clients' properties and places, asked for all windows before any
+// answer is read.
+void X11WindowTree::FetchProperties(const std::vector<xcb_window_t>& windows, const std::vector<xcb_window_t>& areas) {
+    struct AreaAsked {
+        xcb_window_t id;
+        xcb_translate_coordinates_cookie_t place;
+        xcb_get_geometry_cookie_t size;
+    };
     std::vector<std::pair<xcb_window_t, X11ClientPropertyReader::Asked>> pending;
+    std::vector<AreaAsked> areas_asked;
+    auto ask_area = [&](const X11TopLevel& top) {
+        if (top.client == top.id) return;
+        areas_asked.push_back({top.id, xcb_translate_coordinates(connection_, top.client, top.id, 0, 0),
+                               xcb_get_geometry(connection_, top.client)});
+    };
     for (xcb_window_t id : windows) {
         const X11TopLevel* top = FindMutable(id);
         if (!top || top->gone) continue;
-        pending.emplace_back(id, properties_->Ask(top->client));
+        if (properties_->Ready()) pending.emplace_back(id, properties_->Ask(top->client));
+        ask_area(*top);
     }
+    for (xcb_window_t id : areas) {
+        const X11TopLevel* top = FindMutable(id);
+        if (top && !top->gone) ask_area(*top);
+    }
+    if (pending.empty() && areas_asked.empty()) return;
+    ++round_trips_;
     for (const auto& [id, asked] : pending) {
         ClientProperties properties = properties_->Take(asked);
         if (X11TopLevel* top = FindMutable(id)) top->properties = std::move(properties);
+    }
+    for (const AreaAsked& asked : areas_asked) {
+        auto place = Take<xcb_translate_coordinates_reply_t>(connection_, asked.place,
+                                                             xcb_translate_coordinates_reply);
+        auto size = Take<xcb_get_geometry_reply_t>(connection_, asked.size, xcb_get_geometry_reply);
+        X11TopLevel* top = FindMutable(asked.id);
+        if (!top) continue;
+        if (place && size && place->same_screen)
+            top->client_area = ClientArea{place->dst_x, place->dst_y, size->width, size->height};
+        else
+            top->client_area.reset();
     }
 }
 

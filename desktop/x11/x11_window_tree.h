@@ -107,6 +107,7 @@ private:
         kDirtyAll = 1u << 0,     // attributes, geometry, shapes, client, properties
         kDirtyClient = 1u << 1,  // search the client again, then its properties
         kDirtyProperties = 1u << 2,
+        kDirtyClientArea = 1u << 3,  // where the client lies in its frame
     };
 
     void Connect(const char* display_name, int& screen_number);
@@ -123,7 +124,10 @@ private:
     void FetchDirty();
     void FetchBasics(const std::vector<xcb_window_t>& windows);
     void FindClients(const std::vector<xcb_window_t>& windows);
-    void FetchProperties(const std::vector<xcb_window_t>& windows);
+    // The properties of the clients of `windows`, and where the clients lie
+    // in their frames, for those and for `areas`: one round trip.
+    void FetchProperties(const std::vector<xcb_window_t>& windows, const std::vector<xcb_window_t>& areas);
+    void OnClientConfigured(const xcb_configure_notify_event_t& e);
     void ResolveReparented();
 
     void AddOnTop(xcb_window_t id);
@@ -133,7 +137,9 @@ private:
     void PlaceAbove(xcb_window_t id, xcb_window_t sibling);
     void MarkDirty(xcb_window_t id, unsigned what);
     void ForgetInner(X11TopLevel& top);
-    void Listen(xcb_window_t window);
+    // Listens to the window's property changes, and to the `more` events.
+    void Listen(xcb_window_t window, std::uint32_t more = 0);
+    xcb_get_property_cookie_t AskWmState(xcb_window_t window);
     X11TopLevel* FindMutable(xcb_window_t window);
 
     xcb_connection_t* connection_ = nullptr;
