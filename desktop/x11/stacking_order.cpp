@@ -14,8 +14,9 @@ void StackingOrder::Remove(Id id) { order_.erase(std::remove(order_.begin(), ord
 bool StackingOrder::PlaceAbove(Id id, Id sibling) {
     auto self = std::find(order_.begin(), order_.end(), id);
     // Most configure events only move or resize a window: it stays put.
-    const bool in_place = self != order_.end() && (sibling == kNone ? self == order_.begin()
-                                                                    : self != order_.begin() && *(self - 1) == sibling);
+    const bool in_place =
+        self != order_.end() &&
+        (sibling == kNone ? self == order_.begin() : self != order_.begin() && *(self - 1) == sibling);
     if (in_place) return true;
     if (self != order_.end()) order_.erase(self);
     if (sibling == kNone) {

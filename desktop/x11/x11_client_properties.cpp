@@ -64,9 +64,11 @@ WindowTypes StandardWindowTypes(const xcb_ewmh_connection_t& ewmh) {
     return types;
 }
 
-std::optional<std::string> DecodeNetWmName(const xcb_ewmh_connection_t& ewmh, const xcb_get_property_reply_t* reply) {
+std::optional<std::string> DecodeNetWmName(const xcb_ewmh_connection_t& ewmh,
+                                           const xcb_get_property_reply_t* reply) {
     xcb_ewmh_get_utf8_strings_reply_t name{};
-    if (!reply || !xcb_ewmh_get_utf8_strings_from_reply(const_cast<xcb_ewmh_connection_t*>(&ewmh), &name, Mutable(reply)))
+    if (!reply ||
+        !xcb_ewmh_get_utf8_strings_from_reply(const_cast<xcb_ewmh_connection_t*>(&ewmh), &name, Mutable(reply)))
         return std::nullopt;
     return TitleFrom(name.strings, name.strings_len);
 }
@@ -124,7 +126,9 @@ std::optional<std::uint32_t> DecodeWmState(const xcb_get_property_reply_t* reply
 X11ClientPropertyReader::X11ClientPropertyReader(xcb_connection_t* connection) : connection_(connection) {
     // The EWMH atoms come in one pipelined batch with WM_STATE and GTK's.
     xcb_intern_atom_cookie_t* ewmh_cookies = xcb_ewmh_init_atoms(connection_, &ewmh_);
-    auto ask = [this](const char* name) { return xcb_intern_atom(connection_, 0, std::uint16_t(std::strlen(name)), name); };
+    auto ask = [this](const char* name) {
+        return xcb_intern_atom(connection_, 0, std::uint16_t(std::strlen(name)), name);
+    };
     auto take = [this](xcb_intern_atom_cookie_t cookie) {
         xcb_generic_error_t* error = nullptr;
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection_, cookie, &error);
@@ -156,8 +160,10 @@ bool X11ClientPropertyReader::Reads(xcb_atom_t property) const {
 }
 
 X11ClientPropertyReader::Asked X11ClientPropertyReader::Ask(xcb_window_t client) {
-    return {xcb_ewmh_get_wm_name(&ewmh_, client), xcb_icccm_get_wm_name(connection_, client),
-            xcb_ewmh_get_wm_window_type(&ewmh_, client), xcb_ewmh_get_wm_state(&ewmh_, client),
+    return {xcb_ewmh_get_wm_name(&ewmh_, client),
+            xcb_icccm_get_wm_name(connection_, client),
+            xcb_ewmh_get_wm_window_type(&ewmh_, client),
+            xcb_ewmh_get_wm_state(&ewmh_, client),
             xcb_icccm_get_wm_transient_for(connection_, client),
             xcb_get_property(connection_, 0, client, gtk_frame_extents_, XCB_ATOM_CARDINAL, 0, 4),
             xcb_ewmh_get_frame_extents(&ewmh_, client)};

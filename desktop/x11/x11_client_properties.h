@@ -56,7 +56,8 @@ WindowTypes StandardWindowTypes(const xcb_ewmh_connection_t& ewmh);
 // One decode function per property; a reply is nullptr when the window
 // could not be asked. Each leaves the reply to its caller.
 // _NET_WM_NAME (UTF8_STRING): the title, cut as TitleFrom does.
-std::optional<std::string> DecodeNetWmName(const xcb_ewmh_connection_t& ewmh, const xcb_get_property_reply_t* reply);
+std::optional<std::string> DecodeNetWmName(const xcb_ewmh_connection_t& ewmh,
+                                           const xcb_get_property_reply_t* reply);
 // WM_NAME (any text of 8-bit units).
 std::optional<std::string> DecodeWmName(const xcb_get_property_reply_t* reply);
 // _NET_WM_WINDOW_TYPE: whether the first type of the list that is known is

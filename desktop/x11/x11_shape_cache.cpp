@@ -54,7 +54,8 @@ void X11ShapeCache::FetchNow(const std::vector<xcb_window_t>& windows) {
         for (const Asked& asked : Ask(id, kBoth)) pending.push_back(asked);
     for (const Asked& asked : pending) {
         xcb_generic_error_t* error = nullptr;
-        xcb_shape_get_rectangles_reply_t* reply = xcb_shape_get_rectangles_reply(connection_, asked.cookie, &error);
+        xcb_shape_get_rectangles_reply_t* reply =
+            xcb_shape_get_rectangles_reply(connection_, asked.cookie, &error);
         Apply(asked, reply);
         std::free(reply);
         std::free(error);
@@ -153,8 +154,8 @@ void X11ShapeCache::Forget(xcb_window_t window) {
 std::vector<X11ShapeCache::Asked> X11ShapeCache::Ask(xcb_window_t window, unsigned kinds) {
     std::vector<Asked> asked;
     if (kinds & kBounding)
-        asked.push_back({window, XCB_SHAPE_SK_BOUNDING,
-                         xcb_shape_get_rectangles(connection_, window, XCB_SHAPE_SK_BOUNDING)});
+        asked.push_back(
+            {window, XCB_SHAPE_SK_BOUNDING, xcb_shape_get_rectangles(connection_, window, XCB_SHAPE_SK_BOUNDING)});
     if (kinds & kInput)
         asked.push_back(
             {window, XCB_SHAPE_SK_INPUT, xcb_shape_get_rectangles(connection_, window, XCB_SHAPE_SK_INPUT)});
@@ -167,8 +168,7 @@ void X11ShapeCache::Apply(const Asked& asked, const xcb_shape_get_rectangles_rep
     if (!top) return;
     std::vector<ShapeRect> rects;
     if (reply) {
-        const xcb_rectangle_t* r =
-            xcb_shape_get_rectangles_rectangles(reply);
+        const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(reply);
         int count = xcb_shape_get_rectangles_rectangles_length(reply);
         for (int i = 0; i < count; ++i) rects.push_back({r[i].x, r[i].y, r[i].width, r[i].height});
     }

@@ -10,7 +10,8 @@ namespace {
 // that is its own client, else where it lies in the frame.
 TRect ClientRect(const X11TopLevel& top) {
     const std::int32_t inside_x = top.x + top.border, inside_y = top.y + top.border;
-    if (top.client == top.id || !top.client_area) return {inside_x, inside_y, inside_x + top.width, inside_y + top.height};
+    if (top.client == top.id || !top.client_area)
+        return {inside_x, inside_y, inside_x + top.width, inside_y + top.height};
     const ClientArea& area = *top.client_area;
     return {inside_x + area.x, inside_y + area.y, inside_x + area.x + area.width, inside_y + area.y + area.height};
 }

@@ -41,7 +41,6 @@ xcb_get_property_cookie_t AskProperty(xcb_connection_t* c, xcb_window_t window, 
     return xcb_get_property(c, 0, window, property, type, 0, longs);
 }
 
-
 // Bounds the search for a client window inside a frame.
 constexpr std::size_t kMaxCandidatesPerLevel = 64;
 
@@ -537,7 +536,8 @@ void X11WindowTree::FindClients(const std::vector<xcb_window_t>& windows) {
 
 // The clients' properties and places, asked for all windows before any
 // answer is read.
-void X11WindowTree::FetchProperties(const std::vector<xcb_window_t>& windows, const std::vector<xcb_window_t>& areas) {
+void X11WindowTree::FetchProperties(const std::vector<xcb_window_t>& windows,
+                                    const std::vector<xcb_window_t>& areas) {
     struct AreaAsked {
         xcb_window_t id;
         xcb_translate_coordinates_cookie_t place;
@@ -567,8 +567,8 @@ void X11WindowTree::FetchProperties(const std::vector<xcb_window_t>& windows, co
         if (X11TopLevel* top = FindMutable(id)) top->properties = std::move(properties);
     }
     for (const AreaAsked& asked : areas_asked) {
-        auto place = Take<xcb_translate_coordinates_reply_t>(connection_, asked.place,
-                                                             xcb_translate_coordinates_reply);
+        auto place =
+            Take<xcb_translate_coordinates_reply_t>(connection_, asked.place, xcb_translate_coordinates_reply);
         auto size = Take<xcb_get_geometry_reply_t>(connection_, asked.size, xcb_get_geometry_reply);
         X11TopLevel* top = FindMutable(asked.id);
         if (!top) continue;

@@ -384,19 +384,19 @@ inline ::testing::AssertionResult TopRowAgrees(ContractDesktop& desk, WindowHand
                   << rect.Bottom << ") and its top row at x " << x << " finds window " << found;
             return false;
         }
-        for (TPoint outside : {TPoint{rect.Left - 1, rect.Top}, TPoint{rect.Right, rect.Top},
-                               TPoint{middle, rect.Top - 1}}) {
+        for (TPoint outside :
+             {TPoint{rect.Left - 1, rect.Top}, TPoint{rect.Right, rect.Top}, TPoint{middle, rect.Top - 1}}) {
             if (probe.WindowFromPoint(outside) != window) continue;
             fault << "the rectangle is (" << rect.Left << ", " << rect.Top << ", " << rect.Right << ", "
-                  << rect.Bottom << ") and the window is found outside it at (" << outside.X << ", "
-                  << outside.Y << ")";
+                  << rect.Bottom << ") and the window is found outside it at (" << outside.X << ", " << outside.Y
+                  << ")";
             return false;
         }
         return true;
     };
     if (desk.RunUntil(agrees)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "waited for the top row of window " << window
-                                         << " to agree with the point test; " << fault.str();
+    return ::testing::AssertionFailure()
+           << "waited for the top row of window " << window << " to agree with the point test; " << fault.str();
 }
 
 // A window partly under another, the one over it, and a pop-up: each one's

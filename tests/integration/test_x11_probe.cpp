@@ -745,8 +745,9 @@ TEST_F(X11ProbeTest, AWindowIconicOrHiddenButMappedIsNotShown) {
             return !probe_->IsWindowVisible(top) && probe_->WindowFromPoint(middle) == Top("ground");
         })) << "waited for the window to be hidden and the one behind it found";
         Ok(way.show);
-        EXPECT_TRUE(Eventually([&] { return probe_->IsWindowVisible(top) && probe_->WindowFromPoint(middle) == top; }))
-            << "waited for the window to be shown again";
+        EXPECT_TRUE(Eventually([&] {
+            return probe_->IsWindowVisible(top) && probe_->WindowFromPoint(middle) == top;
+        })) << "waited for the window to be shown again";
     }
 }
 

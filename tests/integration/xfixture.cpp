@@ -304,8 +304,8 @@ std::string Create(std::istringstream& in) {
         SetCardinals(window, "_GTK_FRAME_EXTENTS", values);
         // flags: decorations; decorations: none.
         const long motif[5] = {2, 0, 0, 0, 0};
-        XChangeProperty(display, window, Intern("_MOTIF_WM_HINTS"), Intern("_MOTIF_WM_HINTS"), 32,
-                        PropModeReplace, reinterpret_cast<const unsigned char*>(motif), 5);
+        XChangeProperty(display, window, Intern("_MOTIF_WM_HINTS"), Intern("_MOTIF_WM_HINTS"), 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(motif), 5);
     }
     if (client) ManagedChild(window, 0, 0, w, h);
     if (!frame.empty()) {
@@ -438,7 +438,8 @@ std::string Run(const std::string& line) {
     }
     if (command == "gtk_extents") {
         std::vector<long> values(4);
-        if (!(in >> values[0] >> values[1] >> values[2] >> values[3])) return "error usage: gtk_extents NAME l r t b";
+        if (!(in >> values[0] >> values[1] >> values[2] >> values[3]))
+            return "error usage: gtk_extents NAME l r t b";
         SetCardinals(window, "_GTK_FRAME_EXTENTS", values);
         XSync(display, False);
         return "ok";

@@ -184,8 +184,8 @@ TEST(Shown, MappedAndNeitherIconicNorHidden) {
         X11TopLevel top;
         bool shown;
     } cases[] = {
-        {"a normal window", normal, true},       {"unmapped", unmapped, false},
-        {"iconic but mapped", iconic, false},    {"hidden but mapped", hidden, false},
+        {"a normal window", normal, true},    {"unmapped", unmapped, false},
+        {"iconic but mapped", iconic, false}, {"hidden but mapped", hidden, false},
         {"with no manager", unmanaged, true},
     };
     for (const auto& c : cases) {
