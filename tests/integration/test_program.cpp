@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "tests/integration/program_test_support.h"
 #include "tests/integration/xfixture_client.h"
@@ -255,6 +256,44 @@ TEST(ProgramMovement, LandsOnWindowWalksTurnsAndFallsWhenItCloses) {
     auto bottom = cow->WaitForFrom(beforeClose, AtBottom, kStateDeadline);
     ASSERT_TRUE(bottom);
     EXPECT_GT(bottom->Int("tick"), falling->Int("tick"));
+}
+
+// A program that draws its own frame puts an invisible shadow around it
+// (_GTK_FRAME_EXTENTS, 23 pixels on top as GTK 3's): the cow lands on the
+// visible top, not on the shadow's, and walks there to an end without
+// falling, within the visible ends.
+TEST(ProgramMovement, LandsOnTheVisibleTopOfAWindowWithAShadowAndWalksThere) {
+    XFixtureClient fixture(XfixturePath());
+    auto cow = StartCow({"--no-sound", "--speed", "3"});
+    auto first = cow->WaitFor(IsTick, kStateDeadline);
+    ASSERT_TRUE(first) << cow->Stderr();
+    const int x0 = int(first->Int("x"));
+    constexpr int kLeft = 20, kRight = 20, kTop = 23, kBottom = 26;
+    fixture.Create("shadowed " + std::to_string(x0 - 90) + " 350 180 150 gtk_extents=" + std::to_string(kLeft) +
+                   "," + std::to_string(kRight) + "," + std::to_string(kTop) + "," + std::to_string(kBottom));
+    std::istringstream geometry(fixture.Send("geometry shadowed"));
+    int cx = 0, cy = 0, cw = 0, ch = 0;
+    ASSERT_TRUE(geometry >> cx >> cy >> cw >> ch);
+    const int top = cy + kTop, left = cx + kLeft, right = cx + cw - kRight;
+
+    auto landed =
+        cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface; },
+                     kStateDeadline);
+    ASSERT_TRUE(landed) << cow->Stderr();
+    EXPECT_EQ(landed->Int("y"), top) << "landed on the shadow's top, not the window's";
+    auto turned = cow->WaitFor(
+        [&](const TraceLine& l) {
+            return l.IsTick() && l.Int("tick") > landed->Int("tick") && l.Int("place") == zscreenmate::mpAtEdge;
+        },
+        kStateDeadline);
+    ASSERT_TRUE(turned) << "never reached an end of the window";
+    for (const auto& tick : TicksOf(cow->Lines()))
+        if (tick.Int("tick") >= landed->Int("tick") && tick.Int("tick") <= turned->Int("tick")) {
+            EXPECT_NE(tick.Int("place"), zscreenmate::mpFalling) << "fell at tick " << tick.Int("tick");
+            EXPECT_EQ(tick.Int("y"), top) << "tick " << tick.Int("tick");
+            EXPECT_GE(tick.Int("x"), left) << "tick " << tick.Int("tick");
+            EXPECT_LT(tick.Int("x"), right) << "tick " << tick.Int("tick");
+        }
 }
 
 // On an empty screen the bottom row carries the cow like a window's top: it
