@@ -134,27 +134,56 @@ inline std::string Hex(Window window) {
 
 inline bool RunCommand(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
-// Asks the manager to put the visible frame's top-left at (left, top). The
-// managers read a client's move request differently (the client's corner or
-// the frame's), so the request is corrected once by what came of the first.
-inline std::optional<VisibleFrame> MoveVisibleFrameTo(TestDisplay& display, Window client, int left, int top) {
-    if (IsI3()) {
-        RunCommand("i3-msg '[id=" + std::to_string(client) + "] floating enable, move position " + std::to_string(left) +
-            " px " + std::to_string(top) + " px'");
-    }
+// Asks the manager, as a pager would (_NET_MOVERESIZE_WINDOW with static
+// gravity: the client's own corner), to put the client at (x, y) and, when
+// width is above 0, to give it that size.
+inline void RequestClientAt(TestDisplay& display, Window client, int x, int y, int width, int height) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = client;
+    event.xclient.message_type = display.AtomOf("_NET_MOVERESIZE_WINDOW");
+    event.xclient.format = 32;
+    const long staticGravity = 10, xAndY = (1 << 8) | (1 << 9), fromPager = 2L << 12;
+    const long size = width > 0 ? (1 << 10) | (1 << 11) : 0;
+    event.xclient.data.l[0] = staticGravity | xAndY | size | fromPager;
+    event.xclient.data.l[1] = x;
+    event.xclient.data.l[2] = y;
+    event.xclient.data.l[3] = width;
+    event.xclient.data.l[4] = height;
+    XSendEvent(display.get(), display.Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(display.get(), False);
+}
+
+// Puts the visible frame's top-left at (left, top) and, when width is above
+// 0, makes the visible frame width x height; i3 is told through its IPC.
+// Waits until the frame has moved and corrects once by what came of the
+// request: the managers keep windows on the screen, and some read the
+// request their own way.
+inline std::optional<VisibleFrame> MoveVisibleFrameTo(TestDisplay& display, Window client, int left, int top,
+                                                      int width = 0, int height = 0) {
     std::optional<VisibleFrame> now = VisibleFrameOf(display, client);
-    for (int round = 0; round < 3 && now && (now->rect.x != left || now->rect.y != top); ++round) {
-        const auto client_rect = RootGeometry(client);
-        if (!client_rect) return std::nullopt;
+    for (int round = 0; round < 2 && now && (now->rect.x != left || now->rect.y != top); ++round) {
+        const auto clientRect = RootGeometry(client);
+        if (!clientRect) return std::nullopt;
         const WindowRect before = now->rect;
-        XMoveWindow(display.get(), client, client_rect->x + left - before.x, client_rect->y + top - before.y);
-        XSync(display.get(), False);
+        if (IsI3()) {
+            const std::string size = width > 0 ? ", resize set " + std::to_string(width) + " px " +
+                                                     std::to_string(height) + " px"
+                                               : "";
+            RunCommand("i3-msg '[id=" + std::to_string(client) + "] floating enable" + size + ", move position " +
+                       std::to_string(left) + " px " + std::to_string(top) + " px'");
+        } else {
+            const int clientWidth = width > 0 ? width + clientRect->width - before.width : 0;
+            const int clientHeight = width > 0 ? height + clientRect->height - before.height : 0;
+            RequestClientAt(display, client, clientRect->x + left - before.x, clientRect->y + top - before.y,
+                            clientWidth, clientHeight);
+        }
         program_test::Eventually(
             [&] {
                 now = VisibleFrameOf(display, client);
                 return now && (now->rect.x != before.x || now->rect.y != before.y);
             },
-            kStateDeadline / 4);
+            std::chrono::seconds(20));
     }
     return now;
 }

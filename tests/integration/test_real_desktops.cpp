@@ -26,6 +26,10 @@ constexpr int kEdgeSlack = 9;
 constexpr int kTopSlack = 2;
 // Where the windows are put: their visible top, below the falling cow.
 constexpr int kTargetTop = 300;
+// Where they wait for the cow to start: low enough that it is still high up
+// when they come under it.
+constexpr int kParkedTop = 620;
+constexpr int kTargetWidth = 500, kTargetHeight = 120;
 
 std::unique_ptr<CowProcess> StartCow() { return CowProcess::Start({"--trace", "--no-sound", "--speed", "3"}); }
 
@@ -55,8 +59,8 @@ struct Program {
 std::ostream& operator<<(std::ostream& out, const Program& program) { return out << program.name; }
 
 const Program kXterm{"xterm", {"/usr/bin/xterm", "-T", "quorvel-target", "-geometry", "80x16+40+60"}, "quorvel-target"};
-// The header bar demos alone; GTK 3's shows its list of demos as well.
-const Program kGtk3{"gtk3", {"/usr/bin/gtk3-demo", "--run=headerbar"}, "Welcome to Facebook - Log in, sign up or learn more"};
+// GTK 3's list of demos (a header bar window) and GTK 4's header bar demo.
+const Program kGtk3{"gtk3", {"/usr/bin/gtk3-demo"}, "Application Class"};
 const Program kGtk4{"gtk4", {"/usr/bin/gtk4-demo", "--run=headerbar"}, "Welcome to the Hotel California"};
 
 // A program running for one test and its window, once its manager has taken
@@ -110,6 +114,11 @@ TEST_P(StandsOnVisibleTop, WalksAlongItAndTurnsAtItsVisibleEnds) {
     TestDisplay display;
     Shown target = Show(display, GetParam());
     ASSERT_NE(target.client, 0u);
+    // Parked low (and so made low enough to stay on the screen there), out of
+    // the falling cow's way until it is put under it.
+    auto parked = MoveVisibleFrameTo(display, target.client, 100, kParkedTop, kTargetWidth, kTargetHeight);
+    ASSERT_TRUE(parked && parked->rect.y >= kParkedTop - 40)
+        << Desktop() << " did not move the window down: " << (parked ? parked->how : "it is gone");
     auto cow = StartCow();
     auto first = cow->WaitFor(IsTick, kStateDeadline);
     ASSERT_TRUE(first) << cow->Stderr();
