@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "desktop/x11/x11_visible_frame.h"
+
 namespace desktop::x11 {
 
 X11WindowProbe::X11WindowProbe(const char* display_name, X11Screen& screen)
@@ -47,9 +49,8 @@ const CompositorWindow* X11WindowProbe::Listed(WindowHandle window) const {
 }
 
 bool HoldsUnshaped(const X11TopLevel& top, std::int32_t x, std::int32_t y) {
-    std::int32_t right = top.x + top.width + 2 * top.border;
-    std::int32_t bottom = top.y + top.height + 2 * top.border;
-    return x >= top.x && y >= top.y && x < right && y < bottom;
+    const TRect seen = VisibleFrame(top);
+    return x >= seen.Left && y >= seen.Top && x < seen.Right && y < seen.Bottom;
 }
 
 bool Holds(const X11TopLevel& top, std::int32_t x, std::int32_t y) {
@@ -70,7 +71,7 @@ bool Holds(const X11TopLevel& top, std::int32_t x, std::int32_t y) {
 // The window, with its latest shapes, when it is shown and holds the point;
 // the shapes are read again only for a window whose rectangle holds it.
 const X11TopLevel* X11WindowProbe::HitAt(const X11TopLevel& candidate, TPoint point) {
-    if (!candidate.mapped || candidate.gone || candidate.input_only) return nullptr;
+    if (!Shown(candidate) || candidate.gone || candidate.input_only) return nullptr;
     if (!HoldsUnshaped(candidate, point.X, point.Y)) return nullptr;
     const X11TopLevel* top = tree_.WithCurrentShapes(candidate.id);
     return top && Holds(*top, point.X, point.Y) ? top : nullptr;
@@ -98,13 +99,13 @@ WindowHandle X11WindowProbe::WindowFromPoint(TPoint point) {
 WindowHandle X11WindowProbe::GetParent(WindowHandle window) {
     const X11TopLevel* top = Live(window);
     if (!top) return kNoWindow;
-    xcb_window_t owner = tree_.OwnerTopLevel(top->transient_for);
+    xcb_window_t owner = tree_.OwnerTopLevel(top->properties.transient_for);
     if (owner == 0 || owner == top->id) return kNoWindow;
     xcb_window_t step = owner;
     for (std::size_t hops = 0; step != 0 && hops <= tree_.Count(); ++hops) {
         const X11TopLevel* next = tree_.Find(step);
         if (!next) break;
-        step = tree_.OwnerTopLevel(next->transient_for);
+        step = tree_.OwnerTopLevel(next->properties.transient_for);
         if (step == next->id) break;
         if (step == top->id) return kNoWindow;
     }
@@ -118,7 +119,7 @@ bool X11WindowProbe::GetWindowRect(WindowHandle window, TRect& rect) {
     }
     const X11TopLevel* top = Live(window);
     if (!top) return false;
-    rect = TRect{top->x, top->y, top->x + top->width + 2 * top->border, top->y + top->height + 2 * top->border};
+    rect = VisibleFrame(*top);
     return true;
 }
 
@@ -128,15 +129,15 @@ std::string X11WindowProbe::GetWindowText(WindowHandle window) {
         return listed ? listed->title.substr(0, 255) : std::string();
     }
     const X11TopLevel* top = Live(window);
-    return top ? top->title : std::string();
+    return top ? top->properties.title : std::string();
 }
 
 std::uint32_t X11WindowProbe::GetWindowStyle(WindowHandle window) {
     const X11TopLevel* top = Live(window);
     if (!top) return 0;
     std::uint32_t style = 0;
-    if (top->maximized) style |= WS_MAXIMIZE;
-    if (top->override_redirect || top->popup_type) style |= WS_POPUPWINDOW;
+    if (top->properties.maximized) style |= WS_MAXIMIZE;
+    if (IsPopup(*top)) style |= WS_POPUPWINDOW;
     return style;
 }
 
@@ -144,7 +145,7 @@ bool X11WindowProbe::IsWindowVisible(WindowHandle window) {
     const CompositorWindow* listed = Listed(window);
     if (CompositorWindowMerge::IsNativeHandle(window)) return listed && listed->shown;
     const X11TopLevel* top = Live(window);
-    return top && top->mapped && (!listed || listed->shown);
+    return top && Shown(*top) && (!listed || listed->shown);
 }
 
 std::int32_t X11WindowProbe::ScreenWidth() { return tree_.Monitors().RootWidth(); }

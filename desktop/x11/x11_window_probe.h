@@ -18,8 +18,10 @@
 
 namespace desktop::x11 {
 
-// The rectangle of a window includes its border: (x, y, x + width + 2 *
-// border, y + height + 2 * border), the area the window covers on screen.
+// The rectangle of a window is what the user sees of it (x11_visible_frame.h):
+// the area it covers on screen, its border included, less the invisible
+// margins its program or window manager announce. A point in such a margin
+// is not on the window.
 // Windows on every monitor are found. The screen's size is the root
 // window's.
 //
@@ -101,7 +103,7 @@ private:
 
 // Whether the window covers the root point, its shapes honoured.
 bool Holds(const X11TopLevel& top, std::int32_t x, std::int32_t y);
-// Whether the root point is inside the window's rectangle.
+// Whether the root point is inside the window's visible frame.
 bool HoldsUnshaped(const X11TopLevel& top, std::int32_t x, std::int32_t y);
 
 }  // namespace desktop::x11

@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <stdexcept>
 
 #include <xcb/shape.h>
-#include <xcb/xcbext.h>
-#include <xcb/xcb_icccm.h>
 
 #include "desktop/retry_with_backoff.h"
 
@@ -44,24 +41,9 @@ xcb_get_property_cookie_t AskProperty(xcb_connection_t* c, xcb_window_t window, 
     return xcb_get_property(c, 0, window, property, type, 0, longs);
 }
 
-bool HasProperty(const xcb_get_property_reply_t* reply) { return reply && reply->type != XCB_ATOM_NONE; }
 
-constexpr std::size_t kMaxTitleBytes = 255;
 // Bounds the search for a client window inside a frame.
 constexpr std::size_t kMaxCandidatesPerLevel = 64;
-// More shape changes than this within kRestlessPeriod make a window's shape
-// restless: a mate makes two at each step, several steps a second, while a
-// window resized by hand makes one per size.
-constexpr unsigned kRestlessNotices = 30;
-constexpr std::chrono::seconds kRestlessPeriod{10};
-
-// At most 255 bytes, taken up to the first NUL as a C string would be.
-std::string TitleFrom(const char* text, std::uint32_t length) {
-    std::size_t kept = std::min<std::size_t>(length, kMaxTitleBytes);
-    const void* nul = std::memchr(text, '\0', kept);
-    if (nul) kept = std::size_t(static_cast<const char*>(nul) - text);
-    return std::string(text, kept);
-}
 
 }  // namespace
 
@@ -79,7 +61,9 @@ X11WindowTree::X11WindowTree(const char* display_name) {
     // Listen before the first look at the tree, so that no change is lost.
     std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
-    InternAtoms();
+    properties_ = std::make_unique<X11ClientPropertyReader>(connection_);
+    shapes_ = std::make_unique<X11ShapeCache>(connection_, has_shape_,
+                                              [this](xcb_window_t window) { return FindMutable(window); });
     // The monitors are known from the start: the cow's window is placed by
     // them before anything is probed.
     monitors_ = std::make_unique<X11Monitors>(connection_, root_, screens.data->width_in_pixels,
@@ -110,40 +94,8 @@ void X11WindowTree::Connect(const char* display_name, int& screen_number) {
 }
 
 X11WindowTree::~X11WindowTree() {
-    if (ewmh_ready_) xcb_ewmh_connection_wipe(&ewmh_);
+    properties_.reset();
     if (connection_) xcb_disconnect(connection_);
-}
-
-void X11WindowTree::InternAtoms() {
-    // The EWMH atoms come in one pipelined batch with WM_STATE.
-    xcb_intern_atom_cookie_t* ewmh_cookies = xcb_ewmh_init_atoms(connection_, &ewmh_);
-    const char wm_state_name[] = "WM_STATE";
-    xcb_intern_atom_cookie_t wm_state_cookie =
-        xcb_intern_atom(connection_, 0, sizeof wm_state_name - 1, wm_state_name);
-    xcb_generic_error_t* error = nullptr;
-    ewmh_ready_ = xcb_ewmh_init_atoms_replies(&ewmh_, ewmh_cookies, &error) != 0;
-    std::free(error);
-    auto wm_state = Take<xcb_intern_atom_reply_t>(connection_, wm_state_cookie, xcb_intern_atom_reply);
-    wm_state_ = wm_state ? wm_state->atom : xcb_atom_t(XCB_ATOM_NONE);
-    if (!ewmh_ready_) return;
-
-    struct TypeName {
-        xcb_atom_t atom;
-        bool popup;
-    };
-    const TypeName types[] = {
-        {ewmh_._NET_WM_WINDOW_TYPE_DESKTOP, false},     {ewmh_._NET_WM_WINDOW_TYPE_DOCK, false},
-        {ewmh_._NET_WM_WINDOW_TYPE_TOOLBAR, false},     {ewmh_._NET_WM_WINDOW_TYPE_MENU, true},
-        {ewmh_._NET_WM_WINDOW_TYPE_UTILITY, false},     {ewmh_._NET_WM_WINDOW_TYPE_SPLASH, false},
-        {ewmh_._NET_WM_WINDOW_TYPE_DIALOG, false},      {ewmh_._NET_WM_WINDOW_TYPE_DROPDOWN_MENU, true},
-        {ewmh_._NET_WM_WINDOW_TYPE_POPUP_MENU, true},   {ewmh_._NET_WM_WINDOW_TYPE_TOOLTIP, true},
-        {ewmh_._NET_WM_WINDOW_TYPE_NOTIFICATION, true}, {ewmh_._NET_WM_WINDOW_TYPE_COMBO, true},
-        {ewmh_._NET_WM_WINDOW_TYPE_DND, true},          {ewmh_._NET_WM_WINDOW_TYPE_NORMAL, false},
-    };
-    for (const TypeName& type : types) {
-        types_.push_back(type.atom);
-        type_is_popup_.push_back(type.popup);
-    }
 }
 
 // --- Keeping the picture current -------------------------------------------
@@ -152,12 +104,9 @@ void X11WindowTree::Update(Freshness freshness) {
     if (!connection_) return;
     if (xcb_connection_has_error(connection_)) {
         // The display is gone: no window is left to find.
-        windows_.clear();
-        stacking_.clear();
+        while (!windows_.empty()) Remove(windows_.begin()->first);
+        reparented_into_.clear();
         stacked_.clear();
-        owner_of_.clear();
-        dirty_.clear();
-        shapes_asked_.clear();
         return;
     }
     FlushRequests();
@@ -178,13 +127,13 @@ void X11WindowTree::Update(Freshness freshness) {
         }
     }
     DrainEvents(false);
-    TakeAskedShapes(freshness == Freshness::kServerNow);
-    for (xcb_window_t id : restless_) stale_shapes_[id] |= kDirtyBounding | kDirtyInput;
+    shapes_->TakeAsked(freshness == Freshness::kServerNow);
+    shapes_->MarkRestlessStale();
     if (resync_needed_) Resync();
     FetchDirty();
     monitors_->Refresh();
     stacked_.clear();
-    for (xcb_window_t id : stacking_)
+    for (xcb_window_t id : stacking_.BottomToTop())
         if (const X11TopLevel* top = Find(id)) stacked_.push_back(top);
 }
 
@@ -214,7 +163,7 @@ void X11WindowTree::Resync() {
         }
         MarkDirty(id, kDirtyAll);
     }
-    stacking_ = std::move(order);
+    stacking_.Reset(std::move(order));
     // Events sent before the tree was read are already in it.
     DrainEvents(true);
 }
@@ -279,23 +228,7 @@ void X11WindowTree::HandleEvent(const xcb_generic_event_t* event) {
     }
     if (monitors_->HandleEvent(event)) return;
     if (has_shape_ && type == shape_event_base_ + XCB_SHAPE_NOTIFY)
-        OnShapeChanged(*reinterpret_cast<const xcb_shape_notify_event_t*>(event));
-}
-
-void X11WindowTree::OnShapeChanged(const xcb_shape_notify_event_t& e) {
-    X11TopLevel* top = FindMutable(e.affected_window);
-    if (!top || own_shapes_.count(e.affected_window)) return;
-    if (e.shape_kind == XCB_SHAPE_SK_BOUNDING) MarkDirty(e.affected_window, kDirtyBounding);
-    if (e.shape_kind == XCB_SHAPE_SK_INPUT) MarkDirty(e.affected_window, kDirtyInput);
-    if (restless_.count(top->id)) return;  // told before the server heard we stopped listening
-    const auto now = std::chrono::steady_clock::now();
-    if (top->shape_notices == 0 || now - top->shape_notices_since > kRestlessPeriod) {
-        top->shape_notices = 0;
-        top->shape_notices_since = now;
-    }
-    if (++top->shape_notices <= kRestlessNotices) return;
-    restless_.insert(top->id);
-    SelectShapeEvents(top->id, false);
+        shapes_->OnShapeChanged(*reinterpret_cast<const xcb_shape_notify_event_t*>(event));
 }
 
 void X11WindowTree::OnCreated(const xcb_create_notify_event_t& e) {
@@ -317,7 +250,10 @@ void X11WindowTree::OnConfigured(const xcb_configure_notify_event_t& e) {
         monitors_->RootResized(e.width, e.height);
         return;
     }
-    if (e.event != root_) return;
+    if (e.event != root_) {
+        OnClientConfigured(e);
+        return;
+    }
     X11TopLevel* top = FindMutable(e.window);
     if (!top) {
         resync_needed_ = true;
@@ -330,6 +266,16 @@ void X11WindowTree::OnConfigured(const xcb_configure_notify_event_t& e) {
     top->border = e.border_width;
     top->override_redirect = e.override_redirect;
     PlaceAbove(e.window, e.above_sibling);
+}
+
+// A client moved or resized inside its frame (the frame is resized with it,
+// or its margins change): where it lies is read again at the next fetch.
+void X11WindowTree::OnClientConfigured(const xcb_configure_notify_event_t& e) {
+    if (e.event != e.window) return;
+    auto owner = owner_of_.find(e.window);
+    if (owner == owner_of_.end()) return;
+    const X11TopLevel* top = FindMutable(owner->second);
+    if (top && top->client == e.window && top->client != top->id) MarkDirty(top->id, kDirtyClientArea);
 }
 
 void X11WindowTree::OnMapped(const xcb_map_notify_event_t& e) {
@@ -373,12 +319,10 @@ void X11WindowTree::OnReparented(const xcb_reparent_notify_event_t& e) {
 
 void X11WindowTree::OnCirculated(const xcb_circulate_notify_event_t& e) {
     if (e.event != root_ || !FindMutable(e.window)) return;
-    if (e.place == XCB_PLACE_ON_TOP) {
-        stacking_.erase(std::find(stacking_.begin(), stacking_.end(), e.window));
-        stacking_.push_back(e.window);
-    } else {
-        PlaceAbove(e.window, XCB_WINDOW_NONE);
-    }
+    if (e.place == XCB_PLACE_ON_TOP)
+        stacking_.AddOnTop(e.window);
+    else
+        stacking_.LowerToBottom(e.window);
 }
 
 void X11WindowTree::OnPropertyChanged(const xcb_property_notify_event_t& e) {
@@ -386,14 +330,11 @@ void X11WindowTree::OnPropertyChanged(const xcb_property_notify_event_t& e) {
     if (owner == owner_of_.end()) return;
     X11TopLevel* top = FindMutable(owner->second);
     if (!top) return;
-    if (e.atom == wm_state_) {
+    if (e.atom == properties_->WmState()) {
         MarkDirty(top->id, kDirtyClient);
         return;
     }
-    bool ours = e.atom == XCB_ATOM_WM_NAME || e.atom == XCB_ATOM_WM_TRANSIENT_FOR ||
-                (ewmh_ready_ && (e.atom == ewmh_._NET_WM_NAME || e.atom == ewmh_._NET_WM_STATE ||
-                                 e.atom == ewmh_._NET_WM_WINDOW_TYPE));
-    if (ours && e.window == top->client) MarkDirty(top->id, kDirtyProperties);
+    if (properties_->Reads(e.atom) && e.window == top->client) MarkDirty(top->id, kDirtyProperties);
 }
 
 void X11WindowTree::AddOnTop(xcb_window_t id) {
@@ -402,7 +343,7 @@ void X11WindowTree::AddOnTop(xcb_window_t id) {
     top.id = id;
     top.client = id;
     owner_of_[id] = id;
-    stacking_.push_back(id);
+    stacking_.AddOnTop(id);
 }
 
 void X11WindowTree::Remove(xcb_window_t id) {
@@ -413,11 +354,8 @@ void X11WindowTree::Remove(xcb_window_t id) {
     if (owner != owner_of_.end() && owner->second == id) owner_of_.erase(owner);
     windows_.erase(it);
     dirty_.erase(id);
-    stale_shapes_.erase(id);
-    own_shapes_.erase(id);
-    released_.erase(id);
-    restless_.erase(id);
-    stacking_.erase(std::remove(stacking_.begin(), stacking_.end(), id), stacking_.end());
+    shapes_->Forget(id);
+    stacking_.Remove(id);
 }
 
 void X11WindowTree::ForgetInner(X11TopLevel& top) {
@@ -428,32 +366,21 @@ void X11WindowTree::ForgetInner(X11TopLevel& top) {
     top.inner.clear();
 }
 
-// Puts `id` just above `sibling` (at the bottom for none).
+// Puts `id` just above `sibling` (at the bottom for none); a sibling we do
+// not know of means the order no longer adds up.
 void X11WindowTree::PlaceAbove(xcb_window_t id, xcb_window_t sibling) {
-    auto self = std::find(stacking_.begin(), stacking_.end(), id);
-    // Most configure events only move or resize a window: it stays put.
-    const bool inPlace = self != stacking_.end() &&
-                         (sibling == XCB_WINDOW_NONE ? self == stacking_.begin()
-                                                     : self != stacking_.begin() && *(self - 1) == sibling);
-    if (inPlace) return;
-    if (self != stacking_.end()) stacking_.erase(self);
-    if (sibling == XCB_WINDOW_NONE) {
-        stacking_.insert(stacking_.begin(), id);
-        return;
-    }
-    auto below = std::find(stacking_.begin(), stacking_.end(), sibling);
-    if (below == stacking_.end()) {
-        stacking_.push_back(id);
-        resync_needed_ = true;
-        return;
-    }
-    stacking_.insert(below + 1, id);
+    if (!stacking_.PlaceAbove(id, sibling)) resync_needed_ = true;
 }
 
 void X11WindowTree::MarkDirty(xcb_window_t id, unsigned what) { dirty_[id] |= what; }
 
-void X11WindowTree::Listen(xcb_window_t window) {
-    std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+xcb_get_property_cookie_t X11WindowTree::AskWmState(xcb_window_t window) {
+    return AskProperty(connection_, window, properties_->WmState(), XCB_ATOM_ANY,
+                       X11ClientPropertyReader::kWmStateLongs);
+}
+
+void X11WindowTree::Listen(xcb_window_t window, std::uint32_t more) {
+    std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | more;
     xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &mask);
 }
 
@@ -463,19 +390,21 @@ void X11WindowTree::FetchDirty() {
     ResolveReparented();
     if (dirty_.empty()) return;
     std::vector<xcb_window_t> all;
-    std::vector<std::pair<xcb_window_t, unsigned>> shapes;
+    std::vector<xcb_window_t> shapes;
     std::vector<xcb_window_t> clients;
     std::vector<xcb_window_t> properties;
+    std::vector<xcb_window_t> areas;
     for (const auto& [id, what] : dirty_) {
         if (what & kDirtyAll) {
             all.push_back(id);
             continue;
         }
-        if (what & (kDirtyBounding | kDirtyInput)) stale_shapes_[id] |= what & (kDirtyBounding | kDirtyInput);
         if (what & kDirtyClient) {
             clients.push_back(id);
         } else if (what & kDirtyProperties) {
             properties.push_back(id);
+        } else if (what & kDirtyClientArea) {
+            areas.push_back(id);
         }
     }
     dirty_.clear();
@@ -484,14 +413,13 @@ void X11WindowTree::FetchDirty() {
     for (xcb_window_t id : all) {
         const X11TopLevel* top = FindMutable(id);
         if (!top || top->gone) continue;
-        stale_shapes_.erase(id);
-        shapes.emplace_back(id, kDirtyBounding | kDirtyInput);
+        shapes.push_back(id);
         clients.push_back(id);
     }
-    FetchShapes(shapes);
+    shapes_->FetchNow(shapes);
     FindClients(clients);
     properties.insert(properties.end(), clients.begin(), clients.end());
-    FetchProperties(properties);
+    FetchProperties(properties, areas);
 }
 
 void X11WindowTree::FetchBasics(const std::vector<xcb_window_t>& windows) {
@@ -505,7 +433,7 @@ void X11WindowTree::FetchBasics(const std::vector<xcb_window_t>& windows) {
     for (xcb_window_t id : windows) {
         // Listen first: any change after the answers below comes as an event.
         Listen(id);
-        if (has_shape_ && !restless_.count(id) && !own_shapes_.count(id)) SelectShapeEvents(id, true);
+        shapes_->Follow(id);
         pending.push_back({id, xcb_get_window_attributes(connection_, id), xcb_get_geometry(connection_, id)});
     }
     for (const Pending& p : pending) {
@@ -530,141 +458,18 @@ void X11WindowTree::FetchBasics(const std::vector<xcb_window_t>& windows) {
     }
 }
 
-// The process's own shapes are not listened to either: the server would
-// only tell the process what it has just done, twice at every step of a
-// walk (hidden, then the new outline).
 void X11WindowTree::SetOwnShape(xcb_window_t window, std::optional<std::vector<ShapeRect>> rects) {
-    if (rects) {
-        if (has_shape_ && !own_shapes_.count(window)) SelectShapeEvents(window, false);
-        own_shapes_[window] = std::move(*rects);
-        stale_shapes_.erase(window);
-        released_.erase(window);
-    } else if (own_shapes_.erase(window)) {
-        if (has_shape_ && !restless_.count(window)) SelectShapeEvents(window, true);
-        stale_shapes_[window] = kDirtyBounding | kDirtyInput;
-        released_.insert(window);
-    }
-}
-
-void X11WindowTree::SelectShapeEvents(xcb_window_t window, bool wanted) {
-    xcb_shape_select_input(connection_, window, wanted ? 1 : 0);
-    unflushed_ = true;
+    shapes_->SetOwn(window, std::move(rects));
 }
 
 const X11TopLevel* X11WindowTree::WithCurrentShapes(xcb_window_t window) {
-    const auto own = own_shapes_.find(window);
-    if (own != own_shapes_.end()) {
-        X11TopLevel* top = FindMutable(window);
-        if (top) {
-            top->bounding_shaped = top->input_shaped = true;
-            top->bounding = top->input = own->second;
-        }
-        return top;
-    }
-    const auto stale = stale_shapes_.find(window);
-    if (stale == stale_shapes_.end() || !connection_ || xcb_connection_has_error(connection_)) return Find(window);
-    // The process's own window, whose shape it no longer gives, is read
-    // at once: that happens once, not at every step.
-    const bool released = released_.erase(window) > 0;
-    if (freshness_ == Freshness::kServerNow || released) {
-        const unsigned what = stale->second;
-        stale_shapes_.erase(stale);
-        FetchShapes({{window, what}});
-        return Find(window);
-    }
-    // A step does not wait for a shape: the one read before serves until
-    // the answer comes. A window that changed again while asked for stays
-    // stale and is asked for again once that answer is in.
-    if (has_shape_ && !ShapeAskedFor(window)) {
-        const unsigned what = stale->second;
-        stale_shapes_.erase(stale);
-        for (const ShapeAsked& asked : AskShapes({{window, what}})) shapes_asked_.push_back(asked);
-        unflushed_ = true;
-    }
-    return Find(window);
+    return shapes_->Current(window, freshness_ == Freshness::kServerNow);
 }
 
 void X11WindowTree::FlushRequests() {
-    if (!unflushed_ || !connection_) return;
-    unflushed_ = false;
+    if (!connection_) return;
+    if (!shapes_->TakeUnflushed()) return;
     xcb_flush(connection_);
-}
-
-bool X11WindowTree::ShapeAskedFor(xcb_window_t window) const {
-    return std::any_of(shapes_asked_.begin(), shapes_asked_.end(),
-                       [window](const ShapeAsked& asked) { return asked.id == window; });
-}
-
-void X11WindowTree::TakeAskedShapes(bool wait) {
-    std::vector<ShapeAsked> waiting;
-    for (const ShapeAsked& asked : shapes_asked_) {
-        if (wait) {
-            auto reply =
-                Take<xcb_shape_get_rectangles_reply_t>(connection_, asked.cookie, xcb_shape_get_rectangles_reply);
-            ApplyShape(asked, reply.get());
-            continue;
-        }
-        void* reply = nullptr;
-        xcb_generic_error_t* error = nullptr;
-        if (!xcb_poll_for_reply(connection_, asked.cookie.sequence, &reply, &error)) {
-            waiting.push_back(asked);
-            continue;
-        }
-        ApplyShape(asked, static_cast<const xcb_shape_get_rectangles_reply_t*>(reply));
-        std::free(reply);
-        std::free(error);
-    }
-    shapes_asked_ = std::move(waiting);
-}
-
-void X11WindowTree::FetchShapes(const std::vector<std::pair<xcb_window_t, unsigned>>& requests) {
-    if (!has_shape_) return;
-    if (!requests.empty()) ++round_trips_;
-    for (const ShapeAsked& asked : AskShapes(requests)) {
-        auto reply =
-            Take<xcb_shape_get_rectangles_reply_t>(connection_, asked.cookie, xcb_shape_get_rectangles_reply);
-        ApplyShape(asked, reply.get());
-    }
-}
-
-std::vector<X11WindowTree::ShapeAsked> X11WindowTree::AskShapes(
-    const std::vector<std::pair<xcb_window_t, unsigned>>& requests) {
-    std::vector<ShapeAsked> pending;
-    for (const auto& [id, what] : requests) {
-        if (what & kDirtyBounding) {
-            pending.push_back(
-                {id, XCB_SHAPE_SK_BOUNDING, xcb_shape_get_rectangles(connection_, id, XCB_SHAPE_SK_BOUNDING)});
-        }
-        if (what & kDirtyInput) {
-            pending.push_back(
-                {id, XCB_SHAPE_SK_INPUT, xcb_shape_get_rectangles(connection_, id, XCB_SHAPE_SK_INPUT)});
-        }
-    }
-    return pending;
-}
-
-// reply: nullptr when the window could not be asked (it is gone).
-void X11WindowTree::ApplyShape(const ShapeAsked& asked, const xcb_shape_get_rectangles_reply_t* reply) {
-    X11TopLevel* top = FindMutable(asked.id);
-    if (!top) return;
-    std::vector<ShapeRect> rects;
-    if (reply) {
-        const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(reply);
-        int count = xcb_shape_get_rectangles_rectangles_length(reply);
-        for (int i = 0; i < count; ++i) rects.push_back({r[i].x, r[i].y, r[i].width, r[i].height});
-    }
-    // An unshaped window answers with one rectangle over all of it; a
-    // shape that covers the whole window changes nothing either.
-    bool whole = rects.size() == 1 && rects[0].x <= 0 && rects[0].y <= 0 &&
-                 rects[0].x + rects[0].width >= top->width && rects[0].y + rects[0].height >= top->height;
-    bool shaped = reply && !whole;
-    if (asked.kind == XCB_SHAPE_SK_BOUNDING) {
-        top->bounding_shaped = shaped;
-        top->bounding = shaped ? std::move(rects) : std::vector<ShapeRect>{};
-    } else {
-        top->input_shaped = shaped;
-        top->input = shaped ? std::move(rects) : std::vector<ShapeRect>{};
-    }
 }
 
 // The client of a top-level is the window carrying WM_STATE: the top-level
@@ -681,10 +486,13 @@ void X11WindowTree::FindClients(const std::vector<xcb_window_t>& windows) {
     std::vector<Candidate> level;
     for (xcb_window_t id : windows) {
         if (!FindMutable(id)) continue;
-        level.push_back(
-            {id, id, AskProperty(connection_, id, wm_state_, XCB_ATOM_ANY, 0), xcb_query_tree(connection_, id)});
+        level.push_back({id, id, AskWmState(id), xcb_query_tree(connection_, id)});
     }
-    std::unordered_map<xcb_window_t, xcb_window_t> found;  // top -> client
+    struct Found {
+        xcb_window_t client;
+        std::uint32_t state;
+    };
+    std::unordered_map<xcb_window_t, Found> found;  // per top
     for (int depth = 0; depth <= 2 && !level.empty(); ++depth) {
         std::vector<std::pair<xcb_window_t, xcb_window_t>> next;  // top, child
         std::unordered_map<xcb_window_t, std::size_t> asked;      // per top
@@ -692,8 +500,8 @@ void X11WindowTree::FindClients(const std::vector<xcb_window_t>& windows) {
             auto state = TakeProperty(connection_, c.state);
             auto tree = Take<xcb_query_tree_reply_t>(connection_, c.tree, xcb_query_tree_reply);
             if (found.count(c.top)) continue;
-            if (HasProperty(state.get())) {
-                found[c.top] = c.window;
+            if (const std::optional<std::uint32_t> wm_state = DecodeWmState(state.get())) {
+                found[c.top] = {c.window, *wm_state};
                 continue;
             }
             if (!tree || depth == 2) continue;
@@ -707,99 +515,67 @@ void X11WindowTree::FindClients(const std::vector<xcb_window_t>& windows) {
         level.clear();
         for (const auto& [top, child] : next) {
             if (found.count(top)) continue;
-            level.push_back({top, child, AskProperty(connection_, child, wm_state_, XCB_ATOM_ANY, 0),
-                             xcb_query_tree(connection_, child)});
+            level.push_back({top, child, AskWmState(child), xcb_query_tree(connection_, child)});
         }
     }
     for (xcb_window_t id : windows) {
         X11TopLevel* top = FindMutable(id);
         if (!top) continue;
         auto it = found.find(id);
-        top->client = it != found.end() ? it->second : id;
+        const xcb_window_t client = it != found.end() ? it->second.client : id;
+        if (client != top->client) top->client_area.reset();
+        top->client = client;
+        top->wm_state = it != found.end() ? std::optional<std::uint32_t>(it->second.state) : std::nullopt;
         if (top->client != id) {
             owner_of_[top->client] = id;
             top->inner.push_back(top->client);
-            Listen(top->client);
+            // Its configure events tell where it lies in the frame.
+            Listen(top->client, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
         }
     }
 }
 
-// The client's title, type, state and owner, read with the ICCCM and EWMH
-// helpers; a property that is missing or malformed reads as absent.
-void X11WindowTree::FetchProperties(const std::vector<xcb_window_t>& windows) {
-    if (!ewmh_ready_) return;
-    if (!windows.empty()) ++round_trips_;
-    struct Pending {
+// The clients' properties and places, asked for all windows before any
+// answer is read.
+void X11WindowTree::FetchProperties(const std::vector<xcb_window_t>& windows, const std::vector<xcb_window_t>& areas) {
+    struct AreaAsked {
         xcb_window_t id;
-        xcb_get_property_cookie_t net_name, name, type, state, transient;
+        xcb_translate_coordinates_cookie_t place;
+        xcb_get_geometry_cookie_t size;
     };
-    std::vector<Pending> pending;
+    std::vector<std::pair<xcb_window_t, X11ClientPropertyReader::Asked>> pending;
+    std::vector<AreaAsked> areas_asked;
+    auto ask_area = [&](const X11TopLevel& top) {
+        if (top.client == top.id) return;
+        areas_asked.push_back({top.id, xcb_translate_coordinates(connection_, top.client, top.id, 0, 0),
+                               xcb_get_geometry(connection_, top.client)});
+    };
     for (xcb_window_t id : windows) {
         const X11TopLevel* top = FindMutable(id);
         if (!top || top->gone) continue;
-        xcb_window_t c = top->client;
-        pending.push_back({id, xcb_ewmh_get_wm_name(&ewmh_, c), xcb_icccm_get_wm_name(connection_, c),
-                           xcb_ewmh_get_wm_window_type(&ewmh_, c), xcb_ewmh_get_wm_state(&ewmh_, c),
-                           xcb_icccm_get_wm_transient_for(connection_, c)});
+        if (properties_->Ready()) pending.emplace_back(id, properties_->Ask(top->client));
+        ask_area(*top);
     }
-    for (const Pending& p : pending) {
-        xcb_generic_error_t* error = nullptr;
-        auto dropError = [&error] {
-            std::free(error);
-            error = nullptr;
-        };
-
-        std::string title;
-        xcb_ewmh_get_utf8_strings_reply_t net_name{};
-        const bool has_net_name = xcb_ewmh_get_wm_name_reply(&ewmh_, p.net_name, &net_name, &error);
-        dropError();
-        if (has_net_name) {
-            title = TitleFrom(net_name.strings, net_name.strings_len);
-            xcb_ewmh_get_utf8_strings_reply_wipe(&net_name);
-        }
-        xcb_icccm_get_text_property_reply_t name{};
-        if (xcb_icccm_get_wm_name_reply(connection_, p.name, &name, &error)) {
-            if (!has_net_name && name.format == 8) title = TitleFrom(name.name, name.name_len);
-            xcb_icccm_get_text_property_reply_wipe(&name);
-        }
-        dropError();
-
-        bool popup_type = false;
-        xcb_ewmh_get_atoms_reply_t type{};
-        if (xcb_ewmh_get_wm_window_type_reply(&ewmh_, p.type, &type, &error)) {
-            // The type is the first one of the list that we know.
-            for (std::uint32_t i = 0; i < type.atoms_len; ++i) {
-                auto known = std::find(types_.begin(), types_.end(), type.atoms[i]);
-                if (known == types_.end()) continue;
-                popup_type = type_is_popup_[std::size_t(known - types_.begin())];
-                break;
-            }
-            xcb_ewmh_get_atoms_reply_wipe(&type);
-        }
-        dropError();
-
-        bool maximized = false;
-        xcb_ewmh_get_atoms_reply_t state{};
-        if (xcb_ewmh_get_wm_state_reply(&ewmh_, p.state, &state, &error)) {
-            auto has = [&state](xcb_atom_t atom) {
-                return std::find(state.atoms, state.atoms + state.atoms_len, atom) !=
-                       state.atoms + state.atoms_len;
-            };
-            maximized = has(ewmh_._NET_WM_STATE_MAXIMIZED_VERT) && has(ewmh_._NET_WM_STATE_MAXIMIZED_HORZ);
-            xcb_ewmh_get_atoms_reply_wipe(&state);
-        }
-        dropError();
-
-        xcb_window_t owner = 0;
-        if (!xcb_icccm_get_wm_transient_for_reply(connection_, p.transient, &owner, &error)) owner = 0;
-        dropError();
-
-        X11TopLevel* top = FindMutable(p.id);
+    for (xcb_window_t id : areas) {
+        const X11TopLevel* top = FindMutable(id);
+        if (top && !top->gone) ask_area(*top);
+    }
+    if (pending.empty() && areas_asked.empty()) return;
+    ++round_trips_;
+    for (const auto& [id, asked] : pending) {
+        ClientProperties properties = properties_->Take(asked);
+        if (X11TopLevel* top = FindMutable(id)) top->properties = std::move(properties);
+    }
+    for (const AreaAsked& asked : areas_asked) {
+        auto place = Take<xcb_translate_coordinates_reply_t>(connection_, asked.place,
+                                                             xcb_translate_coordinates_reply);
+        auto size = Take<xcb_get_geometry_reply_t>(connection_, asked.size, xcb_get_geometry_reply);
+        X11TopLevel* top = FindMutable(asked.id);
         if (!top) continue;
-        top->title = std::move(title);
-        top->popup_type = popup_type;
-        top->maximized = maximized;
-        top->transient_for = owner;
+        if (place && size && place->same_screen)
+            top->client_area = ClientArea{place->dst_x, place->dst_y, size->width, size->height};
+        else
+            top->client_area.reset();
     }
 }
 

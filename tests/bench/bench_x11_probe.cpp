@@ -27,6 +27,8 @@ void BM_OneStepOfProbes(benchmark::State& state) {
         {239, 100},  // front
         {700, 150},  // the bare desktop
     };
+    probe.BeginProbes();  // the first look at every window
+    const std::uint64_t round_trips_before = probe.RoundTrips();
     for (auto _ : state) {
         probe.BeginProbes();
         std::uintptr_t seen = 0;
@@ -34,6 +36,7 @@ void BM_OneStepOfProbes(benchmark::State& state) {
         benchmark::DoNotOptimize(seen);
     }
     state.counters["windows"] = double(state.range(0));
+    state.counters["round_trips"] = double(probe.RoundTrips() - round_trips_before) / double(state.iterations());
 }
 BENCHMARK(BM_OneStepOfProbes)->Arg(5)->Arg(100)->Unit(benchmark::kMicrosecond);
 

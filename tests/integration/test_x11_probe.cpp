@@ -644,4 +644,126 @@ TEST_F(X11ProbeTest, MergesTheCompositorsWindowsWithTheXOnes) {
     EXPECT_EQ(rect, x_rect) << "the X rectangle again";
 }
 
+std::string Shown(const TRect& r) {
+    return "(" + std::to_string(r.Left) + ", " + std::to_string(r.Top) + ", " + std::to_string(r.Right) + ", " +
+           std::to_string(r.Bottom) + ")";
+}
+
+// A program that draws its own frame (GTK's header bars) puts an invisible
+// shadow around it and names its widths in _GTK_FRAME_EXTENTS: the window's
+// rectangle is what is left, a point in the shadow finds the window behind,
+// and a change of the margins is followed.
+TEST_F(X11ProbeTest, AProgramsOwnShadowIsNotPartOfItsWindow) {
+    fixture_->Create("behind 100 100 600 400");
+    fixture_->Create("csd 200 150 300 200 gtk_extents=20,20,15,25");
+    const WindowHandle top = Top("csd");
+    const Geometry client = ClientGeometry("csd");
+    const TRect seen{client.x + 20, client.y + 15, client.x + client.w - 20, client.y + client.h - 25};
+    TRect rect;
+    EXPECT_TRUE(Eventually([&] { return probe_->GetWindowRect(top, rect) && rect == seen; }))
+        << "waited for the rectangle " << Shown(seen) << " without the shadow; it is " << Shown(rect);
+    const WindowHandle behind = Top("behind");
+    const int middle = client.x + client.w / 2;
+    EXPECT_EQ(At(middle, seen.Top), top) << "the visible top row";
+    EXPECT_EQ(At(seen.Left, seen.Top), top) << "the visible top row's left end";
+    EXPECT_EQ(At(seen.Right - 1, seen.Top), top) << "the visible top row's right end";
+    EXPECT_EQ(At(middle, seen.Top - 1), behind) << "the shadow above it";
+    EXPECT_EQ(At(seen.Left - 1, client.y + 100), behind) << "the shadow left of it";
+    EXPECT_EQ(At(seen.Right, client.y + 100), behind) << "the shadow right of it";
+    EXPECT_EQ(At(middle, seen.Bottom), behind) << "the shadow below it";
+
+    Ok("gtk_extents csd 10 10 5 10");
+    const TRect changed{client.x + 10, client.y + 5, client.x + client.w - 10, client.y + client.h - 10};
+    EXPECT_TRUE(Eventually([&] { return probe_->GetWindowRect(top, rect) && rect == changed; }))
+        << "waited for the new margins to give " << Shown(changed) << "; the rectangle is " << Shown(rect);
+    EXPECT_EQ(At(middle, changed.Top), top);
+}
+
+// A window manager's frame can be wider than what it draws (invisible
+// resize borders); _NET_FRAME_EXTENTS tells the frame it draws around the
+// client. With no manager the fixture plays one: a frame 10 pixels wider on
+// every side than a 30-pixel title bar and 1-pixel borders around its
+// client. Under openbox the frame is exactly the client and its extents.
+TEST_F(X11ProbeTest, AManagersFrameIsTheClientAndItsFrameExtents) {
+    fixture_->Create("behind 50 50 700 500");
+    TRect seen;
+    WindowHandle top = kNoWindow;
+    if (!with_wm_) {
+        fixture_->Create("framed 200 150 300 200 frame=1,1,30,1,10");
+        top = Top("framed");
+        seen = {210, 160, 490, 340};
+    } else {
+        fixture_->Create("framed 200 150 300 200");
+        top = Top("framed");
+        std::string extents;
+        ASSERT_TRUE(Eventually([&] {
+            extents = fixture_->Send("frame_extents framed");
+            return extents != "none";
+        })) << "waited for openbox to set _NET_FRAME_EXTENTS";
+        std::istringstream in(extents);
+        int l = 0, r = 0, t = 0, b = 0;
+        in >> l >> r >> t >> b;
+        const Geometry client = ClientGeometry("framed");
+        seen = {client.x - l, client.y - t, client.x + client.w + r, client.y + client.h + b};
+    }
+    TRect rect;
+    EXPECT_TRUE(Eventually([&] { return probe_->GetWindowRect(top, rect) && rect == seen; }))
+        << "waited for the visible frame " << Shown(seen) << "; the rectangle is " << Shown(rect);
+    const WindowHandle behind = Top("behind");
+    const int middle = (seen.Left + seen.Right) / 2;
+    EXPECT_EQ(At(middle, seen.Top), top) << "the title bar's top row";
+    EXPECT_EQ(At(seen.Left, seen.Top), top);
+    EXPECT_EQ(At(seen.Right - 1, seen.Top), top);
+    EXPECT_EQ(At(middle, seen.Top - 1), behind) << "above the frame";
+    EXPECT_EQ(At(seen.Left - 1, seen.Top + 50), behind) << "left of the frame";
+    EXPECT_EQ(At(seen.Right, seen.Top + 50), behind) << "right of the frame";
+}
+
+// Some window managers keep minimised windows and those of other
+// workspaces mapped, and say so in WM_STATE (IconicState) and
+// _NET_WM_STATE (hidden): such a window is not shown, and a point on it
+// finds the window behind. The fixture plays the manager's part.
+TEST_F(X11ProbeTest, AWindowIconicOrHiddenButMappedIsNotShown) {
+    fixture_->Create("ground 100 100 600 400");
+    fixture_->Create("minimised 200 150 300 200");
+    const WindowHandle top = Top("minimised");
+    const Geometry client = ClientGeometry("minimised");
+    const TPoint middle{client.x + 150, client.y + 100};
+    ASSERT_TRUE(Eventually([&] { return probe_->WindowFromPoint(middle) == top; })) << "waited for the window";
+    const struct {
+        const char* hide;
+        const char* show;
+        const char* what;
+    } ways[] = {
+        {"wm_state minimised iconic", "wm_state minimised normal", "iconic in WM_STATE"},
+        {"net_state minimised hidden", "net_state minimised shown", "_NET_WM_STATE_HIDDEN"},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        Ok(way.hide);
+        EXPECT_TRUE(Eventually([&] {
+            return !probe_->IsWindowVisible(top) && probe_->WindowFromPoint(middle) == Top("ground");
+        })) << "waited for the window to be hidden and the one behind it found";
+        Ok(way.show);
+        EXPECT_TRUE(Eventually([&] { return probe_->IsWindowVisible(top) && probe_->WindowFromPoint(middle) == top; }))
+            << "waited for the window to be shown again";
+    }
+}
+
+// i3 makes its frames override-redirect: one that holds a managed client
+// (WM_STATE) is a frame to stand on, not a pop-up; an override-redirect
+// window holding none still is one.
+TEST_F(X11ProbeTest, AnOverrideRedirectFrameAroundAManagedClientIsNoPopup) {
+    fixture_->Create("frame 200 150 300 200 override client");
+    fixture_->Create("menu 600 150 100 100 override");
+    const WindowHandle frame = Top("frame");
+    const WindowHandle menu = Top("menu");
+    EXPECT_TRUE(Eventually([&] {
+        return probe_->WindowFromPoint(TPoint{250, 200}) == frame &&
+               (probe_->GetWindowStyle(frame) & desktop::WS_POPUPWINDOW) == 0;
+    })) << "waited for the frame to be found and not taken for a pop-up";
+    EXPECT_TRUE(probe_->IsWindowVisible(frame));
+    EXPECT_EQ(probe_->GetWindowStyle(menu) & desktop::WS_POPUPWINDOW, desktop::WS_POPUPWINDOW);
+}
+
 }  // namespace

@@ -24,6 +24,15 @@
 //         hole=x,y,w,h      bounding and input shape: the window minus this
 //                           rectangle (window coordinates)
 //         unmapped          create it without showing it
+//         gtk_extents=l,r,t,b   _GTK_FRAME_EXTENTS, as a program that draws
+//                           its own frame and shadow sets it (with Motif
+//                           hints asking a manager for no decorations)
+//         client            with a child window filling it that carries
+//                           WM_STATE: with override, a frame as i3 makes
+//         frame=l,r,t,b,m   plays a manager's frame: a child client at
+//                           (m + l, m + t) with WM_STATE and these
+//                           _NET_FRAME_EXTENTS, the frame m pixels wider
+//                           than the visible frame on every side
 //         title=TEXT        the title: the rest of the line (so it comes last)
 //   move NAME x y         move the window (under a manager: its frame or the
 //                         window itself arrives at x, y)
@@ -38,6 +47,13 @@
 //   toplevel NAME         print the id of the root's child holding the window
 //                         (the frame under a reparenting manager)
 //   geometry NAME         print "x y w h": the window in root coordinates
+//   gtk_extents NAME l r t b   set _GTK_FRAME_EXTENTS
+//   wm_state NAME normal|iconic   set WM_STATE, as a manager that keeps
+//                         minimised windows mapped does
+//   net_state NAME hidden|shown   set _NET_WM_STATE to _NET_WM_STATE_HIDDEN
+//                         or to nothing
+//   frame_extents NAME    print "l r t b" from the window's _NET_FRAME_EXTENTS
+//                         (as a window manager set it), or "none"
 //   churn N x y w h       create, show, move and destroy N windows at once
 //                         without waiting for anything (to race a prober);
 //                         answers "ok" when the server has seen it all
@@ -142,6 +158,45 @@ void SetAtoms(Window window, const char* property, const std::vector<Atom>& valu
                     reinterpret_cast<const unsigned char*>(values.data()), int(values.size()));
 }
 
+void SetCardinals(Window window, const char* property, const std::vector<long>& values) {
+    XChangeProperty(display, window, Intern(property), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(values.data()), int(values.size()));
+}
+
+// ICCCM's WM_STATE: the state and no icon window.
+void SetWmState(Window window, long state) {
+    const long value[2] = {state, 0};
+    XChangeProperty(display, window, Intern("WM_STATE"), Intern("WM_STATE"), 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(value), 2);
+}
+
+// "a,b,c,d" or "a,b,c,d,e" into numbers; false when it is not that.
+bool Numbers(const std::string& spec, std::vector<long>& values, std::size_t count) {
+    values.clear();
+    std::istringstream in(spec);
+    std::string part;
+    while (std::getline(in, part, ',')) {
+        try {
+            values.push_back(std::stol(part));
+        } catch (...) {
+            return false;
+        }
+    }
+    return values.size() == count;
+}
+
+// A child window of `parent` at (x, y), w x h, carrying WM_STATE NormalState,
+// shown with it.
+Window ManagedChild(Window parent, int x, int y, unsigned w, unsigned h) {
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
+    Window child = XCreateWindow(display, parent, x, y, w, h, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                 CWBackPixel, &attributes);
+    SetWmState(child, NormalState);
+    XMapWindow(display, child);
+    return child;
+}
+
 void CutHole(Window window, unsigned w, unsigned h, const std::string& spec) {
     int hx = 0, hy = 0;
     unsigned hw = 0, hh = 0;
@@ -183,7 +238,8 @@ std::string Create(std::istringstream& in) {
     if (!(in >> name >> x >> y >> w >> h) || w == 0 || h == 0) return "error usage: create NAME x y w h";
     if (windows.count(name)) return "error exists " + name;
     bool override_redirect = false, maximized = false, maximized_vert = false, mapped = true;
-    std::string type, transient, hole, title = name, word;
+    std::string type, transient, hole, gtk_extents, frame, title = name, word;
+    bool client = false;
     while (in >> word) {
         if (word == "override")
             override_redirect = true;
@@ -199,6 +255,12 @@ std::string Create(std::istringstream& in) {
             transient = word.substr(10);
         else if (word.rfind("hole=", 0) == 0)
             hole = word.substr(5);
+        else if (word.rfind("gtk_extents=", 0) == 0)
+            gtk_extents = word.substr(12);
+        else if (word.rfind("frame=", 0) == 0)
+            frame = word.substr(6);
+        else if (word == "client")
+            client = true;
         else if (word.rfind("title=", 0) == 0) {
             std::string rest;
             std::getline(in, rest);
@@ -236,6 +298,24 @@ std::string Create(std::istringstream& in) {
     }
     if (!transient.empty()) XSetTransientForHint(display, window, Named(transient));
     if (!hole.empty()) CutHole(window, w, h, hole);
+    std::vector<long> values;
+    if (!gtk_extents.empty()) {
+        if (!Numbers(gtk_extents, values, 4)) return "error usage: gtk_extents=l,r,t,b";
+        SetCardinals(window, "_GTK_FRAME_EXTENTS", values);
+        // flags: decorations; decorations: none.
+        const long motif[5] = {2, 0, 0, 0, 0};
+        XChangeProperty(display, window, Intern("_MOTIF_WM_HINTS"), Intern("_MOTIF_WM_HINTS"), 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(motif), 5);
+    }
+    if (client) ManagedChild(window, 0, 0, w, h);
+    if (!frame.empty()) {
+        if (!Numbers(frame, values, 5)) return "error usage: frame=l,r,t,b,m";
+        const long l = values[0], r = values[1], t = values[2], b = values[3], m = values[4];
+        if (2 * m + l + r >= long(w) || 2 * m + t + b >= long(h)) return "error frame wider than the window";
+        Window inside = ManagedChild(window, int(m + l), int(m + t), unsigned(long(w) - 2 * m - l - r),
+                                     unsigned(long(h) - 2 * m - t - b));
+        SetCardinals(inside, "_NET_FRAME_EXTENTS", {l, r, t, b});
+    }
     windows[name] = window;
     if (mapped) {
         XMapWindow(display, window);
@@ -355,6 +435,47 @@ std::string Run(const std::string& line) {
         XSetTransientForHint(display, window, Named(other));
         XSync(display, False);
         return "ok";
+    }
+    if (command == "gtk_extents") {
+        std::vector<long> values(4);
+        if (!(in >> values[0] >> values[1] >> values[2] >> values[3])) return "error usage: gtk_extents NAME l r t b";
+        SetCardinals(window, "_GTK_FRAME_EXTENTS", values);
+        XSync(display, False);
+        return "ok";
+    }
+    if (command == "wm_state") {
+        std::string state;
+        in >> state;
+        if (state != "normal" && state != "iconic") return "error usage: wm_state NAME normal|iconic";
+        SetWmState(window, state == "iconic" ? IconicState : NormalState);
+        XSync(display, False);
+        return "ok";
+    }
+    if (command == "net_state") {
+        std::string state;
+        in >> state;
+        if (state != "hidden" && state != "shown") return "error usage: net_state NAME hidden|shown";
+        SetAtoms(window, "_NET_WM_STATE",
+                 state == "hidden" ? std::vector<Atom>{Intern("_NET_WM_STATE_HIDDEN")} : std::vector<Atom>{});
+        XSync(display, False);
+        return "ok";
+    }
+    if (command == "frame_extents") {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        x_error = false;
+        const bool read = XGetWindowProperty(display, window, Intern("_NET_FRAME_EXTENTS"), 0, 4, False,
+                                             XA_CARDINAL, &type, &format, &count, &after, &data) == Success;
+        std::string answer = "none";
+        if (read && !x_error && data && format == 32 && count == 4) {
+            const long* v = reinterpret_cast<const long*>(data);
+            answer = std::to_string(v[0]) + " " + std::to_string(v[1]) + " " + std::to_string(v[2]) + " " +
+                     std::to_string(v[3]);
+        }
+        if (data) XFree(data);
+        return answer;
     }
     if (command == "toplevel") return std::to_string(TopLevelOf(window));
     if (command == "geometry") {
