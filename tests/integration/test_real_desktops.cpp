@@ -20,8 +20,9 @@ using namespace program_test;
 using namespace real_desktop;
 
 // How far the cow's front foot may stand past the visible end when it turns:
-// the end is found by a step of the walk, at most 8 px, and a pixel more.
-constexpr int kEdgeSlack = 9;
+// the end is found by a step of the walk (at most 8 px) and the form is where
+// the step before left it (a pixel or two more).
+constexpr int kEdgeSlack = 10;
 // How far from the visible top the cow may stand.
 constexpr int kTopSlack = 2;
 // Where the windows are put: their visible top, below the falling cow.
@@ -174,6 +175,11 @@ TEST_P(StandsOnVisibleTop, WalksAlongItAndTurnsAtItsVisibleEnds) {
                                 << frame->how;
     EXPECT_LE(past, kEdgeSlack) << "turned " << past << " px past the visible end: form " << left << ".." << right
                                 << "; " << frame->how;
+    // QUORVEL_DESKTOP_SHOTS names a folder for a picture of each desktop as
+    // the cow stands there, to look at by hand.
+    if (const char* shots = std::getenv("QUORVEL_DESKTOP_SHOTS"))
+        RunCommand("xwd -root -silent | convert xwd:- " + std::string(shots) + "/" + Desktop() + "-" +
+                   GetParam().name + ".png");
     std::cout << Desktop() << " " << GetParam().name << ": landed y=" << landed->Int("y") << " (visible top "
               << frame->rect.y << "), turned with the front foot " << past << " px past the end" << std::endl;
 }
@@ -220,6 +226,10 @@ TEST(HiddenWindows, AWindowOnAnotherWorkspaceIsFallenThrough) {
     ASSERT_TRUE(where);
     ASSERT_TRUE(where->rect.x < kScreenWidth / 4 - 40 && where->Right() > 3 * kScreenWidth / 4 + 40) << where->how;
     if (IsI3()) {
+        // i3 tiles it over the whole screen, where no window is stood on: it
+        // floats where the other managers put it.
+        where = MoveVisibleFrameTo(display, target.client, 180, kTargetTop);
+        ASSERT_TRUE(where && where->rect.y == kTargetTop) << (where ? where->how : "the xterm is gone");
         ASSERT_TRUE(RunCommand("i3-msg '[id=" + std::to_string(target.client) + "] move container to workspace 2'"));
     } else {
         // Two workspaces at least (KWin may start with one).

@@ -84,8 +84,9 @@ case "$desktop" in
     i3)
         mkdir -p "$XDG_CONFIG_HOME/i3"
         cat >"$XDG_CONFIG_HOME/i3/config" <<'I3'
+# i3 config file (v4)
 # The smallest configuration: no bar, no keys of the user's, a font that is
-# always there.
+# always there. (Without the line above i3 takes it for an old one.)
 font pango:DejaVu Sans 9
 focus_follows_mouse no
 I3
