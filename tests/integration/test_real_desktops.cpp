@@ -5,6 +5,7 @@
 // frame. The cow must stand on the frame the user sees: the client's
 // geometry less _GTK_FRAME_EXTENTS, or grown by _NET_FRAME_EXTENTS.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdlib>
 #include <memory>
@@ -123,12 +124,15 @@ TEST_P(StandsOnVisibleTop, WalksAlongItAndTurnsAtItsVisibleEnds) {
     auto cow = StartCow();
     auto first = cow->WaitFor(IsTick, kStateDeadline);
     ASSERT_TRUE(first) << cow->Stderr();
-    const int x0 = int(first->Int("x"));
-
-    // The visible frame's middle under the falling cow.
+    // The cow waits (stopped) while the visible frame's middle is put under
+    // it: a loaded machine may take longer to move a window than the cow
+    // takes to fall past it.
+    cow->Signal(SIGSTOP);
+    const int x0 = int(cow->LastTick()->Int("x"));
     auto before = VisibleFrameOf(display, target.client);
     ASSERT_TRUE(before);
     auto frame = MoveVisibleFrameTo(display, target.client, x0 - before->rect.width / 2, kTargetTop);
+    cow->Signal(SIGCONT);
     ASSERT_TRUE(frame);
     RecordProperty("visible_frame", frame->how);
     std::cout << Desktop() << " " << GetParam().name << ": " << frame->how << std::endl;
