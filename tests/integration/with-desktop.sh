@@ -7,14 +7,15 @@
 #   marco    marco with its compositor
 #   mutter   mutter --x11 --replace (it always composites)
 #   kwin     kwin_x11 with compositing (OpenGL on Mesa's software renderer)
-#   i3       i3 with an empty configuration of ours
+#   i3       i3 with a smallest configuration of ours (no bar)
 # The manager runs in a session bus and with HOME and the XDG folders of
 # this run's own, so that tests beside it share nothing. COMMAND starts
 # once the manager has named itself on the root window
-# (_NET_SUPPORTING_WM_CHECK), has framed a window of ours (WM_STATE on it:
-# every manager sets it once it manages a window); COMMAND itself waits
-# for the composited ones to own _NET_WM_CM_S0. Waits are for those states, with a deadline of
-# WITH_X_WM_SECONDS (300 by default) only against a manager that hangs.
+# (_NET_SUPPORTING_WM_CHECK) and has taken on a window of ours (WM_STATE on
+# it: every manager sets it once it manages a window); COMMAND itself waits
+# for the composited ones to own _NET_WM_CM_S0. Waits are for those states,
+# with a deadline of WITH_X_WM_SECONDS (300 by default) only against a
+# manager that hangs.
 # QUORVEL_DESKTOP names the desktop to COMMAND. Everything started here is
 # stopped when the script ends, however it ends; the exit status is
 # COMMAND's.
@@ -73,10 +74,12 @@ probe_gone() { ! xprop -name with-desktop-ready WM_NAME >/dev/null 2>&1; }
 
 case "$desktop" in
     xfwm4)
-        # The compositor is on by default; the setting makes it so whatever
-        # xfconf has stored.
+        # The compositor is on by default; the option makes it so whatever
+        # xfconf may have stored.
         wm_command=(xfwm4 --compositor=on --replace --sm-client-disable) ;;
     marco)
+        # Off by default: the setting (kept in memory without dconf) and the
+        # option both turn it on.
         gsettings set org.mate.Marco.general compositing-manager true 2>/dev/null
         wm_command=(marco --composite --replace --no-force-fullscreen) ;;
     mutter) wm_command=(mutter --x11 --replace --sm-disable) ;;
