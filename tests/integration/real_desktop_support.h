@@ -132,7 +132,9 @@ inline std::string Hex(Window window) {
     return text.str();
 }
 
-inline bool RunCommand(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+inline bool RunCommand(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 // Asks the manager, as a pager would (_NET_MOVERESIZE_WINDOW with static
 // gravity: the client's own corner), to put the client at (x, y) and, when
@@ -167,9 +169,8 @@ inline std::optional<VisibleFrame> MoveVisibleFrameTo(TestDisplay& display, Wind
         if (!clientRect) return std::nullopt;
         const WindowRect before = now->rect;
         if (IsI3()) {
-            const std::string size = width > 0 ? ", resize set " + std::to_string(width) + " px " +
-                                                     std::to_string(height) + " px"
-                                               : "";
+            const std::string size =
+                width > 0 ? ", resize set " + std::to_string(width) + " px " + std::to_string(height) + " px" : "";
             RunCommand("i3-msg '[id=" + std::to_string(client) + "] floating enable" + size + ", move position " +
                        std::to_string(left) + " px " + std::to_string(top) + " px'");
         } else {

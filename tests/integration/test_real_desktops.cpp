@@ -46,7 +46,8 @@ public:
         if (!Composites()) return;
         TestDisplay display;
         const Atom selection = display.AtomOf("_NET_WM_CM_S0");
-        ASSERT_TRUE(Eventually([&] { return XGetSelectionOwner(display.get(), selection) != None; }, kStateDeadline))
+        ASSERT_TRUE(
+            Eventually([&] { return XGetSelectionOwner(display.get(), selection) != None; }, kStateDeadline))
             << "waited for " << Desktop() << " to own _NET_WM_CM_S0 (to composite)";
     }
 };
@@ -60,8 +61,10 @@ struct Program {
 
 std::ostream& operator<<(std::ostream& out, const Program& program) { return out << program.name; }
 
-const Program kXterm{"xterm", {"/usr/bin/xterm", "-T", "quorvel-target", "-geometry", "80x16+40+60"}, "quorvel-target"};
-// GTK 3's list of demos (a header bar window) and GTK 4's header bar demo.
+const Program kXterm{
+    "xterm", {"/usr/bin/xterm", "-T", "quorvel-target", "-geometry", "80x16+40+60"}, "quorvel-target"};
+// GTK 3's list of demos (a header bar window, titled after the demo chosen in
+// it: the first) and GTK 4's header bar demo.
 const Program kGtk3{"gtk3", {"/usr/bin/gtk3-demo"}, "Application Class"};
 const Program kGtk4{"gtk4", {"/usr/bin/gtk4-demo", "--run=headerbar"}, "Welcome to the Hotel California"};
 
@@ -93,8 +96,7 @@ std::string PlacesSince(CowProcess& cow, std::size_t from) {
     std::string seen, last;
     for (std::size_t i = from; i < lines.size() && seen.size() < 400; ++i) {
         if (!lines[i].IsTick()) continue;
-        const std::string place =
-            std::to_string(lines[i].Int("place")) + "@" + std::to_string(lines[i].Int("y"));
+        const std::string place = std::to_string(lines[i].Int("place")) + "@" + std::to_string(lines[i].Int("y"));
         if (place != last) seen += place + " ";
         last = place;
     }
@@ -150,8 +152,9 @@ TEST_P(StandsOnVisibleTop, WalksAlongItAndTurnsAtItsVisibleEnds) {
     auto landed = cow->WaitFor(OnSurface, kStateDeadline);
     ASSERT_TRUE(landed) << "the cow never landed";
     ASSERT_LE(std::abs(landed->Int("y") - frame->rect.y), kTopSlack)
-        << "landed at y=" << landed->Int("y") << ", not on the visible top (places and heights on the way: "
-        << PlacesSince(*cow, moved) << "); " << frame->how;
+        << "landed at y=" << landed->Int("y")
+        << ", not on the visible top (places and heights on the way: " << PlacesSince(*cow, moved) << "); "
+        << frame->how;
 
     // It walks to an end and turns there, standing on the top all along.
     auto edge = cow->WaitForFrom(
@@ -195,7 +198,8 @@ INSTANTIATE_TEST_SUITE_P(Programs, StandsOnVisibleTop, ::testing::Values(kXterm,
 
 // An xterm wide enough that a cow dropping anywhere in the middle half of the
 // screen falls onto it, if it is there.
-const Program kWideXterm{"xterm", {"/usr/bin/xterm", "-T", "quorvel-hidden", "-geometry", "110x8+180+300"}, "quorvel-hidden"};
+const Program kWideXterm{
+    "xterm", {"/usr/bin/xterm", "-T", "quorvel-hidden", "-geometry", "110x8+180+300"}, "quorvel-hidden"};
 
 // The cow falls to the bottom of the screen: it stands on nothing above.
 void ExpectFallsThrough(const VisibleFrame& where) {
@@ -216,7 +220,10 @@ TEST(HiddenWindows, AMinimisedWindowIsFallenThrough) {
     ASSERT_TRUE(where->rect.x < kScreenWidth / 4 - 40 && where->Right() > 3 * kScreenWidth / 4 + 40) << where->how;
     ASSERT_TRUE(RunCommand("xdotool windowminimize " + std::to_string(target.client)));
     ASSERT_TRUE(Eventually(
-        [&] { return WmState(display, target.client) == 3 || HasNetWmState(display, target.client, "_NET_WM_STATE_HIDDEN"); },
+        [&] {
+            return WmState(display, target.client) == 3 ||
+                   HasNetWmState(display, target.client, "_NET_WM_STATE_HIDDEN");
+        },
         kStateDeadline))
         << "waited for " << Desktop() << " to minimise the xterm (WM_STATE Iconic or _NET_WM_STATE_HIDDEN)";
     ExpectFallsThrough(*where);
@@ -234,10 +241,12 @@ TEST(HiddenWindows, AWindowOnAnotherWorkspaceIsFallenThrough) {
         // floats where the other managers put it.
         where = MoveVisibleFrameTo(display, target.client, 180, kTargetTop);
         ASSERT_TRUE(where && where->rect.y == kTargetTop) << (where ? where->how : "the xterm is gone");
-        ASSERT_TRUE(RunCommand("i3-msg '[id=" + std::to_string(target.client) + "] move container to workspace 2'"));
+        ASSERT_TRUE(
+            RunCommand("i3-msg '[id=" + std::to_string(target.client) + "] move container to workspace 2'"));
     } else {
         // Two workspaces at least (KWin may start with one).
-        if (Cardinal(display, display.Root(), "_NET_NUMBER_OF_DESKTOPS").value_or(1) < 2) RunCommand("wmctrl -n 2");
+        if (Cardinal(display, display.Root(), "_NET_NUMBER_OF_DESKTOPS").value_or(1) < 2)
+            RunCommand("wmctrl -n 2");
         ASSERT_TRUE(Eventually([&] { return Cardinal(display, display.Root(), "_NET_NUMBER_OF_DESKTOPS") >= 2; },
                                kStateDeadline))
             << "waited for " << Desktop() << " to have two workspaces";
@@ -279,8 +288,8 @@ TEST(I3, ATiledWindowIsStoodOn) {
     auto cow = StartCow();
     auto landed = cow->WaitFor(OnSurface, kStateDeadline);
     ASSERT_TRUE(landed) << "the cow never landed";
-    ASSERT_LE(std::abs(landed->Int("y") - frame->rect.y), kTopSlack) << "landed at y=" << landed->Int("y") << "; "
-                                                            << frame->how;
+    ASSERT_LE(std::abs(landed->Int("y") - frame->rect.y), kTopSlack)
+        << "landed at y=" << landed->Int("y") << "; " << frame->how;
     // It walks on along the tile without falling.
     auto walked = cow->WaitFor(
         [&](const TraceLine& l) { return OnSurface(l) && std::abs(l.Int("x") - landed->Int("x")) >= 40; },
