@@ -40,6 +40,13 @@ test_packages=(
   # clients (weston-simple-shm) as the windows the cow walks on; gdbus and
   # gsettings for the Shell's session.
   kwin-wayland gnome-shell dbus libglib2.0-bin
+  # The X11 window managers people run (with-desktop.sh), with what they
+  # need to start headless: marco's settings schemas (mate-desktop-common,
+  # mate-settings-daemon-common) and KWin's Breeze frames; real programs on
+  # them (xterm, the GTK 3 and GTK 4 header bar demos) and wmctrl for
+  # workspaces.
+  xfwm4 marco mate-desktop-common mate-settings-daemon-common mutter kwin-x11 kwin-style-breeze i3-wm
+  xterm gtk-3-examples gtk-4-examples wmctrl
 )
 # The Windows programs: MinGW-w64 cross compilers (windres comes with their
 # binutils), GoogleTest's sources for the cross-built unit tests, and wixl

@@ -45,18 +45,21 @@ start_x_server() {
 
 # Waits until `check` succeeds; gives up when openbox has ended or the
 # window manager's deadline has passed, saying what it waited for.
+# wm_name and wm_log name the manager and its log in what is said.
 wm_deadline_seconds=${WITH_X_WM_SECONDS:-300}
+wm_name=openbox
+wm_log="$workdir/openbox.log"
 wait_for_wm() {
     local what=$1; shift
     until "$@"; do
         if ! kill -0 "$wm_pid" 2>/dev/null; then
-            echo "${0##*/}: openbox ended before $what:" >&2
-            cat "$workdir/openbox.log" >&2
+            echo "${0##*/}: $wm_name ended before $what:" >&2
+            cat "$wm_log" >&2
             exit 2
         fi
         if [ $(( $(date +%s) - wm_started )) -ge "$wm_deadline_seconds" ]; then
             echo "${0##*/}: waited ${wm_deadline_seconds} s on $DISPLAY for $what; it did not come:" >&2
-            cat "$workdir/openbox.log" >&2
+            cat "$wm_log" >&2
             exit 2
         fi
         sleep 0.05
