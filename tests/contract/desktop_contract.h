@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -355,6 +356,59 @@ TEST_P(DesktopContract, StyleBitsTellPopupsAndMaximisedWindows) {
         EXPECT_EQ(SeenIn(desk->Probe().GetWindowStyle(window.handle)), c.seen);
         desk->CloseWindow(c.name);
     }
+}
+
+// Where the cow lands and where it stands agree: whatever rectangle the
+// probe gives for a window, a point anywhere on its top row finds that
+// window (or one stacked above it), and the row above it and the points just
+// past its ends do not. A window reported larger than the point test finds
+// it (an invisible margin, a caption the point test does not see) would
+// have the cow land on a row where it then finds nothing under its feet.
+inline ::testing::AssertionResult TopRowAgrees(ContractDesktop& desk, WindowHandle window,
+                                               const std::vector<WindowHandle>& above) {
+    WindowProbe& probe = desk.Probe();
+    std::ostringstream fault;
+    auto agrees = [&] {
+        fault.str("");
+        probe.BeginProbes();
+        TRect rect;
+        if (!probe.GetWindowRect(window, rect)) {
+            fault << "no rectangle";
+            return false;
+        }
+        const std::int32_t middle = (rect.Left + rect.Right) / 2;
+        for (std::int32_t x : {rect.Left, rect.Left + 1, middle, rect.Right - 2, rect.Right - 1}) {
+            const WindowHandle found = probe.WindowFromPoint({x, rect.Top});
+            if (found == window || std::find(above.begin(), above.end(), found) != above.end()) continue;
+            fault << "the rectangle is (" << rect.Left << ", " << rect.Top << ", " << rect.Right << ", "
+                  << rect.Bottom << ") and its top row at x " << x << " finds window " << found;
+            return false;
+        }
+        for (TPoint outside : {TPoint{rect.Left - 1, rect.Top}, TPoint{rect.Right, rect.Top},
+                               TPoint{middle, rect.Top - 1}}) {
+            if (probe.WindowFromPoint(outside) != window) continue;
+            fault << "the rectangle is (" << rect.Left << ", " << rect.Top << ", " << rect.Right << ", "
+                  << rect.Bottom << ") and the window is found outside it at (" << outside.X << ", "
+                  << outside.Y << ")";
+            return false;
+        }
+        return true;
+    };
+    if (desk.RunUntil(agrees)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "waited for the top row of window " << window
+                                         << " to agree with the point test; " << fault.str();
+}
+
+// A window partly under another, the one over it, and a pop-up: each one's
+// top row is where the point test finds it.
+TEST_P(DesktopContract, TheTopRowOfAWindowsRectangleFindsTheWindow) {
+    const OpenedWindow under = desk->OpenWindow({.name = "under", .rect = {300, 250, 650, 500}});
+    const OpenedWindow over = desk->OpenWindow({.name = "over", .rect = {500, 200, 750, 400}});
+    const OpenedWindow popup =
+        desk->OpenWindow({.name = "menu", .rect = {200, 550, 400, 650}, .kind = OtherKind::Popup});
+    EXPECT_TRUE(TopRowAgrees(*desk, under.handle, {over.handle})) << "the window partly covered";
+    EXPECT_TRUE(TopRowAgrees(*desk, over.handle, {})) << "the window over it";
+    EXPECT_TRUE(TopRowAgrees(*desk, popup.handle, {})) << "the pop-up";
 }
 
 // A window that closes after the program has learnt its handle answers as
