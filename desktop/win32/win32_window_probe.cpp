@@ -52,8 +52,9 @@ WindowHandle Win32WindowProbe::WindowFromPoint(TPoint point) {
     if (found == ::GetDesktopWindow()) found = nullptr;
     HWND topLevel = found ? ::GetAncestor(found, GA_ROOT) : nullptr;
     if (found && !topLevel) topLevel = found;
-    const WindowHandle framed = FramedWindowAbove(
-        FromHwnd(topLevel), point, [this](WindowHandle window, TRect& rect) { return GetWindowRect(window, rect); },
+    const WindowHandle framed = frames_.WindowAbove(
+        FromHwnd(topLevel), point,
+        [this](WindowHandle window, TRect& rect) { return GetWindowRect(window, rect); },
         [this](WindowHandle window) { return IsWindowVisible(window); });
     if (framed != kNoWindow) found = topLevel = ToHwnd(framed);
     if (!found || IsShellDesktop(topLevel)) return kNoWindow;
@@ -61,6 +62,8 @@ WindowHandle Win32WindowProbe::WindowFromPoint(TPoint point) {
     if (dwm_->ExtendedFrameBounds(FromHwnd(topLevel), frame) && !Holds(frame, point)) return kNoWindow;
     return FromHwnd(found);
 }
+
+void Win32WindowProbe::BeginProbes() { frames_.Refresh(); }
 
 WindowHandle Win32WindowProbe::GetParent(WindowHandle window) { return FromHwnd(::GetParent(ToHwnd(window))); }
 

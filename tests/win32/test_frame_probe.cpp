@@ -74,6 +74,7 @@ protected:
     }
     // The top-level window the probe names at a point.
     WindowHandle TopLevelAt(TPoint point) {
+        probe_.BeginProbes();
         const WindowHandle found = probe_.WindowFromPoint(point);
         if (found == kNoWindow) return kNoWindow;
         return reinterpret_cast<WindowHandle>(GetAncestor(reinterpret_cast<HWND>(found), GA_ROOT));
