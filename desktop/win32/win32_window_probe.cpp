@@ -4,9 +4,10 @@
 #include <iterator>
 #include <utility>
 
-#include "desktop/win32/windows_api.h"
-
+#include "desktop/win32/frame_hit_test.h"
 #include "desktop/win32/win32_text.h"
+// Last: its macros would rename the names of the headers above.
+#include "desktop/win32/windows_api.h"
 
 namespace desktop::win32 {
 
@@ -42,16 +43,27 @@ Win32WindowProbe::Win32WindowProbe(std::unique_ptr<DwmQueries> dwm) : dwm_(std::
 // the whole screen, or the shell's; callers rely on none there. The system
 // also names a window whose invisible resize border holds the point: that
 // is no window either (what lies behind the border is not looked for).
+// Under Wine the system does not find a window on the caption and borders
+// the X window manager draws for it; a window stacked above the one found
+// whose frame holds the point is the answer then (frame_hit_test.h), so
+// that the point test agrees with the rectangle on the window's top row.
 WindowHandle Win32WindowProbe::WindowFromPoint(TPoint point) {
-    const HWND found = ::WindowFromPoint(POINT{point.X, point.Y});
-    if (!found || found == ::GetDesktopWindow()) return kNoWindow;
-    HWND topLevel = ::GetAncestor(found, GA_ROOT);
-    if (!topLevel) topLevel = found;
-    if (IsShellDesktop(topLevel)) return kNoWindow;
+    HWND found = ::WindowFromPoint(POINT{point.X, point.Y});
+    if (found == ::GetDesktopWindow()) found = nullptr;
+    HWND topLevel = found ? ::GetAncestor(found, GA_ROOT) : nullptr;
+    if (found && !topLevel) topLevel = found;
+    const WindowHandle framed = frames_.WindowAbove(
+        FromHwnd(topLevel), point,
+        [this](WindowHandle window, TRect& rect) { return GetWindowRect(window, rect); },
+        [this](WindowHandle window) { return IsWindowVisible(window); });
+    if (framed != kNoWindow) found = topLevel = ToHwnd(framed);
+    if (!found || IsShellDesktop(topLevel)) return kNoWindow;
     TRect frame;
     if (dwm_->ExtendedFrameBounds(FromHwnd(topLevel), frame) && !Holds(frame, point)) return kNoWindow;
     return FromHwnd(found);
 }
+
+void Win32WindowProbe::BeginProbes() { frames_.Refresh(); }
 
 WindowHandle Win32WindowProbe::GetParent(WindowHandle window) { return FromHwnd(::GetParent(ToHwnd(window))); }
 

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "desktop/win32/dwm_queries.h"
+#include "desktop/win32/frame_hit_test.h"
 #include "desktop/window_probe.h"
 
 namespace desktop::win32 {
@@ -22,6 +23,8 @@ class Win32WindowProbe : public WindowProbe {
 public:
     explicit Win32WindowProbe(std::unique_ptr<DwmQueries> dwm = SystemDwmQueries());
 
+    // Lists the windows with a frame again (frame_hit_test.h).
+    void BeginProbes() override;
     WindowHandle WindowFromPoint(TPoint point) override;
     WindowHandle GetParent(WindowHandle window) override;
     bool GetWindowRect(WindowHandle window, TRect& rect) override;
@@ -34,6 +37,7 @@ public:
 
 private:
     std::unique_ptr<DwmQueries> dwm_;
+    FrameHitTest frames_;
 };
 
 }  // namespace desktop::win32

@@ -29,4 +29,11 @@ if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8 AND TARGET desktop_win32 AND TARGET quo
                    ${CMAKE_CURRENT_LIST_DIR}/../windows/wine-emulator.sh $<TARGET_FILE:test_contract_win32>
                    --gtest_brief=1)
   set_tests_properties(contract_win32 PROPERTIES LABELS "windows;wine" TIMEOUT 600)
+  # Under a window manager, which draws the captions and borders of Wine's
+  # windows.
+  add_test(NAME contract_win32_openbox
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/../integration/with-x.sh --wm ${CMAKE_SOURCE_DIR}/scripts/with-wine.sh
+                   ${CMAKE_CURRENT_LIST_DIR}/../windows/wine-emulator.sh $<TARGET_FILE:test_contract_win32>
+                   --gtest_brief=1)
+  set_tests_properties(contract_win32_openbox PROPERTIES LABELS "windows;wine" TIMEOUT 600)
 endif()

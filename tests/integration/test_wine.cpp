@@ -175,6 +175,95 @@ TEST(WineMovement, LandsOnAnotherProgramsWindowWalksTurnsAndFallsWhenItCloses) {
     EXPECT_GT(bottom->Int("tick"), falling->Int("tick"));
 }
 
+// Wine's own Notepad, a real program with a caption, borders and a menu
+// bar. Wine leaves the caption and borders to the X window manager: its X
+// window begins below them, and user32's WindowFromPoint finds Notepad only
+// there, while GetWindowRect includes them. The cow lands on the
+// rectangle's top, keeps standing there, walks to both ends and turns.
+// Under openbox the title bar it draws is seen a few pixels below that top
+// (Wine's caption is 23 px high, openbox's frame 20 px above the X window);
+// without a window manager nobody draws the caption.
+constexpr const char* kNotepadTitle = "Untitled - Notepad";
+// How far the cow may stand above the title bar the window manager draws:
+// the difference between Wine's caption and borders and the manager's frame.
+constexpr int kWmFrameSlack = 3;
+
+TEST(WineNotepad, TheCowWalksAlongNotepadsTop) {
+    TestWindows windows;
+    auto notepad = CowProcess::StartCommand({Wine64(), "notepad.exe"});
+    const unsigned long notepadX = FindWindowByTitle(kNotepadTitle, kStateDeadline);
+    ASSERT_NE(notepadX, 0u) << "Notepad's window never appeared\n" << notepad->Stderr();
+    constexpr int kLeft = 150, kTop = 300, kWidth = 720, kHeight = 300;
+    const auto placed = windows.Place(kNotepadTitle, kLeft, kTop, kWidth, kHeight);
+    ASSERT_TRUE(placed) << "test_windows could not place Notepad";
+    const auto [left, top, right, bottom] = *placed;
+    ASSERT_EQ(top, kTop);
+    // The X window follows: it lies below the caption, inside the rectangle.
+    std::optional<WindowRect> client, frame;
+    ASSERT_TRUE(Eventually(
+        [&] {
+            client = RootGeometry(notepadX);
+            frame = RootGeometry(TopLevelOf(notepadX));
+            return client && frame && client->y > top && client->y < top + 60 && client->x >= left &&
+                   client->x < left + 20;
+        },
+        kStateDeadline))
+        << "Notepad's X window never came below its caption at (" << left << ", " << top << ")";
+    const bool managed = TopLevelOf(notepadX) != notepadX;
+    SCOPED_TRACE(managed ? "framed by the window manager" : "no window manager");
+
+    auto cow = StartCow({"--no-sound", "--speed", "4"});
+    auto landed =
+        cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface; },
+                     kStateDeadline);
+    ASSERT_TRUE(landed) << "the cow never stood on anything\n" << cow->Stderr();
+    const int ground = int(landed->Int("y"));
+    EXPECT_EQ(ground, top) << "the cow stands on the top row of Notepad's rectangle";
+    if (managed) {
+        EXPECT_LE(std::abs(ground - frame->y), kWmFrameSlack)
+            << "the title bar the window manager draws begins at " << frame->y;
+    }
+
+    // Walks to both ends (in its own time: it also stops, sits and turns
+    // on its way) and turns at each.
+    const int middle = (left + right) / 2;
+    std::optional<TraceLine> lastEdge;
+    for (const bool leftEnd : {true, false}) {
+        SCOPED_TRACE(leftEnd ? "the left end" : "the right end");
+        auto edge = cow->WaitFor(
+            [&](const TraceLine& l) {
+                return l.IsTick() && l.Int("place") == zscreenmate::mpAtEdge && (l.Int("x") < middle) == leftEnd;
+            },
+            kRandomWalkDeadline);
+        ASSERT_TRUE(edge) << "never reached this end of Notepad\n" << cow->Stderr();
+        // The anchor lies inside the cow's picture, which is less than 100 px
+        // wide: at an end it is that close to it.
+        if (leftEnd) {
+            EXPECT_GE(edge->Int("x"), left);
+            EXPECT_LT(edge->Int("x"), left + 100);
+        } else {
+            EXPECT_LT(edge->Int("x"), right);
+            EXPECT_GE(edge->Int("x"), right - 100);
+        }
+        auto turned = cow->WaitFor(
+            [&](const TraceLine& l) {
+                return l.IsTick() && l.Int("tick") > edge->Int("tick") &&
+                       l.Int("mirrored") != edge->Int("mirrored");
+            },
+            kStateDeadline);
+        ASSERT_TRUE(turned) << "did not turn at the end";
+        if (!lastEdge || edge->Int("tick") > lastEdge->Int("tick")) lastEdge = edge;
+    }
+    for (const auto& tick : TicksOf(cow->Lines()))
+        if (tick.Int("tick") >= landed->Int("tick") && tick.Int("tick") <= lastEdge->Int("tick")) {
+            SCOPED_TRACE("tick " + std::to_string(tick.Int("tick")));
+            EXPECT_NE(tick.Int("place"), zscreenmate::mpFalling) << "fell off Notepad";
+            EXPECT_EQ(tick.Int("y"), ground);
+            EXPECT_GE(tick.Int("x"), left);
+            EXPECT_LT(tick.Int("x"), right);
+        }
+}
+
 // With several monitors the shell's desktop window (Progman, or WorkerW
 // while the wallpaper or the icons are raised) spans the whole virtual
 // screen, so it is not the one window exactly covering the screen. Wine has
@@ -683,7 +772,8 @@ TEST(WineChaos, TheCowSurvivesAMinuteOfWindowsAndRandomMessages) {
     auto chaos = RunExeOutput({ChaosExe(), "45", std::to_string(seed + 1)});
     ASSERT_EQ(chaos.status, 0) << chaos.output;
     std::cout << "chaos.exe: " << warmUp.output << "chaos.exe: " << chaos.output;
-    ASSERT_TRUE(cow->Running()) << "the cow ended during the chaos (" << cow->HowItEnded() << "):\n" << cow->Stderr();
+    ASSERT_TRUE(cow->Running()) << "the cow ended during the chaos (" << cow->HowItEnded() << "):\n"
+                                << cow->Stderr();
     const long after = ResidentKb(cow->Pid());
     std::cout << "resident " << before << " kB after the warm-up, " << after << " kB at the end\n";
     EXPECT_LE(after - before, kMaxGrowthKb);

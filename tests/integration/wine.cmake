@@ -30,4 +30,12 @@ elseif(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8 AND TARGET quorvel)
   set_tests_properties(wine_program PROPERTIES
     LABELS "windows;wine" TIMEOUT 1500
     ENVIRONMENT "QUORVEL_EXE=$<TARGET_FILE:quorvel>;QUORVEL_TEST_WINDOWS_EXE=$<TARGET_FILE:test_windows>;QUORVEL_POST_MESSAGE_EXE=$<TARGET_FILE:post_message>;QUORVEL_CHAOS_EXE=$<TARGET_FILE:chaos>;QUORVEL_GENERATED=${CMAKE_BINARY_DIR}/generated")
+  # A real program's caption and borders are drawn by the window manager:
+  # Notepad again under openbox.
+  add_test(NAME wine_notepad_openbox
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/with-x.sh --wm ${CMAKE_SOURCE_DIR}/scripts/with-wine.sh
+                   ${QUORVEL_HOST_TOOLS}/test_wine --gtest_filter=WineNotepad.*)
+  set_tests_properties(wine_notepad_openbox PROPERTIES
+    LABELS "windows;wine" TIMEOUT 900
+    ENVIRONMENT "QUORVEL_EXE=$<TARGET_FILE:quorvel>;QUORVEL_TEST_WINDOWS_EXE=$<TARGET_FILE:test_windows>;QUORVEL_GENERATED=${CMAKE_BINARY_DIR}/generated")
 endif()

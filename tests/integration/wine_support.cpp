@@ -220,6 +220,17 @@ std::string TestWindows::Inspect(const std::string& title) {
     return Command("inspect " + title, std::chrono::seconds(60));
 }
 
+std::optional<std::array<int, 4>> TestWindows::Place(const std::string& title, int x, int y, int width,
+                                                     int height) {
+    std::istringstream answer(Command("place " + std::to_string(x) + " " + std::to_string(y) + " " +
+                                          std::to_string(width) + " " + std::to_string(height) + " " + title,
+                                      std::chrono::seconds(60)));
+    std::string word;
+    std::array<int, 4> rect{};
+    if (!(answer >> word >> rect[0] >> rect[1] >> rect[2] >> rect[3]) || word != "placed") return std::nullopt;
+    return rect;
+}
+
 bool TestWindows::Close(const std::string& name) {
     return Command("close " + name, std::chrono::seconds(20)) == "closed " + name;
 }

@@ -4,9 +4,11 @@
 // small Windows program whose windows the cow walks on.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,10 @@ public:
     // "inspect TITLE": the answer line ("window EXSTYLE").
     std::string Inspect(const std::string& title);
     bool Close(const std::string& name);
+    // "place X Y W H TITLE": another program's window moved and sized; its
+    // rectangle as that program's GetWindowRect then gives it (left, top,
+    // right, bottom), nullopt on failure.
+    std::optional<std::array<int, 4>> Place(const std::string& title, int x, int y, int width, int height);
 
 private:
     // Sends an "open" or "create" line; the handle its answer names.

@@ -23,6 +23,9 @@
 //   inspect TITLE                           -> "window EXSTYLE"
 //       of another program's top-level window with that title: its
 //       extended style (in decimal); "error ..." when there is none
+//   place X Y WIDTH HEIGHT TITLE            -> "placed LEFT TOP RIGHT BOTTOM"
+//       moves and sizes another program's top-level window with that
+//       title; its rectangle as GetWindowRect then gives it
 //   close NAME                              -> "closed NAME"
 //   quit (or the end of the input)          -> "bye", and the program ends
 // An unknown command or name is answered with "error ...".
@@ -103,6 +106,8 @@ public:
             std::string rest;
             std::getline(words, rest);
             Inspect(name + rest);
+        } else if (command == "place") {
+            Place(line);
         } else if (command == "close") {
             HWND window = Find(name);
             if (!window) return Answer("error close " + name);
@@ -187,6 +192,21 @@ private:
         if (!window) return Answer("error no window titled " + title);
         const auto exStyle = std::uint32_t(GetWindowLongW(window, GWL_EXSTYLE));
         Answer("window " + std::to_string(exStyle));
+    }
+
+    static void Place(const std::string& line) {
+        std::istringstream words(line);
+        std::string command, title;
+        int x = 0, y = 0, w = 0, h = 0;
+        if (!(words >> command >> x >> y >> w >> h)) return Answer("error place needs X Y WIDTH HEIGHT TITLE");
+        std::getline(words >> std::ws, title);
+        HWND window = FindWindowW(nullptr, Widen(title).c_str());
+        if (!window) return Answer("error no window titled " + title);
+        SetWindowPos(window, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT rect{};
+        GetWindowRect(window, &rect);
+        Answer("placed " + std::to_string(rect.left) + " " + std::to_string(rect.top) + " " +
+               std::to_string(rect.right) + " " + std::to_string(rect.bottom));
     }
 
     HWND Find(const std::string& name) const {
