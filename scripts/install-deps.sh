@@ -79,6 +79,7 @@ fresh_root_packages=(debootstrap)
 # The headless Wayland desktops' tests and the sound tests, without the X11
 # tests' window manager, compositor and packaging tools.
 wayland_test_packages=(
+  ccache  # the kept root's builds: every copy of the tree is new to make
   xvfb x11-utils xdotool imagemagick procps fontconfig
   sway foot xwayland grim weston passwd
   kwin-wayland gnome-shell dbus libglib2.0-bin
