@@ -63,8 +63,9 @@ function pin(w) {
     w.frameGeometryChanged.connect(place);
     place();
 }
-workspace.clientList().forEach(pin);
-workspace.clientAdded.connect(pin);
+// KWin 6 names them windowList and windowAdded, KWin 5 clientList and clientAdded.
+(workspace.windowList ? workspace.windowList() : workspace.clientList()).forEach(pin);
+(workspace.windowAdded || workspace.clientAdded).connect(pin);
 )";
         if (!kwin_.Run(pin_, script)) throw std::runtime_error("KWin did not run the test's placing script");
         client_ = CowProcess::StartCommand({"/usr/bin/weston-simple-shm"});
@@ -134,7 +135,9 @@ TEST_F(KWinDesktop, FallsWhenItsNativeWindowIsMinimised) {
 
     const std::size_t beforeMinimise = cow->LineCount();
     ASSERT_TRUE(kwin_.Run("quorvel-test-minimise", R"(
-workspace.clientList().forEach(function (w) { if (w.caption === "simple-shm") w.minimized = true; });
+(workspace.windowList ? workspace.windowList() : workspace.clientList()).forEach(function (w) {
+    if (w.caption === "simple-shm") w.minimized = true;
+});
 )"));
     auto falling = cow->WaitForFrom(
         beforeMinimise, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == mpFalling; },
