@@ -10,7 +10,8 @@
 # /var/tmp/quorvel-roots/RELEASE (ROOTS to change), with its build folder
 # and compiler cache, so that a second run only updates it. Each run mounts
 # /proc, /sys, /dev, /dev/pts and /dev/shm into it, copies the committed tree
-# (git archive HEAD) to /srv/quorvel, installs the Wayland subset of the
+# (git archive HEAD; the files as they are where there is no git history)
+# to /srv/quorvel, installs the Wayland subset of the
 # dependencies there (scripts/install-deps.sh wayland: no Wine, no MinGW),
 # builds with -j2 and runs `ctest -L 'wayland|sound'` as the unprivileged
 # users of the desktop harness. Ends with the counts in the form the test
@@ -62,9 +63,15 @@ exec 9>"$root.lock"
 flock 9
 
 mounted=()
-commit=$(git rev-parse --short HEAD)
 tree=$(mktemp "$roots/$release.XXXXXX.tar") || exit 1
-git archive --output="$tree" HEAD || exit 1
+# The committed tree; a copy with no git history (the tree the fresh-root
+# test runs in) as it is, without what builds made.
+if commit=$(git rev-parse --short HEAD 2>/dev/null); then
+  git archive --output="$tree" HEAD || exit 1
+else
+  commit="no git history: the files as they are"
+  tar -c -f "$tree" --exclude='./build*' --exclude=./dist --exclude=./.git . || exit 1
+fi
 
 cleanup() {
   local i

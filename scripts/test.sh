@@ -6,12 +6,28 @@
 # Windows tests (scripts/test-windows.sh), and a short run of each fuzz
 # target. Installs what it needs first.
 #
-# Environment: FUZZ_SECONDS (default 30 per target; 0 skips the fuzzers).
+# Meanwhile, from the start, the desktop and sound tests run on Debian 13
+# in a root of its own (scripts/release-root-test.sh trixie); their counts
+# join the others' at the end, their log is build/debian13.log.
+#
+# Environment: FUZZ_SECONDS (default 30 per target; 0 skips the fuzzers),
+# DEBIAN13=0 leaves the Debian 13 stage out.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 scripts/install-deps.sh test || exit 1
+
+# Debian 13's stage works in a folder of its own under /var/tmp and needs
+# only the committed tree: it starts first and runs beside the rest.
+debian13_pid=""
+debian13_log=$root/build/debian13.log
+if [ "${DEBIAN13:-1}" != 0 ]; then
+  echo "== Debian 13 desktops, in the background (log: build/debian13.log)"
+  mkdir -p build
+  scripts/release-root-test.sh trixie >"$debian13_log" 2>&1 </dev/null &
+  debian13_pid=$!
+fi
 
 # The first program that uses fonts on a fresh machine (openbox, FLTK)
 # builds fontconfig's cache first, which can take long; build it now, so
@@ -82,6 +98,25 @@ if [ "$fuzz_seconds" -gt 0 ]; then
     passed=$((passed + 1))
   else
     failed=$((failed + 1)); failures+=("fuzzers found a fault")
+  fi
+fi
+
+# The Debian 13 stage's counts, from its closing lines ("N passed, M
+# failed", each failure on a "FAILED: " line).
+if [ -n "$debian13_pid" ]; then
+  echo "== Debian 13 desktops (waiting for the stage begun at the start)"
+  wait "$debian13_pid"
+  tail -n 30 "$debian13_log"
+  line=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$debian13_log" | tail -1)
+  if [ -z "$line" ]; then
+    failed=$((failed + 1)); failures+=("Debian 13: the stage reported nothing (see build/debian13.log)")
+  else
+    stage_passed=${line%% passed*}
+    stage_failed=$(sed -E 's/.* ([0-9]+) failed$/\1/' <<<"$line")
+    passed=$((passed + stage_passed)); failed=$((failed + stage_failed))
+    while IFS= read -r line; do
+      failures+=("Debian 13: ${line#FAILED: }")
+    done < <(grep -E '^FAILED: ' "$debian13_log")
   fi
 fi
 
