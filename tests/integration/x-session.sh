@@ -121,10 +121,10 @@ start_openbox() {
 # or fading: what shows is the windows themselves. From picom 10 on the
 # newer code is the only one, and the switch is refused.
 start_compositor() {
-    local newer=()
-    [ "$(picom --version | sed -n 's/^v\{0,1\}\([0-9]*\).*/\1/p')" -ge 10 ] 2>/dev/null ||
-        newer=(--experimental-backends)
-    picom "${newer[@]}" --backend xrender --no-fading-openclose \
+    picom_backends=--experimental-backends
+    [ "$(picom --version | sed -n 's/^v\{0,1\}\([0-9]*\).*/\1/p')" -ge 10 ] 2>/dev/null && picom_backends=""
+    # $picom_backends unquoted: nothing at all when empty.
+    picom $picom_backends --backend xrender --no-fading-openclose \
         >>"$workdir/picom.log" 2>&1 &
     compositor_pid=$!
 }
