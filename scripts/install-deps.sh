@@ -54,6 +54,9 @@ test_packages=(
   # gsettings for the Shell's session.
   kwin-wayland gnome-shell dbus libglib2.0-bin
 )
+# KWin 6 (after bookworm) sets a headless output's scale only through its
+# output management: kscreen-doctor, a Qt Wayland client.
+[ "$codename" = bookworm ] || test_packages+=(libkscreen-bin qt6-wayland)
 # The Windows programs: MinGW-w64 cross compilers (windres comes with their
 # binutils), GoogleTest's sources for the cross-built unit tests, and wixl
 # with msitools to build and read the MSI installers.
