@@ -14,7 +14,8 @@
 # to /srv/quorvel, installs the Wayland subset of the
 # dependencies there (scripts/install-deps.sh wayland: no Wine, no MinGW),
 # builds with -j2 and runs `ctest -L 'wayland|sound'` as the unprivileged
-# users of the desktop harness. Ends with the counts in the form the test
+# users of the desktop harness, in a network namespace of its own (X's
+# abstract sockets would meet the host's X servers otherwise). Ends with the counts in the form the test
 # command reads ("N passed, M failed", each failure on a "FAILED: " line)
 # and the same exit status. Unmounts whatever it mounted on exit.
 #
@@ -85,57 +86,28 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 
-mount_in_root() {
-  local target=$root/$1; shift
-  mkdir -p "$target"
-  mount "$@" "$target" || return 1
-  mounted+=("$target")
-  mount --make-private "$target"
-}
-
-started=$(date +%s)
-if [ ! -e "$root/.quorvel-root-made" ]; then
-  echo "== making a minimal $release root in $root from $mirror"
-  rm -rf --one-file-system "$root.new"
-  # debootstrap knows testing's and unstable's names by unstable's script.
-  if ! debootstrap --variant=minbase "$release" "$root.new" "$mirror" \
-      /usr/share/debootstrap/scripts/sid >"$root.debootstrap.log" 2>&1; then
-    tail -20 "$root.debootstrap.log" >&2
-    echo "release-root-test.sh: debootstrap failed (the whole log: $root.debootstrap.log)" >&2
-    exit 1
-  fi
-  # Testing's Release file on a mirror may be past its Valid-Until for a
-  # while; the archive's signature still holds.
-  echo 'Acquire::Check-Valid-Until "false";' >"$root.new/etc/apt/apt.conf.d/90quorvel-valid-until"
-  chmod 0755 "$root.new"
-  rm -rf --one-file-system "$root"
-  mv "$root.new" "$root" && touch "$root/.quorvel-root-made" || exit 1
+mount_# The dependencies, from the mirror.
+if ! chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    /bin/bash -c 'cd /srv/quorvel && echo "== dependencies: $(. /etc/os-release; echo "$PRETTY_NAME")" &&
+                  scripts/install-deps.sh wayland'; then
+  echo "FAILED: $release: installing the dependencies"
+  echo "0 passed, 1 failed"
+  exit 1
 fi
-cp /etc/resolv.conf "$root/etc/resolv.conf"
 
-mount_in_root proc -t proc proc &&
-  mount_in_root sys -t sysfs sysfs &&
-  mount_in_root dev --bind /dev &&
-  mount_in_root dev/pts --bind /dev/pts &&
-  mount_in_root dev/shm -t tmpfs shm -o mode=1777 ||
-  { echo "release-root-test.sh: mounting into the root failed" >&2; exit 1; }
-
-echo "== copying the committed tree (HEAD was $commit) to $root/srv/quorvel"
-rm -rf --one-file-system "$root/srv/quorvel"
-mkdir -p "$root/srv/quorvel"
-tar -x -C "$root/srv/quorvel" -f "$tree" || exit 1
-
-# In the root: the dependencies, a build (kept in /srv/build, with a
-# compiler cache, since every copy of the tree is new to make), and the
-# tests, run as the test command runs them.
-chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
+# The build (kept in /srv/build, with a compiler cache, since every copy of
+# the tree is new to make) and the tests, as the test command runs them, in
+# a network namespace of their own: X servers and clients also meet on
+# abstract sockets (@/tmp/.X11-unix/X0, ...), which belong to the network
+# namespace, not to the file system, and a client in the root would reach
+# a server of the same number outside it, or the other way round.
+unshare --net -- chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin JOBS="${JOBS:-2}" \
   /bin/bash -c '
     set -uo pipefail
     cd /srv/quorvel
     umask 022
-    echo "== dependencies: $(. /etc/os-release; echo "$PRETTY_NAME")"
-    scripts/install-deps.sh wayland || { echo "FAILED: installing the dependencies"; echo "0 passed, 1 failed"; exit 1; }
     passed=0 failed=0 failures=()
     source scripts/ctest-count.sh
     echo "== build ($(g++ --version | head -1))"

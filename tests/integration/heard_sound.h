@@ -83,11 +83,16 @@ inline Verdict HeardConverted(const std::vector<std::uint8_t>& raw, const std::v
     const auto loud = [&](double v) { return std::fabs(v) > kSilence; };
     const auto first = std::find_if(mono.begin(), mono.end(), loud);
     if (first == mono.end()) return {"only silence in " + std::to_string(raw.size()) + " bytes"};
-    const double onset = double(first - mono.begin());
-    // The resampler's filter moves the onset by a few converted samples:
+    // ... which is where the wave's first sample off silence is heard.
+    const auto wave_first = std::find_if(expected.begin(), expected.end(), loud);
+    if (wave_first == expected.end()) return {"the wave itself is silent"};
+    const double step = double(kConvertedRate) / wave_rate;
+    const double onset = double(first - mono.begin()) - double(wave_first - expected.begin()) * step;
+    // The resampler's filter moves the onset by a few converted samples
+    // (ringing ahead of a step, a delay of its own):
     // the best of the starts near it, a quarter of a sample apart.
     double best = 1e9, best_start = onset;
-    for (double start = onset - 40; start <= onset + 8; start += 0.25) {
+    for (double start = onset - 40; start <= onset + 40; start += 0.25) {
         if (start < 0) continue;
         const double error = RelativeError(expected, AtWaveInstants(mono, start, expected.size(), wave_rate));
         if (error < best) best = error, best_start = start;

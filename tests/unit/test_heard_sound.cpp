@@ -56,7 +56,11 @@ std::vector<std::uint8_t> Converted(const std::vector<std::uint8_t>& wave, int r
 }
 
 TEST(HeardSound, TheWaveConvertedIsHeard) {
-    const auto wave = Wave(4000);
+    auto wave = Wave(4000);
+    EXPECT_TRUE(HeardConverted(Converted(wave, 8000), wave, 8000).Heard())
+        << HeardConverted(Converted(wave, 8000), wave, 8000).fault;
+    // A wave that starts with silence of its own, as the moo does.
+    wave.insert(wave.begin(), 700, 128);
     EXPECT_TRUE(HeardConverted(Converted(wave, 8000), wave, 8000).Heard())
         << HeardConverted(Converted(wave, 8000), wave, 8000).fault;
 }
