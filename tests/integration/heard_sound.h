@@ -78,14 +78,17 @@ inline Verdict HeardConverted(const std::vector<std::uint8_t>& raw, const std::v
     const std::vector<double> mono = MonoOfS16Stereo(raw);
     std::vector<double> expected;
     for (std::uint8_t b : wave) expected.push_back(FromU8(b));
-    // The sound starts where the converted signal first leaves silence.
     constexpr double kSilence = 1.0 / 256;
-    const auto loud = [&](double v) { return std::fabs(v) > kSilence; };
+    // Where the wave first grows loud (a quarter of its peak), the
+    // converted signal does too, give or take the resampler's filter: a
+    // quiet start (single steps of one in 8 bits) is smoothed away.
+    double peak = 0;
+    for (double v : expected) peak = std::max(peak, std::fabs(v));
+    if (peak == 0) return {"the wave itself is silent"};
+    const auto loud = [&](double v) { return std::fabs(v) >= peak / 4; };
     const auto first = std::find_if(mono.begin(), mono.end(), loud);
-    if (first == mono.end()) return {"only silence in " + std::to_string(raw.size()) + " bytes"};
-    // ... which is where the wave's first sample off silence is heard.
+    if (first == mono.end()) return {"nothing as loud as the wave in " + std::to_string(raw.size()) + " bytes"};
     const auto wave_first = std::find_if(expected.begin(), expected.end(), loud);
-    if (wave_first == expected.end()) return {"the wave itself is silent"};
     const double step = double(kConvertedRate) / wave_rate;
     const double onset = double(first - mono.begin()) - double(wave_first - expected.begin()) * step;
     // The resampler's filter moves the onset by a few converted samples
