@@ -15,9 +15,9 @@
 # dependencies there (scripts/install-deps.sh wayland: no Wine, no MinGW),
 # builds with -j2 and runs `ctest -L 'wayland|sound'` as the unprivileged
 # users of the desktop harness, in a network namespace of its own (X's
-# abstract sockets would meet the host's X servers otherwise). Ends with the counts in the form the test
-# command reads ("N passed, M failed", each failure on a "FAILED: " line)
-# and the same exit status. Unmounts whatever it mounted on exit.
+# abstract sockets would meet the host's X servers otherwise). Ends with
+# the counts in the form the test command reads ("N passed, M failed", each
+# failure on a "FAILED: " line) and the same exit status. Unmounts whatever it mounted on exit.
 #
 # Environment:
 #   MIRROR   the Debian mirror (default: the one this machine's apt uses)
@@ -86,7 +86,47 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 
-mount_# The dependencies, from the mirror.
+mount_in_root() {
+  local target=$root/$1; shift
+  mkdir -p "$target"
+  mount "$@" "$target" || return 1
+  mounted+=("$target")
+  mount --make-private "$target"
+}
+
+started=$(date +%s)
+if [ ! -e "$root/.quorvel-root-made" ]; then
+  echo "== making a minimal $release root in $root from $mirror"
+  rm -rf --one-file-system "$root.new"
+  # debootstrap knows testing's and unstable's names by unstable's script.
+  if ! debootstrap --variant=minbase "$release" "$root.new" "$mirror" \
+      /usr/share/debootstrap/scripts/sid >"$root.debootstrap.log" 2>&1; then
+    tail -20 "$root.debootstrap.log" >&2
+    echo "release-root-test.sh: debootstrap failed (the whole log: $root.debootstrap.log)" >&2
+    exit 1
+  fi
+  # Testing's Release file on a mirror may be past its Valid-Until for a
+  # while; the archive's signature still holds.
+  echo 'Acquire::Check-Valid-Until "false";' >"$root.new/etc/apt/apt.conf.d/90quorvel-valid-until"
+  chmod 0755 "$root.new"
+  rm -rf --one-file-system "$root"
+  mv "$root.new" "$root" && touch "$root/.quorvel-root-made" || exit 1
+fi
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+
+mount_in_root proc -t proc proc &&
+  mount_in_root sys -t sysfs sysfs &&
+  mount_in_root dev --bind /dev &&
+  mount_in_root dev/pts --bind /dev/pts &&
+  mount_in_root dev/shm -t tmpfs shm -o mode=1777 ||
+  { echo "release-root-test.sh: mounting into the root failed" >&2; exit 1; }
+
+echo "== copying the committed tree (HEAD was $commit) to $root/srv/quorvel"
+rm -rf --one-file-system "$root/srv/quorvel"
+mkdir -p "$root/srv/quorvel"
+tar -x -C "$root/srv/quorvel" -f "$tree" || exit 1
+
+# The dependencies, from the mirror.
 if ! chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     /bin/bash -c 'cd /srv/quorvel && echo "== dependencies: $(. /etc/os-release; echo "$PRETTY_NAME")" &&
