@@ -136,6 +136,21 @@ if ! chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
   exit 1
 fi
 
+# The desktop tests make users of their own (useradd) and end their
+# processes by user id (pkill -u): the root's users get ids of a range of
+# their own, one per release, which neither this machine's users nor
+# another root's take, so that no test here ends a process outside.
+case "$release" in
+  trixie) first_id=42000 ;;
+  forky) first_id=43000 ;;
+  sid) first_id=44000 ;;
+esac
+defs=$root/etc/login.defs
+sed -i -E '/^[[:space:]]*(SYS_)?[UG]ID_(MIN|MAX)[[:space:]]/d' "$defs"
+printf '%s %d\n' SYS_UID_MIN "$first_id" SYS_UID_MAX $((first_id + 499)) SYS_GID_MIN "$first_id" \
+  SYS_GID_MAX $((first_id + 499)) UID_MIN $((first_id + 500)) UID_MAX $((first_id + 999)) \
+  GID_MIN $((first_id + 500)) GID_MAX $((first_id + 999)) >>"$defs"
+
 # The build (kept in /srv/build, with a compiler cache, since every copy of
 # the tree is new to make) and the tests, as the test command runs them, in
 # a network namespace of their own: X servers and clients also meet on
