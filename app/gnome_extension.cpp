@@ -1,4 +1,5 @@
 #include "app/gnome_extension.h"
+#include "app/gnome_extension_metadata.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -91,6 +92,7 @@ int RunGnomeExtensionInstall() {
             return 1;
         }
     }
+    if (!ListRunningShellVersion((target / "metadata.json").string(), version, form)) return 1;
     std::printf("Installed the GNOME Shell extension %s in %s.\n", desktop::x11::kGnomeExtensionUuid,
                 target.c_str());
 

@@ -10,7 +10,18 @@
 #                           (Xvfb, openbox, xdotool, ...)
 #   install-deps.sh fresh-root   only what scripts/fresh-root-test.sh needs
 #                           to make a fresh Debian root (debootstrap)
+#   install-deps.sh wayland what building needs, plus what the headless
+#                           Wayland desktops' tests and the sound tests need
+#                           (no Wine, no MinGW): scripts/release-root-test.sh
+#                           installs this in a root of a newer release
+#
+# Works on Debian 12 "bookworm", 13 "trixie" and testing: where a name
+# differs by release it is chosen by /etc/os-release's VERSION_CODENAME; a
+# package the release has no candidate for is named and left out, with
+# only what needs it.
 set -euo pipefail
+
+codename=$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")
 
 build_packages=(
   build-essential cmake pkg-config
@@ -27,7 +38,9 @@ build_packages=(
 test_packages=(
   xvfb xserver-xephyr openbox xdotool x11-utils x11-apps x11-xserver-utils imagemagick
   picom  # a compositing manager: the cow's window with an alpha channel
-  clang libclang-rt-14-dev
+  # The fuzzers' runtime: one package on every release (the versioned
+  # libclang-rt-14-dev is bookworm's only).
+  clang libclang-rt-dev
   procps
   locales  # the sources the locale test compiles it_IT.UTF-8 from
   fontconfig
@@ -48,6 +61,9 @@ test_packages=(
   xfwm4 marco mate-desktop-common mate-settings-daemon-common mutter kwin-x11 kwin-style-breeze i3-wm
   xterm gtk-3-examples gtk-4-examples wmctrl
 )
+# KWin 6 (after bookworm) sets a headless output's scale only through its
+# output management: kscreen-doctor, a Qt Wayland client.
+[ "$codename" = bookworm ] || test_packages+=(libkscreen-bin qt6-wayland)
 # The Windows programs: MinGW-w64 cross compilers (windres comes with their
 # binutils), GoogleTest's sources for the cross-built unit tests, and wixl
 # with msitools to build and read the MSI installers.
@@ -70,13 +86,24 @@ bench_packages=(xpenguins oneko xvfb openbox xdotool x11-utils x11-apps procps)
 
 fresh_root_packages=(debootstrap)
 
+# The headless Wayland desktops' tests and the sound tests, without the X11
+# tests' window manager, compositor and packaging tools.
+wayland_test_packages=(
+  ccache  # the kept root's builds: every copy of the tree is new to make
+  xvfb x11-utils x11-xserver-utils xdotool imagemagick procps fontconfig
+  libkscreen-bin qt6-wayland  # kscreen-doctor (a Qt Wayland client): a KWin 6 output's scale
+  sway foot xwayland grim weston passwd
+  kwin-wayland gnome-shell dbus libglib2.0-bin
+)
+
 case "${1:-build}" in
   build) packages=("${build_packages[@]}") ;;
   test) packages=("${build_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}" "${windows_test_packages[@]}") ;;
   windows) packages=("${build_packages[@]}" "${windows_packages[@]}") ;;
   bench) packages=("${build_packages[@]}" "${bench_packages[@]}") ;;
   fresh-root) packages=("${fresh_root_packages[@]}") ;;
-  *) echo "usage: $0 [build|test|windows|bench|fresh-root]" >&2; exit 2 ;;
+  wayland) packages=("${build_packages[@]}" "${wayland_test_packages[@]}") ;;
+  *) echo "usage: $0 [build|test|windows|bench|fresh-root|wayland]" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -86,7 +113,6 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing: ${missing[*]}"
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
   command -v sudo >/dev/null || { echo "Run as root or install sudo to install: ${missing[*]}" >&2; exit 1; }
@@ -97,4 +123,19 @@ export DEBIAN_FRONTEND=noninteractive
 # wait for it instead of failing.
 lock_wait=(-o DPkg::Lock::Timeout=900)
 $sudo apt-get "${lock_wait[@]}" update -qq
-$sudo apt-get "${lock_wait[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+
+# Debian testing drops packages for a while at times (wine and wine64 have
+# had no candidate there): such a package is left out, said so, and the
+# tests that need it skip or fail on their own (the Windows tests need Wine).
+installable=()
+for p in "${missing[@]}"; do
+  candidate=$(apt-cache policy "$p" 2>/dev/null | sed -n 's/^ *Candidate: *//p')
+  if [ -z "$candidate" ] || [ "$candidate" = "(none)" ]; then
+    echo "install-deps.sh: ${codename:-this release} has no package $p; left out (what needs it will not run)" >&2
+  else
+    installable+=("$p")
+  fi
+done
+[ ${#installable[@]} -eq 0 ] && exit 0
+echo "Installing: ${installable[*]}"
+$sudo apt-get "${lock_wait[@]}" install -y -qq --no-install-recommends "${installable[@]}"

@@ -34,10 +34,16 @@ if scripts/build-windows.sh --tests; then
   echo "(Windows builds: $(seconds "$start") s)"
   echo "== static checks of the 32-bit program"
   count_ctest build-win32 ctest --test-dir build-win32 --output-on-failure --timeout 300
-  echo "== 64-bit tests under Wine"
-  start=$(date +%s)
-  count_ctest build-win64 env QUORVEL_WINE_TIMING=1 scripts/with-wine.sh ctest --test-dir build-win64 --output-on-failure --timeout 600
-  echo "(under Wine: $(seconds "$start") s)"
+  if [ -x /usr/lib/wine/wine64 ]; then
+    echo "== 64-bit tests under Wine"
+    start=$(date +%s)
+    count_ctest build-win64 env QUORVEL_WINE_TIMING=1 scripts/with-wine.sh ctest --test-dir build-win64 --output-on-failure --timeout 600
+    echo "(under Wine: $(seconds "$start") s)"
+  else
+    # Debian testing has had no wine64 package at times (install-deps.sh
+    # says so): only these tests need it.
+    echo "== 64-bit tests under Wine: left out, Wine is not installed (/usr/lib/wine/wine64)"
+  fi
 else
   fail "Windows build failed"
 fi

@@ -11,8 +11,13 @@
 # with a log of its own; a stage's log is shown whole when it ends, and the
 # last lines add up every stage's counts and name what failed.
 #
+# One more stage starts first, as it needs only the committed tree: the
+# desktop and sound tests on Debian 13, in a root of its own
+# (scripts/release-root-test.sh trixie).
+#
 # Environment: FUZZ_SECONDS (default 30 per target; 0 skips the fuzzers),
-# CTEST_JOBS (tests run at once within a ctest run; 4 by default).
+# CTEST_JOBS (tests run at once within a ctest run; 4 by default),
+# DEBIAN13=0 leaves the Debian 13 stage out.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -40,6 +45,25 @@ seconds_since() {
 build_tree() {
   local build=$1; shift
   cmake -S . -B "$build" "$@" >/dev/null && cmake --build "$build" -j"$jobs"
+}
+
+# count_summary WHAT LOG: adds the counts of a script whose closing line is
+# "N passed, M failed", with a "FAILED: " line for each failure, to this
+# stage's own.
+count_summary() {
+  local what=$1 log=$2 line summary_passed summary_failed
+  line=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$log" | tail -1)
+  if [ -z "$line" ]; then
+    failed=$((failed + 1)); failures+=("$what reported nothing")
+    return
+  fi
+  summary_passed=${line%% passed*}
+  summary_failed=$(sed -E 's/.* ([0-9]+) failed$/\1/' <<<"$line")
+  passed=$((passed + summary_passed)); failed=$((failed + summary_failed))
+  [ "$summary_failed" -eq 0 ] || failures+=("$what: $summary_failed failed")
+  while IFS= read -r line; do
+    failures+=("  $what: ${line#FAILED: }")
+  done < <(grep -E '^FAILED: ' "$log")
 }
 
 # --- the stages ------------------------------------------------------------
@@ -82,21 +106,19 @@ stage_windows() {
   fi
 
   echo "== Windows programs and 32-bit unit tests"
-  local log line windows_passed windows_failed
+  local log
   log=$(mktemp)
   scripts/test-windows.sh 2>&1 | tee "$log"
-  line=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$log" | tail -1)
-  if [ -z "$line" ]; then
-    failed=$((failed + 1)); failures+=("Windows tests reported nothing")
-  else
-    windows_passed=${line%% passed*}
-    windows_failed=$(sed -E 's/.* ([0-9]+) failed$/\1/' <<<"$line")
-    passed=$((passed + windows_passed)); failed=$((failed + windows_failed))
-    [ "$windows_failed" -eq 0 ] || failures+=("Windows: $windows_failed failed")
-    while IFS= read -r line; do
-      failures+=("  Windows: ${line#FAILED: }")
-    done < <(grep -E '^FAILED: ' "$log")
-  fi
+  count_summary Windows "$log"
+  rm -f "$log"
+}
+
+# Works in a root of its own under /var/tmp, from the committed tree.
+stage_debian13() {
+  local log
+  log=$(mktemp)
+  scripts/release-root-test.sh trixie </dev/null 2>&1 | tee "$log"
+  count_summary "Debian 13" "$log"
   rm -f "$log"
 }
 
@@ -148,6 +170,7 @@ collect_stages() {
 }
 
 start=$(date +%s)
+[ "${DEBIAN13:-1}" = 0 ] || run_stage debian13 stage_debian13
 echo "== build"
 if build_tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
   run_stage tests stage_tests

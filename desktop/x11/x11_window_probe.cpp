@@ -35,7 +35,24 @@ void X11WindowProbe::BeginProbes() {
     CheckWatched();
     FollowMonitors();
     if (compositor_)
-        compositor_->Update([this](std::uint32_t x11_window) { return tree_.OwnerTopLevel(x11_window); });
+        compositor_->Update([this](std::uint32_t x11_window) { return tree_.OwnerTopLevel(x11_window); },
+                            [this](const CompositorWindow& window) { return MatchingTopLevel(window); });
+}
+
+// The mapped X top-level whose outer rectangle is the window's frame and
+// whose client has its title: how an XWayland window is found when the
+// compositor does not tell its X id. Only an unambiguous match counts.
+std::uint32_t X11WindowProbe::MatchingTopLevel(const CompositorWindow& window) const {
+    std::uint32_t found = 0;
+    for (const X11TopLevel* top : tree_.Stacked()) {
+        if (!top->mapped || top->gone || top->override_redirect || top->input_only) continue;
+        const TRect outer{top->x, top->y, top->x + top->width + 2 * top->border,
+                          top->y + top->height + 2 * top->border};
+        if (outer != window.frame || top->title != window.title) continue;
+        if (found != 0) return 0;
+        found = top->id;
+    }
+    return found;
 }
 
 const X11TopLevel* X11WindowProbe::Live(WindowHandle window) const {

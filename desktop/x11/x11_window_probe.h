@@ -83,6 +83,8 @@ public:
     }
 
 private:
+    // The X top-level of an XWayland window listed without its X id; 0.
+    std::uint32_t MatchingTopLevel(const CompositorWindow& window) const;
     // A top-level that is still there, or nullptr.
     const X11TopLevel* Live(WindowHandle window) const;
     // The compositor's view of a window it lists, while its source answers.

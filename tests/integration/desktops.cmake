@@ -17,6 +17,15 @@ if(TARGET program_runner)
   add_test(NAME kwin_scale_2 COMMAND ${QUORVEL_WITH_KWIN} --scale 2 $<TARGET_FILE:test_kwin>
                                      --gtest_filter=*LandsOnANativeWindow*)
   set_tests_properties(kwin kwin_scale_2 PROPERTIES LABELS "wayland;nosan" TIMEOUT 600)
+
+  # An X program's window, seen by the window probe through KWin's script:
+  # one window.
+  add_executable(test_kwin_xwayland ${CMAKE_CURRENT_LIST_DIR}/test_kwin_xwayland.cpp)
+  target_link_libraries(test_kwin_xwayland PRIVATE desktop_x11 desktop_x11_compositor GTest::gtest GTest::gtest_main)
+  target_compile_definitions(test_kwin_xwayland PRIVATE XFIXTURE_PATH="$<TARGET_FILE:xfixture>")
+  add_dependencies(test_kwin_xwayland xfixture)
+  add_test(NAME kwin_xwayland COMMAND ${QUORVEL_WITH_KWIN} $<TARGET_FILE:test_kwin_xwayland>)
+  set_tests_properties(kwin_xwayland PROPERTIES LABELS "wayland;nosan" TIMEOUT 600)
 endif()
 
 # The real program on a headless GNOME Shell (with-gnome.sh): the program's

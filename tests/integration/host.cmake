@@ -18,6 +18,8 @@ if(TARGET desktop_x11)
   target_link_libraries(infobox_demo PRIVATE quorvel_host desktop_x11)
 
   quorvel_add_x11_test(x11_host test_x11_host SERIAL)
+  add_test(NAME sound_host COMMAND ${QUORVEL_WITH_X} $<TARGET_FILE:test_x11_host> --gtest_filter=X11Sound.*)
+  set_tests_properties(sound_host PROPERTIES LABELS sound TIMEOUT 300)
 
   # The frames kept on the server by the mate's window (what makes a tick's
   # drawing cheap) must still show the right pixels.

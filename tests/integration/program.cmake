@@ -20,6 +20,10 @@ if(TARGET program_runner)
     QUORVEL_MOO_WAV="${CMAKE_BINARY_DIR}/generated/moo.wav")
 
   quorvel_add_x11_test(program test_program TIMEOUT 600)
+  # The moo as the audio driver receives it, alone: what a newer release's
+  # root runs of the X11 tests (its SDL may be another implementation).
+  add_test(NAME sound_program COMMAND ${QUORVEL_WITH_X} $<TARGET_FILE:test_program> --gtest_filter=ProgramSound.*)
+  set_tests_properties(sound_program PROPERTIES LABELS sound TIMEOUT 300)
 endif()
 
 # The X11 layer's scale and the drag's Escape on the real program.

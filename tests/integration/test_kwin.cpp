@@ -9,8 +9,10 @@
 // appears) and prints a line to KWin's log when it is there.
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -63,8 +65,9 @@ function pin(w) {
     w.frameGeometryChanged.connect(place);
     place();
 }
-workspace.clientList().forEach(pin);
-workspace.clientAdded.connect(pin);
+// KWin 6 names them windowList and windowAdded, KWin 5 clientList and clientAdded.
+(workspace.windowList ? workspace.windowList() : workspace.clientList()).forEach(pin);
+(workspace.windowAdded || workspace.clientAdded).connect(pin);
 )";
         if (!kwin_.Run(pin_, script)) throw std::runtime_error("KWin did not run the test's placing script");
         client_ = CowProcess::StartCommand({"/usr/bin/weston-simple-shm"});
@@ -89,6 +92,21 @@ private:
 
 bool Landed(const TraceLine& l) { return OnSurfaceAt(l, kShelf.y); }
 
+// How many of XWayland's root pixels make one of the layout's: 1 at scale
+// 1 and on KWin 5, which scales X programs up; the output's scale on KWin
+// 6, where X programs scale themselves. The cow's trace is in root pixels.
+int RootPixelsPerLayoutPixel() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return 1;
+    const int width = DisplayWidth(display, DefaultScreen(display));
+    XCloseDisplay(display);
+    return std::max(1, width / kScreenWidth);
+}
+
+WindowRect InRoot(const WindowRect& r, int factor) {
+    return {r.x * factor, r.y * factor, r.width * factor, r.height * factor};
+}
+
 class KWinDesktop : public ::testing::Test {
 protected:
     KWinScripting kwin_;
@@ -97,23 +115,26 @@ protected:
 TEST_F(KWinDesktop, LandsOnANativeWindowWalksToItsEndAndFallsWhenItCloses) {
     NativeWindow shelf(kwin_, kShelf);
     ASSERT_TRUE(shelf.WaitPlaced()) << "the test's KWin script never put the window in place";
-    auto cow = CowFallingOnto(kShelf, {"--trace", "--no-sound", "--speed", "3"});
+    const int factor = RootPixelsPerLayoutPixel();
+    const WindowRect top = InRoot(kShelf, factor);
+    const int bottom = kScreenHeight * factor - 2;
+    auto cow = CowFallingOnto(top, {"--trace", "--no-sound", "--speed", "3"});
     ASSERT_TRUE(cow);
 
     auto landed = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == mpOnSurface; },
                                kStateDeadline);
     ASSERT_TRUE(landed) << cow->Stderr();
-    EXPECT_EQ(landed->Int("y"), kShelf.y) << "landed elsewhere than on the native window's top edge";
+    EXPECT_EQ(landed->Int("y"), top.y) << "landed elsewhere than on the native window's top edge";
 
     auto edge =
         cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == mpAtEdge; }, kStateDeadline);
     ASSERT_TRUE(edge) << "never reached the end of the native window";
-    EXPECT_EQ(edge->Int("y"), kShelf.y);
+    EXPECT_EQ(edge->Int("y"), top.y);
     for (const auto& tick : cow->Lines())
         if (tick.IsTick() && tick.Int("tick") >= landed->Int("tick") && tick.Int("tick") <= edge->Int("tick")) {
-            EXPECT_EQ(tick.Int("y"), kShelf.y) << "tick " << tick.Int("tick");
-            EXPECT_GE(tick.Int("x"), kShelf.x);
-            EXPECT_LT(tick.Int("x"), kShelf.x + kShelf.width);
+            EXPECT_EQ(tick.Int("y"), top.y) << "tick " << tick.Int("tick");
+            EXPECT_GE(tick.Int("x"), top.x);
+            EXPECT_LT(tick.Int("x"), top.x + top.width);
         }
 
     const std::size_t beforeClose = cow->LineCount();
@@ -121,7 +142,9 @@ TEST_F(KWinDesktop, LandsOnANativeWindowWalksToItsEndAndFallsWhenItCloses) {
     auto falling = cow->WaitForFrom(
         beforeClose, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == mpFalling; }, kStateDeadline);
     ASSERT_TRUE(falling) << "the cow did not fall when the native window closed";
-    EXPECT_TRUE(cow->WaitForFrom(beforeClose, AtBottom, kStateDeadline)) << "did not fall to the bottom";
+    EXPECT_TRUE(cow->WaitForFrom(
+        beforeClose, [&](const TraceLine& l) { return OnSurfaceAt(l, bottom); }, kStateDeadline))
+        << "did not fall to the bottom";
     EndCleanly(*cow);
 }
 
@@ -134,7 +157,9 @@ TEST_F(KWinDesktop, FallsWhenItsNativeWindowIsMinimised) {
 
     const std::size_t beforeMinimise = cow->LineCount();
     ASSERT_TRUE(kwin_.Run("quorvel-test-minimise", R"(
-workspace.clientList().forEach(function (w) { if (w.caption === "simple-shm") w.minimized = true; });
+(workspace.windowList ? workspace.windowList() : workspace.clientList()).forEach(function (w) {
+    if (w.caption === "simple-shm") w.minimized = true;
+});
 )"));
     auto falling = cow->WaitForFrom(
         beforeMinimise, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == mpFalling; },

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "tests/integration/heard_sound.h"
 #include "tests/integration/program_test_support.h"
 #include "tests/integration/xfixture_client.h"
 
@@ -726,7 +727,15 @@ TEST_F(ProgramSound, MooStepPlaysExactlyTheMooSamples) {
     // The device writes silence (128) while it has nothing to play: before the
     // moo is queued and after it has run out.
     auto found = std::search(written.begin(), written.end(), moo.begin(), moo.end());
-    ASSERT_NE(found, written.end()) << "the moo's samples are not in the " << written.size() << " bytes written";
+    if (found == written.end()) {
+        // SDL 3 (under sdl2-compat) converts to its device's format: the moo
+        // as a listener hears it.
+        const heard_sound::Verdict converted = heard_sound::HeardConverted(written, moo, 8000);
+        EXPECT_TRUE(converted.Heard()) << "the " << written.size()
+                                       << " bytes written hold neither the moo's samples nor the moo converted ("
+                                       << converted.fault << ")";
+        return;
+    }
     auto silent = [](std::uint8_t b) { return b == 128; };
     EXPECT_TRUE(std::all_of(written.begin(), found, silent)) << "sound before the moo";
     EXPECT_TRUE(std::all_of(found + std::ptrdiff_t(moo.size()), written.end(), silent)) << "sound after the moo";

@@ -8,6 +8,7 @@
 #include "desktop/x11/dialog_fonts.h"
 #include "desktop/x11/x11_dialog.h"
 
+#include "tests/integration/heard_sound.h"
 #include "tests/integration/x11_host_support.h"
 
 namespace desktop::x11 {
@@ -345,6 +346,18 @@ std::vector<std::uint8_t> Played(const std::vector<std::uint8_t>& raw, std::uint
     return {raw.begin() + std::ptrdiff_t(begin), raw.begin() + std::ptrdiff_t(end)};
 }
 
+// The wave's own samples (SDL 2 writes the format the device was opened
+// with), or the wave as a listener hears it after SDL 3's conversion.
+::testing::AssertionResult PlayedRightly(const std::vector<std::uint8_t>& raw,
+                                         const std::vector<std::uint8_t>& samples, int rate) {
+    if (Played(raw, 0x80) == samples) return ::testing::AssertionSuccess();
+    const heard_sound::Verdict converted = heard_sound::HeardConverted(raw, samples, rate);
+    if (converted.Heard()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the " << raw.size()
+                                         << " bytes written hold neither the wave's samples nor the wave converted ("
+                                         << converted.fault << ")";
+}
+
 TEST(X11Sound, TheDiskDriverReceivesExactlyTheWavesSamples) {
     ShownForm shown;
     const std::filesystem::path dir =
@@ -363,7 +376,7 @@ TEST(X11Sound, TheDiskDriverReceivesExactlyTheWavesSamples) {
     EXPECT_TRUE(player.DeviceOpen());
     // The device closes once the sound has been handed over in full.
     EXPECT_TRUE(RunUntil(shown.form, [&] { return !player.DeviceOpen(); }));
-    EXPECT_EQ(Played(ReadAll(raw), 0x80), samples);
+    EXPECT_TRUE(PlayedRightly(ReadAll(raw), samples, 8000));
 
     // A file plays the same way.
     const std::filesystem::path file = dir / "SOUND1.WAV";
@@ -371,7 +384,7 @@ TEST(X11Sound, TheDiskDriverReceivesExactlyTheWavesSamples) {
         .write(reinterpret_cast<const char*>(wave.data()), std::streamsize(wave.size()));
     player.PlayFile(file.string());
     EXPECT_TRUE(RunUntil(shown.form, [&] { return !player.DeviceOpen(); }));
-    EXPECT_EQ(Played(ReadAll(raw), 0x80), samples);
+    EXPECT_TRUE(PlayedRightly(ReadAll(raw), samples, 8000));
 
     // Nothing playable: silence, no error, no device.
     player.PlayMemory(std::vector<std::uint8_t>{'R', 'I', 'F', 'F'});

@@ -50,9 +50,20 @@ create_desktop_user "quorvel-gnome-$$" || exit 1
 
 mkdir -p "$work/home" "$work/run"
 if [ -n "$extension" ]; then
+    # The extension's form for this Shell (DIR/43: imports.*, DIR/45: an ES
+    # module), its metadata listing this Shell's major version: GNOME
+    # refuses an extension that does not list it.
+    major=$(gnome-shell --version 2>/dev/null | sed -n 's/^GNOME Shell \([0-9]*\).*/\1/p')
+    form=43
+    [ "${major:-0}" -ge 45 ] && form=45
+    [ -d "$extension/$form" ] && extension=$extension/$form
     uuid=$(sed -n 's/.*"uuid": *"\([^"]*\)".*/\1/p' "$extension/metadata.json")
-    mkdir -p "$work/home/.local/share/gnome-shell/extensions/$uuid"
-    cp "$extension"/* "$work/home/.local/share/gnome-shell/extensions/$uuid/"
+    installed=$work/home/.local/share/gnome-shell/extensions/$uuid
+    mkdir -p "$installed"
+    cp "$extension"/* "$installed/"
+    if [ -n "$major" ] && ! grep -q "\"$major\"" "$installed/metadata.json"; then
+        sed -i "s/\"shell-version\": *\[/&\"$major\", /" "$installed/metadata.json"
+    fi
 fi
 chmod 0755 "$work"
 chmod 0700 "$work/home" "$work/run"
@@ -77,8 +88,12 @@ shell=\$!
 # Ready: the extensions answer, and XWayland's socket and key are there.
 for attempt in \$(seq 1200); do
     kill -0 \$shell 2>/dev/null || break
-    display=\$(ps -o args= -u "\$(id -u)" | sed -n 's/^[^ ]*Xwayland \(:[0-9]*\) .*/\1/p' | head -1)
+    # This Shell's XWayland: the one given this session's key file (another
+    # test's Shell may run as the same user).
     auth=\$(ls -t "$work/run"/.mutter-Xwaylandauth.* 2>/dev/null | head -1)
+    display=""
+    [ -n "\$auth" ] && display=\$(ps -o args= -u "\$(id -u)" |
+        grep -F -- "-auth \$auth" | sed -n 's/^[^ ]*Xwayland \(:[0-9]*\) .*/\1/p' | head -1)
     if [ -n "\$display" ] && [ -n "\$auth" ] &&
        gdbus introspect --session -d org.gnome.Shell -o /test/quorvel 2>/dev/null | grep -q "node Windows"; then
         DISPLAY=\$display XAUTHORITY=\$auth WAYLAND_DISPLAY=wayland-0 XDG_CURRENT_DESKTOP=GNOME \\

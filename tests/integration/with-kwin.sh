@@ -42,6 +42,30 @@ trap 'exit 130' INT TERM
 
 create_desktop_user "quorvel-kwin-$$" || exit 1
 
+# KWin 6's virtual backend makes --scale N an output of N times the size at
+# scale 1; the output's scale is then set as a user sets it, through
+# KWin's output management (kscreen-doctor), which gives the layout
+# 1024x768 at scale N. KWin 5 gives that from --scale alone. XWayland's
+# root is then 1024x768 on KWin 5 (which scales X programs up) and N times
+# that on KWin 6 (where X programs scale themselves, its default).
+set_scale=""
+kwin_major=$(kwin_wayland --version 2>/dev/null | sed -n 's/^kwin[_a-z]* \([0-9]*\)\..*/\1/p')
+if [ "$scale" != 1 ] && [ "${kwin_major:-5}" -ge 6 ]; then
+    command -v kscreen-doctor >/dev/null ||
+        { echo "with-kwin.sh: KWin $kwin_major needs kscreen-doctor (libkscreen-bin) for --scale" >&2; exit 1; }
+    set_scale=$(cat <<SCALE
+doctor() { timeout 60 kscreen-doctor "\$@" 2>&1 | sed 's/\x1b\[[0-9;]*m//g'; }
+output=\$(doctor -o | sed -n 's/^Output: [0-9]* \([^ ]*\).*/\1/p' | head -1)
+doctor "output.\$output.scale.$scale" >/dev/null
+for attempt in \$(seq 600); do
+    doctor -o | grep -q "Geometry: 0,0 1024x768" && break
+    [ "\$attempt" -lt 600 ] || { echo "with-kwin.sh: waited 60 s for KWin to give \$output the scale $scale"; return 1; }
+    sleep 0.1
+done
+SCALE
+)
+fi
+
 mkdir -p "$work/home" "$work/run"
 cp /usr/bin/kwin_wayland "$work/kwin_wayland" || exit 1
 chmod 0755 "$work" "$work/kwin_wayland"
@@ -58,7 +82,12 @@ fi
 printf -v command '%q ' "$@"
 cat >"$work/session.sh" <<SESSION
 #!/bin/bash
-$command >"$work/output" 2>&1
+set_scale() {
+    :
+$set_scale
+}
+set_scale >"$work/output" 2>&1 || { echo 1 >"$work/status"; exit 1; }
+$command >>"$work/output" 2>&1
 echo \$? >"$work/status"
 SESSION
 chmod 0755 "$work/session.sh"

@@ -126,6 +126,7 @@ if [ "$compositor" = sway ]; then
     cat >"$workdir/home/.config/sway.conf" <<EOF
 xwayland force
 output HEADLESS-1 mode 1024x768 position 0 0 scale $scale
+output HEADLESS-1 bg #3f3f3f solid_color
 default_border normal
 default_floating_border normal
 focus_follows_mouse no

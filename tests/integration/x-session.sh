@@ -121,9 +121,13 @@ start_openbox() {
 # Xvfb, in picom's newer code (--experimental-backends). With the older
 # one, picom 9.1 leaves its wallpaper unpainted (black) beneath a window
 # with an alpha channel; windows below show through in both. No shadows
-# or fading: what shows is the windows themselves.
+# or fading: what shows is the windows themselves. From picom 10 on the
+# newer code is the only one, and the switch is refused.
 start_compositor() {
-    picom --experimental-backends --backend xrender --no-fading-openclose \
+    picom_backends=--experimental-backends
+    [ "$(picom --version | sed -n 's/^v\{0,1\}\([0-9]*\).*/\1/p')" -ge 10 ] 2>/dev/null && picom_backends=""
+    # $picom_backends unquoted: nothing at all when empty.
+    picom $picom_backends --backend xrender --no-fading-openclose \
         >>"$workdir/picom.log" 2>&1 &
     compositor_pid=$!
 }

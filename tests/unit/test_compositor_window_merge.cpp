@@ -101,6 +101,39 @@ TEST_F(CompositorMergeTest, AnXWaylandWindowTheCompositorListsIsOneWindowWithIts
     EXPECT_EQ(listed->frame, (TRect{100, 80, 300, 200}));
 }
 
+// KWin 6 lists an XWayland window without its X id: the probe's match (by
+// frame and title) makes it one window with the X top-level all the same.
+TEST_F(CompositorMergeTest, AnXWaylandWindowListedWithoutItsXIdIsOneWindowWithTheMatchingTopLevel) {
+    CompositorWindow unnamed = XWayland(7, 0, {100, 80, 300, 200});
+    unnamed.xwayland = true;
+    CompositorWindow native = Native(8, {100, 80, 300, 200}, "xwayland");  // same frame and title, native
+    CompositorWindow unmatched = XWayland(9, 0, {500, 80, 700, 200});
+    unmatched.xwayland = true;
+    std::vector<const CompositorWindow*> asked;
+    source_->Set({native, unnamed, unmatched});
+    merge_->Update(&TopLevelOf, [&](const CompositorWindow& window) -> std::uint32_t {
+        asked.push_back(&window);
+        return window.frame.Left == 100 ? 0x200000 : 0;
+    });
+
+    ASSERT_EQ(asked.size(), 2u) << "only the windows marked XWayland are matched";
+    EXPECT_EQ(At(150, 150, {{0x200000, false}}), 0x200000u) << "the X top-level, not a second handle";
+    const CompositorWindow* listed = merge_->Find(0x200000);
+    ASSERT_NE(listed, nullptr);
+    EXPECT_EQ(listed->id, 7u);
+    // No match: a window of its own, as before.
+    EXPECT_TRUE(CompositorWindowMerge::IsNativeHandle(At(600, 150)));
+
+    // Two windows matched to one X top-level: the second is not that window.
+    CompositorWindow twin = unnamed;
+    twin.id = 10;
+    source_->Set({unnamed, twin});
+    merge_->Update(&TopLevelOf, [](const CompositorWindow&) -> std::uint32_t { return 0x200000; });
+    ASSERT_NE(merge_->Find(0x200000), nullptr);
+    EXPECT_EQ(merge_->Find(0x200000)->id, 7u);
+    EXPECT_TRUE(CompositorWindowMerge::IsNativeHandle(At(150, 150))) << "the upper twin has a handle of its own";
+}
+
 TEST_F(CompositorMergeTest, AnXWindowTheCompositorHidesIsNotFoundThroughX) {
     // An X window on a workspace that is not shown stays mapped for X.
     Show({XWayland(7, 0x200005, {100, 100, 300, 200}, false)});

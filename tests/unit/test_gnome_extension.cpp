@@ -7,10 +7,14 @@
 #include <string>
 
 #include "app/gnome_extension.h"
+#include "app/gnome_extension_metadata.h"
 
 namespace {
 
 using quorvel::GnomeExtensionForm;
+using quorvel::GnomeExtensionFormFits;
+using quorvel::GnomeShellMajor;
+using quorvel::MetadataListingShellVersion;
 using quorvel::WithExtensionEnabled;
 
 TEST(GnomeExtension, FormFollowsTheShellsVersion) {
@@ -48,6 +52,44 @@ TEST(GnomeExtension, AddsItselfToTheEnabledListOnce) {
         {"No such schema “org.gnome.shell”", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(WithExtensionEnabled(c.enabled, uuid), c.after) << c.enabled;
+}
+
+TEST(GnomeExtension, ReadsTheShellsMajorVersion) {
+    EXPECT_EQ(GnomeShellMajor("GNOME Shell 48.7\n"), 48);
+    EXPECT_EQ(GnomeShellMajor("GNOME Shell 50.rc\n"), 50);
+    EXPECT_EQ(GnomeShellMajor("GNOME Shell 43.9"), 43);
+    EXPECT_EQ(GnomeShellMajor(""), std::nullopt);
+    EXPECT_EQ(GnomeShellMajor("gnome-shell: not found"), std::nullopt);
+}
+
+TEST(GnomeExtension, EachFormFitsOnlyTheShellsThatLoadIt) {
+    EXPECT_TRUE(GnomeExtensionFormFits("43", 43));
+    EXPECT_TRUE(GnomeExtensionFormFits("43", 44));
+    EXPECT_FALSE(GnomeExtensionFormFits("43", 42));
+    EXPECT_FALSE(GnomeExtensionFormFits("43", 45));
+    EXPECT_TRUE(GnomeExtensionFormFits("45", 45));
+    EXPECT_TRUE(GnomeExtensionFormFits("45", 50));
+    EXPECT_FALSE(GnomeExtensionFormFits("45", 44));
+    EXPECT_FALSE(GnomeExtensionFormFits("", 48));
+}
+
+TEST(GnomeExtension, MetadataListsTheRunningShellOnce) {
+    const std::string shipped = "{\n  \"uuid\": \"q@q\",\n  \"shell-version\": [\"45\", \"48\"],\n  \"url\": \"u\"\n}\n";
+    const struct {
+        std::string metadata;
+        int major;
+        std::optional<std::string> after;
+    } cases[] = {
+        {shipped, 50, "{\n  \"uuid\": \"q@q\",\n  \"shell-version\": [\"45\", \"48\", \"50\"],\n  \"url\": \"u\"\n}\n"},
+        {shipped, 48, shipped},
+        // "4" is not "45" or "48".
+        {shipped, 4, "{\n  \"uuid\": \"q@q\",\n  \"shell-version\": [\"45\", \"48\", \"4\"],\n  \"url\": \"u\"\n}\n"},
+        // Spread over lines, the closing bracket's indent kept.
+        {"{\"shell-version\": [\n    \"45\"\n  ]}", 49, "{\"shell-version\": [\n    \"45\", \"49\"\n  ]}"},
+        {"{\"shell-version\": []}", 49, "{\"shell-version\": [\"49\"]}"},
+        {"{\"uuid\": \"q@q\"}", 49, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MetadataListingShellVersion(c.metadata, c.major), c.after) << c.metadata;
 }
 
 }  // namespace

@@ -42,6 +42,20 @@ TEST(WindowReport, ReadsEveryWindowBottomToTop) {
     EXPECT_EQ(x11.window.x11_window, 4194311u);
 }
 
+// KWin 6 tells no X id: the script marks an XWayland window instead.
+TEST(WindowReport, ReadsAnXWaylandWindowGivenWithoutItsXId) {
+    auto report = ParseWindowReport(R"({"screen":{"width":1024,"height":768},"windows":[
+      {"id":"a","x":1,"y":2,"width":3,"height":4,"title":"xmessage","shown":true,"x11":0,"xwayland":true},
+      {"id":"b","x":1,"y":2,"width":3,"height":4,"title":"native","shown":true,"x11":0,"xwayland":false},
+      {"id":"c","x":1,"y":2,"width":3,"height":4,"title":"older script","shown":true,"x11":0}]})");
+    ASSERT_TRUE(report);
+    ASSERT_EQ(report->windows.size(), 3u);
+    EXPECT_TRUE(report->windows[0].window.xwayland);
+    EXPECT_EQ(report->windows[0].window.x11_window, 0u);
+    EXPECT_FALSE(report->windows[1].window.xwayland);
+    EXPECT_FALSE(report->windows[2].window.xwayland);
+}
+
 TEST(WindowReport, AnEmptyDesktopIsAReport) {
     auto report = ParseWindowReport(R"({"screen":{"width":800,"height":600},"windows":[]})");
     ASSERT_TRUE(report);

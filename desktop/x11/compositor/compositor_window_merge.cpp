@@ -5,7 +5,8 @@ namespace desktop::x11 {
 CompositorWindowMerge::CompositorWindowMerge(std::unique_ptr<CompositorWindowSource> source)
     : source_(std::move(source)) {}
 
-void CompositorWindowMerge::Update(const std::function<std::uint32_t(std::uint32_t)>& top_level_of) {
+void CompositorWindowMerge::Update(const std::function<std::uint32_t(std::uint32_t)>& top_level_of,
+                                   const std::function<std::uint32_t(const CompositorWindow&)>& matching_top_level) {
     source_->Update();
     const std::vector<CompositorWindow>& windows = source_->Windows();
     index_of_.clear();
@@ -13,7 +14,14 @@ void CompositorWindowMerge::Update(const std::function<std::uint32_t(std::uint32
     std::unordered_map<std::uint64_t, WindowHandle> still_listed;
     for (std::size_t i = 0; i < windows.size(); ++i) {
         const CompositorWindow& window = windows[i];
-        if (window.x11_window != 0) top_levels_[i] = top_level_of(window.x11_window);
+        if (window.x11_window != 0) {
+            top_levels_[i] = top_level_of(window.x11_window);
+        } else if (window.xwayland && matching_top_level) {
+            top_levels_[i] = matching_top_level(window);
+        }
+        // Two listed windows never share one X top-level: the second is
+        // taken for a native one.
+        if (top_levels_[i] != 0 && index_of_.contains(top_levels_[i])) top_levels_[i] = 0;
         WindowHandle handle = top_levels_[i];
         if (handle == kNoWindow) {
             // A native window, or an X one the X server no longer knows.

@@ -46,8 +46,10 @@ public:
 
     // Asks the source for news and rebuilds the lookups. `top_level_of`
     // turns an XWayland window's X id into the X top-level around it (0 when
-    // the X server does not know it).
-    void Update(const std::function<std::uint32_t(std::uint32_t)>& top_level_of);
+    // the X server does not know it); `matching_top_level` finds the X
+    // top-level of an XWayland window listed without its X id (0 for none).
+    void Update(const std::function<std::uint32_t(std::uint32_t)>& top_level_of,
+                const std::function<std::uint32_t(const CompositorWindow&)>& matching_top_level = {});
 
     // Whether the source answers; when it does not, the probe answers from
     // X11 alone.

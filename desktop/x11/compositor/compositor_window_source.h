@@ -31,6 +31,9 @@ struct CompositorWindow {
     // The X window of an XWayland client, 0 for a native Wayland window:
     // such a window is one window with the X one, not two.
     std::uint32_t x11_window = 0;
+    // An XWayland client the compositor does not give the X window of (KWin
+    // 6): it is the X top-level with the same frame and title.
+    bool xwayland = false;
 };
 
 class CompositorWindowSource {

@@ -36,6 +36,8 @@ std::optional<ReportedWindow> ParseWindow(const json& item) {
     reported.window.title = title->get<std::string>();
     reported.window.shown = shown->get<bool>();
     reported.window.x11_window = std::uint32_t(x11->get<std::uint64_t>());
+    auto xwayland = item.find("xwayland");
+    reported.window.xwayland = xwayland != item.end() && xwayland->is_boolean() && xwayland->get<bool>();
     return reported;
 }
 

@@ -7,9 +7,9 @@
 // KWin for the windows of other programs itself.
 //
 // Works with the scripting interface of KWin 5 (workspace.clientList,
-// clientAdded, a stackingOrder on each window, desktops as numbers) and of
-// KWin 6 (workspace.windowList, windowAdded, workspace.stackingOrder,
-// desktops as objects).
+// clientAdded, a stackingOrder on each window, desktops as numbers, an X
+// window's windowId) and of KWin 6 (workspace.windowList, windowAdded,
+// workspace.stackingOrder, desktops as objects, no windowId).
 
 var quorvelPath = "/test/quorvel/KWinWindows";
 var quorvelInterface = "test.quorvel.KWinWindows";
@@ -48,6 +48,13 @@ function stacked(windows) {
     return windows.slice().sort(function (a, b) { return a.stackingOrder - b.stackingOrder; });
 }
 
+// KWin 6 tells no X window id; its XWayland windows are X11Window objects
+// ("KWin::X11Window(0x...)"), matched by the cow to the X window with the
+// same frame and title.
+function isXWayland(w) {
+    return !w.windowId && String(w).indexOf("X11Window") !== -1;
+}
+
 function describe(w) {
     var g = w.frameGeometry;
     return {
@@ -58,7 +65,8 @@ function describe(w) {
         height: Math.round(g.height),
         title: String(w.caption),
         shown: isShown(w),
-        x11: w.windowId ? Number(w.windowId) : 0
+        x11: w.windowId ? Number(w.windowId) : 0,
+        xwayland: isXWayland(w)
     };
 }
 
