@@ -48,7 +48,7 @@ std::uint32_t X11WindowProbe::MatchingTopLevel(const CompositorWindow& window) c
         if (!top->mapped || top->gone || top->override_redirect || top->input_only) continue;
         const TRect outer{top->x, top->y, top->x + top->width + 2 * top->border,
                           top->y + top->height + 2 * top->border};
-        if (outer != window.frame || top->title != window.title) continue;
+        if (outer != window.frame || top->properties.title != window.title) continue;
         if (found != 0) return 0;
         found = top->id;
     }
