@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,7 +18,6 @@
 #include "tests/integration/real_desktop_support.h"
 
 #include <X11/Xutil.h>
-#include <X11/extensions/shape.h>
 
 namespace {
 
@@ -306,7 +306,6 @@ TEST(I3, ATiledWindowIsStoodOn) {
         }
 }
 
-
 // --- Transparent around its outline -----------------------------------------
 
 // A solid window of the test's own under everything else, in a colour no
@@ -320,8 +319,9 @@ public:
         XSetWindowAttributes attributes{};
         attributes.override_redirect = True;
         attributes.background_pixel = kColour;
-        window_ = XCreateWindow(display.get(), display.Root(), 1, 0, kScreenWidth - 1, kScreenHeight, 0, CopyFromParent,
-                                InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+        window_ =
+            XCreateWindow(display.get(), display.Root(), 1, 0, kScreenWidth - 1, kScreenHeight, 0, CopyFromParent,
+                          InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
         XMapWindow(display.get(), window_);
         XLowerWindow(display.get(), window_);
         XSync(display.get(), False);
@@ -353,17 +353,37 @@ std::vector<unsigned long> ScreenPixels(TestDisplay& display, const WindowRect& 
     return pixels;
 }
 
-// One byte a pixel of the window, row by row: 1 inside its bounding shape.
-std::vector<char> ShapeMask(TestDisplay& display, Window window, int width, int height) {
-    std::vector<char> inside(std::size_t(width) * std::size_t(height), 0);
-    int count = 0, ordering = 0;
-    XRectangle* rects = XShapeGetRectangles(display.get(), window, ShapeBounding, &count, &ordering);
-    for (int i = 0; i < count; ++i)
-        for (int y = std::max(0, int(rects[i].y)); y < std::min(height, rects[i].y + rects[i].height); ++y)
-            for (int x = std::max(0, int(rects[i].x)); x < std::min(width, rects[i].x + rects[i].width); ++x)
-                inside[std::size_t(y) * std::size_t(width) + std::size_t(x)] = 1;
-    if (rects) XFree(rects);
-    return inside;
+// The cow stopped on a surface, with the frame its window shows.
+struct StoppedCow {
+    Window window = 0;
+    WindowRect rect;
+    Frame frame;
+};
+
+// Stops the cow when it stands, and takes the frame of its last tick once
+// the window's place and size agree with it: the signal may come between a
+// tick's trace line and its drawing, and then the cow goes on a step. Its
+// whole window is on the screen, where the screen can be read back.
+std::optional<StoppedCow> StopStanding(CowProcess& cow) {
+    StoppedCow stopped;
+    stopped.window = Window(cow.FindWindow(kStateDeadline));
+    if (!stopped.window) return std::nullopt;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (!cow.WaitForFrom(cow.LineCount(), OnSurface, kStateDeadline)) return std::nullopt;
+        cow.Signal(SIGSTOP);
+        const auto tick = cow.LastTick();
+        const auto rect = RootGeometry(stopped.window);
+        if (!tick || !rect) return std::nullopt;
+        stopped.frame = FrameOf(*tick);
+        stopped.rect = *rect;
+        if (OnSurface(*tick) && rect->x == tick->Int("x") - stopped.frame.anchorX &&
+            rect->y == tick->Int("y") - stopped.frame.anchorY && rect->width == stopped.frame.width &&
+            rect->height == stopped.frame.height && rect->x >= 0 && rect->y >= 0 &&
+            rect->x + rect->width <= kScreenWidth && rect->y + rect->height <= kScreenHeight)
+            return stopped;
+        cow.Signal(SIGCONT);
+    }
+    return std::nullopt;
 }
 
 bool NearBackdrop(unsigned long pixel) {
@@ -379,12 +399,12 @@ struct AroundTheCow {
     std::size_t outside = 0, outsideBlack = 0, outsideBackdrop = 0, inside = 0, insideShown = 0;
 };
 
-AroundTheCow LookAround(TestDisplay& display, Window window, const WindowRect& rect) {
-    const std::vector<unsigned long> pixels = ScreenPixels(display, rect);
-    const std::vector<char> inside = ShapeMask(display, window, rect.width, rect.height);
+AroundTheCow LookAround(TestDisplay& display, const StoppedCow& cow) {
+    const std::vector<unsigned long> pixels = ScreenPixels(display, cow.rect);
     AroundTheCow seen;
-    for (std::size_t i = 0; i < pixels.size() && i < inside.size(); ++i) {
-        if (inside[i]) {
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const Point at{int(i) % cow.rect.width, int(i) / cow.rect.width};
+        if (cow.frame.opaque.count(at) != 0) {
             ++seen.inside;
             seen.insideShown += pixels[i] != Backdrop::kColour;
         } else {
@@ -401,17 +421,13 @@ TEST(Composited, AroundTheCowTheDesktopShowsThroughNotABlackBox) {
     TestDisplay display;
     Backdrop backdrop(display);
     auto cow = StartCow();
-    ASSERT_TRUE(cow->WaitFor(OnSurface, kStateDeadline)) << "the cow never landed: " << cow->Stderr();
     // Stopped, the cow stays where it is and the compositor catches up with it.
-    cow->Signal(SIGSTOP);
-    const Window window = Window(cow->FindWindow(kStateDeadline));
-    ASSERT_NE(window, 0u) << "no window of the cow";
-    const auto rect = RootGeometry(window);
-    ASSERT_TRUE(rect) << "the cow's window is gone";
+    const auto stopped = StopStanding(*cow);
+    ASSERT_TRUE(stopped) << "the cow never stood still showing the frame of its last tick: " << cow->Stderr();
     AroundTheCow seen;
     ASSERT_TRUE(Eventually(
         [&] {
-            seen = LookAround(display, window, *rect);
+            seen = LookAround(display, *stopped);
             return seen.inside > 0 && seen.insideShown * 2 > seen.inside;
         },
         kStateDeadline))
@@ -422,7 +438,7 @@ TEST(Composited, AroundTheCowTheDesktopShowsThroughNotABlackBox) {
     // a box around the cow is black all over.
     const bool transparent = Eventually(
         [&] {
-            seen = LookAround(display, window, *rect);
+            seen = LookAround(display, *stopped);
             return seen.outsideBlack == 0 && seen.outsideBackdrop * 10 >= seen.outside * 9;
         },
         std::chrono::seconds(20));
@@ -430,6 +446,9 @@ TEST(Composited, AroundTheCowTheDesktopShowsThroughNotABlackBox) {
     EXPECT_TRUE(transparent) << Desktop() << ": of " << seen.outside << " pixels outside the outline, "
                              << seen.outsideBlack << " are black and " << seen.outsideBackdrop
                              << " show the backdrop";
+    if (transparent)
+        std::cout << Desktop() << ": outside the outline " << seen.outsideBackdrop << " of " << seen.outside
+                  << " pixels show the backdrop" << std::endl;
 }
 
 }  // namespace
