@@ -7,13 +7,17 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/integration/program_test_support.h"
 #include "tests/integration/real_desktop_support.h"
+
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -300,6 +304,151 @@ TEST(I3, ATiledWindowIsStoodOn) {
             EXPECT_NE(tick.Int("place"), zscreenmate::mpFalling) << "tick " << tick.Int("tick");
             EXPECT_LE(std::abs(tick.Int("y") - frame->rect.y), kTopSlack) << "tick " << tick.Int("tick");
         }
+}
+
+// --- Transparent around its outline -----------------------------------------
+
+// A solid window of the test's own under everything else, in a colour no
+// desktop has: what the compositor must show around the cow. A pixel short
+// of the screen's width, since a manager may stop compositing a window
+// that covers the whole screen.
+class Backdrop {
+public:
+    static constexpr unsigned long kColour = 0x3060A0;
+    explicit Backdrop(TestDisplay& display) : display_(display) {
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.background_pixel = kColour;
+        window_ =
+            XCreateWindow(display.get(), display.Root(), 1, 0, kScreenWidth - 1, kScreenHeight, 0, CopyFromParent,
+                          InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+        XMapWindow(display.get(), window_);
+        XLowerWindow(display.get(), window_);
+        XSync(display.get(), False);
+    }
+    ~Backdrop() {
+        XDestroyWindow(display_.get(), window_);
+        XSync(display_.get(), False);
+    }
+    Backdrop(const Backdrop&) = delete;
+    Backdrop& operator=(const Backdrop&) = delete;
+
+private:
+    TestDisplay& display_;
+    Window window_ = 0;
+};
+
+// The screen over `rect` as the compositor last put it together, read from
+// the root window itself (xwd reads windows of other visuals one by one,
+// from their own pixels, and shows a 32-bit window's transparent pixels
+// black): one 0xRRGGBB a pixel, row by row.
+std::vector<unsigned long> ScreenPixels(TestDisplay& display, const WindowRect& rect) {
+    std::vector<unsigned long> pixels;
+    XImage* image = XGetImage(display.get(), display.Root(), rect.x, rect.y, unsigned(rect.width),
+                              unsigned(rect.height), AllPlanes, ZPixmap);
+    if (!image) return pixels;
+    for (int y = 0; y < rect.height; ++y)
+        for (int x = 0; x < rect.width; ++x) pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
+    XDestroyImage(image);
+    return pixels;
+}
+
+// The cow stopped on a surface, with the frame its window shows.
+struct StoppedCow {
+    Window window = 0;
+    WindowRect rect;
+    Frame frame;
+};
+
+// Stops the cow when it stands, and takes the frame of its last tick once
+// the window's place and size agree with it: the signal may come between a
+// tick's trace line and its drawing, and then the cow goes on a step. Its
+// whole window is on the screen, where the screen can be read back.
+std::optional<StoppedCow> StopStanding(CowProcess& cow) {
+    StoppedCow stopped;
+    stopped.window = Window(cow.FindWindow(kStateDeadline));
+    if (!stopped.window) return std::nullopt;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (!cow.WaitForFrom(cow.LineCount(), OnSurface, kStateDeadline)) return std::nullopt;
+        cow.Signal(SIGSTOP);
+        const auto tick = cow.LastTick();
+        const auto rect = RootGeometry(stopped.window);
+        if (!tick || !rect) return std::nullopt;
+        stopped.frame = FrameOf(*tick);
+        stopped.rect = *rect;
+        if (OnSurface(*tick) && rect->x == tick->Int("x") - stopped.frame.anchorX &&
+            rect->y == tick->Int("y") - stopped.frame.anchorY && rect->width == stopped.frame.width &&
+            rect->height == stopped.frame.height && rect->x >= 0 && rect->y >= 0 &&
+            rect->x + rect->width <= kScreenWidth && rect->y + rect->height <= kScreenHeight)
+            return stopped;
+        cow.Signal(SIGCONT);
+    }
+    return std::nullopt;
+}
+
+bool NearBackdrop(unsigned long pixel) {
+    for (int shift : {0, 8, 16})
+        if (std::abs(int((pixel >> shift) & 0xFF) - int((Backdrop::kColour >> shift) & 0xFF)) > 40) return false;
+    return true;
+}
+
+// What the screen shows over the cow's window: of the pixels outside the
+// outline, how many are black and how many the backdrop's colour; of those
+// inside, how many are not the backdrop's.
+struct AroundTheCow {
+    std::size_t outside = 0, outsideBlack = 0, outsideBackdrop = 0, inside = 0, insideShown = 0;
+};
+
+AroundTheCow LookAround(TestDisplay& display, const StoppedCow& cow) {
+    const std::vector<unsigned long> pixels = ScreenPixels(display, cow.rect);
+    AroundTheCow seen;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const Point at{int(i) % cow.rect.width, int(i) / cow.rect.width};
+        if (cow.frame.opaque.count(at) != 0) {
+            ++seen.inside;
+            seen.insideShown += pixels[i] != Backdrop::kColour;
+        } else {
+            ++seen.outside;
+            seen.outsideBlack += pixels[i] == 0;
+            seen.outsideBackdrop += NearBackdrop(pixels[i]);
+        }
+    }
+    return seen;
+}
+
+TEST(Composited, AroundTheCowTheDesktopShowsThroughNotABlackBox) {
+    if (!Composites()) GTEST_SKIP() << "no compositor on " << Desktop();
+    TestDisplay display;
+    Backdrop backdrop(display);
+    auto cow = StartCow();
+    // Stopped, the cow stays where it is and the compositor catches up with it.
+    const auto stopped = StopStanding(*cow);
+    ASSERT_TRUE(stopped) << "the cow never stood still showing the frame of its last tick: " << cow->Stderr();
+    AroundTheCow seen;
+    ASSERT_TRUE(Eventually(
+        [&] {
+            seen = LookAround(display, *stopped);
+            return seen.inside > 0 && seen.insideShown * 2 > seen.inside;
+        },
+        kStateDeadline))
+        << "waited for " << Desktop() << " to show the cow: " << seen.insideShown << " of " << seen.inside
+        << " pixels inside its outline differ from the backdrop";
+    ASSERT_GT(seen.outside, 0u) << "the cow's outline fills its whole window";
+    // Shadows a desktop draws round the window may darken a few pixels;
+    // a box around the cow is black all over.
+    const bool transparent = Eventually(
+        [&] {
+            seen = LookAround(display, *stopped);
+            return seen.outsideBlack == 0 && seen.outsideBackdrop * 10 >= seen.outside * 9;
+        },
+        std::chrono::seconds(20));
+    cow->Signal(SIGCONT);
+    EXPECT_TRUE(transparent) << Desktop() << ": of " << seen.outside << " pixels outside the outline, "
+                             << seen.outsideBlack << " are black and " << seen.outsideBackdrop
+                             << " show the backdrop";
+    if (transparent)
+        std::cout << Desktop() << ": outside the outline " << seen.outsideBackdrop << " of " << seen.outside
+                  << " pixels show the backdrop" << std::endl;
 }
 
 }  // namespace
