@@ -536,11 +536,88 @@ TEST(ProgramMenu, OpensWholeOnTheScreenForACowAtTheBottom) {
     const WindowRect& menu = menus.front();
     SCOPED_TRACE("pointer at " + std::to_string(pointer.first) + "," + std::to_string(pointer.second));
     EXPECT_GT(pointer.second + menu.height, kScreenHeight) << "the pointer was not near enough to the bottom";
-    EXPECT_EQ(menu.y + menu.height, kScreenHeight) << "the menu ends off or short of the screen's bottom";
+    // FLTK scrolls a menu whose selected item's lower edge, as it reckons
+    // it, touches the screen's last row; that edge lies 1 px below the
+    // menu, so the menu ends 2 px above the bottom to stay where it opened.
+    EXPECT_EQ(menu.y + menu.height, kScreenHeight - 2) << "the menu ends off or too far short of the screen's bottom";
     EXPECT_GE(menu.x, 0);
     EXPECT_LE(menu.x + menu.width, kScreenWidth);
     EXPECT_LE(menu.x, pointer.first);
 }
+
+// The menu of a cow on the bottom of the screen, lifted to fit: the pointer
+// rests on an item, then the item's lowest row, where the menu showed it when
+// it opened, is clicked. The item is chosen: the menu stays where it opened
+// while the pointer moves over it.
+struct BottomMenuCase {
+    int item;           // 0 faster, 1 slower, 2 close
+    int speedAfter;     // for the speed items
+};
+
+class ProgramMenuAtTheBottom : public ::testing::TestWithParam<BottomMenuCase> {};
+
+TEST_P(ProgramMenuAtTheBottom, AClickOnAnItemsLowestRowChoosesIt) {
+    constexpr int kItems = 3;
+    constexpr int kBorder = 2;  // FLTK's up box; item n starts at kBorder + 1 + n * item height
+    const BottomMenuCase& param = GetParam();
+    TestDisplay display;
+    auto cow = StartCow({"--no-sound", "--speed", "10"});
+    std::optional<TraceLine> bottom;
+    unsigned long window = 0;
+    ASSERT_NO_FATAL_FAILURE(WaitAtBottom(*cow, bottom, window));
+    Xdotool("mousemove --sync 0 " + std::to_string(kScreenHeight / 2));  // no tooltip to take the click
+
+    const auto before = display.ShownPopups(window);
+    ASSERT_TRUE(NextTick(*cow, AtBottom, kStateDeadline));
+    const Point pointer = BodyOfCowNow(*cow, window);
+    ASSERT_TRUE(Click(pointer, 3));
+    Window menu = 0;
+    ASSERT_TRUE(Eventually(
+        [&] {
+            for (Window w : display.ShownPopups(window))
+                if (!before.count(w)) menu = w;
+            return menu != 0;
+        },
+        kStateDeadline))
+        << "waited for the menu (a new override-redirect window) to show";
+    const std::optional<WindowRect> opened = RootGeometry(menu);
+    ASSERT_TRUE(opened);
+    ASSERT_GT(pointer.second + opened->height, kScreenHeight) << "the pointer was not near enough to the bottom";
+
+    const int itemHeight = (opened->height - 3) / kItems;
+    const int itemTop = opened->y + kBorder + 1 + param.item * itemHeight;
+    const int lowestRow = param.item == kItems - 1 ? opened->y + opened->height - 1 : itemTop + itemHeight - 1;
+    const int middleX = opened->x + opened->width / 2;
+    SCOPED_TRACE("menu at y " + std::to_string(opened->y) + ", height " + std::to_string(opened->height) +
+                 "; lowest row of the item " + std::to_string(lowestRow));
+    ASSERT_TRUE(Xdotool("mousemove --sync " + std::to_string(middleX) + " " +
+                        std::to_string(itemTop + itemHeight / 2)));
+    ASSERT_TRUE(SyncWith(window)) << "waited for the cow to answer a sync request with the pointer on the item";
+    const std::optional<WindowRect> rested = RootGeometry(menu);
+    ASSERT_TRUE(rested) << "the menu closed under the resting pointer";
+    EXPECT_EQ(rested->y, opened->y) << "the menu moved under the resting pointer";
+
+    ASSERT_TRUE(Click({middleX, lowestRow}, 1));
+    if (param.item == kItems - 1) {
+        const unsigned long box = FindWindowByTitle("Zezurozadez", kStateDeadline);
+        ASSERT_NE(box, 0u) << "waited for the information box after the click on \"Chiudi\"";
+        display.SendDeleteWindow(box);
+        auto status = cow->WaitExit(kStateDeadline);
+        ASSERT_TRUE(status.has_value()) << "the program did not end";
+        EXPECT_EQ(*status, 0);
+    } else {
+        ASSERT_TRUE(Eventually([&] { return !display.Viewable(menu); }, kStateDeadline))
+            << "waited for the menu to close after the click";
+        auto next = NextTick(
+            *cow, [](const TraceLine&) { return true; }, kStateDeadline);
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->Int("speed"), param.speedAfter) << "the click did not choose the item";
+    }
+    if (display.Viewable(menu)) Xdotool("key Escape");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryItem, ProgramMenuAtTheBottom,
+                         ::testing::Values(BottomMenuCase{0, 6}, BottomMenuCase{1, 14}, BottomMenuCase{2, 0}));
 
 // --- closing ----------------------------------------------------------------
 
