@@ -622,7 +622,7 @@ INSTANTIATE_TEST_SUITE_P(EveryItem, ProgramMenuAtTheBottom,
 // --- closing ----------------------------------------------------------------
 
 enum class CloseBy { Menu, CloseRequest };
-enum class DismissBy { OkButton, CloseBox };
+enum class DismissBy { OkButton, CloseBox, EscapeKey };
 
 class ProgramClose : public ::testing::TestWithParam<std::tuple<CloseBy, DismissBy>> {};
 
@@ -663,6 +663,8 @@ TEST_P(ProgramClose, ShowsCentredInformationBoxThenEndsWithStatusZero) {
 
     if (dismissBy == DismissBy::OkButton)
         ASSERT_TRUE(Click({inner->x + 112 + 37, inner->y + 160 + 12}, 1));
+    else if (dismissBy == DismissBy::EscapeKey)
+        ASSERT_TRUE(Xdotool("key Escape"));  // the box holds the keyboard focus
     else
         display.SendDeleteWindow(box);
     auto status = cow->WaitExit(kStateDeadline);
@@ -672,7 +674,8 @@ TEST_P(ProgramClose, ShowsCentredInformationBoxThenEndsWithStatusZero) {
 
 INSTANTIATE_TEST_SUITE_P(MenuOrCloseRequest, ProgramClose,
                          ::testing::Combine(::testing::Values(CloseBy::Menu, CloseBy::CloseRequest),
-                                            ::testing::Values(DismissBy::OkButton, DismissBy::CloseBox)));
+                                            ::testing::Values(DismissBy::OkButton, DismissBy::CloseBox,
+                                                              DismissBy::EscapeKey)));
 
 // Another client destroying the cow's window must not crash the program.
 TEST(ProgramClose, WindowDestroyedByAnotherProgramEndsCleanly) {
