@@ -117,6 +117,18 @@ std::string DisplayName() {
     return name ? name : "";
 }
 
+// Xlib calls this when the connection to the server is lost (the server
+// ended, or cut the connection) and would end the process with a message of
+// its own when it returns. The program says it as its other messages are
+// said and ends at once with status 1: nothing is left to show or to clean
+// up on a display that is gone, and a handler going on into the program's
+// own code could only meet the same broken connection again.
+int ReportDisplayLost(Display*) {
+    std::fprintf(stderr, "quorvel: the connection to the X display '%s' was lost\n", DisplayName().c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
 // A busy server may turn a new connection away for a moment (seen with Xvfb
 // under load); a few quick tries ride that out. Without DISPLAY there is
 // nothing to try.
@@ -149,6 +161,7 @@ std::variant<std::unique_ptr<X11Platform>, std::string> X11Platform::Open(int sc
     // open one keeps the failure in our hands.
     fl_open_display(display);
     XSetErrorHandler(&ReportXError);
+    XSetIOErrorHandler(&ReportDisplayLost);
     return std::unique_ptr<X11Platform>(new X11Platform(scale));
 }
 

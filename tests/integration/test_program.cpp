@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "tests/integration/program_test_support.h"
 #include "tests/integration/xfixture_client.h"
@@ -676,6 +677,38 @@ INSTANTIATE_TEST_SUITE_P(MenuOrCloseRequest, ProgramClose,
                          ::testing::Combine(::testing::Values(CloseBy::Menu, CloseBy::CloseRequest),
                                             ::testing::Values(DismissBy::OkButton, DismissBy::CloseBox,
                                                               DismissBy::EscapeKey)));
+
+// The X server going away under a running cow: the program says so in its
+// own words and ends with status 1. The test runs a server of its own to end
+// (Xvfb writes its display number to standard output once it takes
+// connections).
+TEST(ProgramDisplay, ServerGoneEndsWithTheProgramsOwnMessageAndStatusOne) {
+    auto server = CowProcess::StartCommand(
+        {"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+    std::string number;
+    ASSERT_TRUE(Eventually(
+        [&] {
+            std::istringstream lines(server->Stderr());
+            for (std::string line; std::getline(lines, line);)
+                if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) number = line;
+            return !number.empty() || !server->Running();
+        },
+        kStateDeadline));
+    ASSERT_FALSE(number.empty()) << "waited for Xvfb to name its display: " << server->Stderr();
+    const std::string display = ":" + number;
+    auto cow = StartCow({"--no-sound"}, {{"DISPLAY", display}});
+    ASSERT_TRUE(cow->WaitFor(IsTick, kStateDeadline)) << "waited for the cow's first step on " << display << ": "
+                                                      << cow->Stderr();
+    server->Signal(SIGTERM);
+    ASSERT_TRUE(server->WaitExit(kStateDeadline)) << "waited for Xvfb to end";
+    const auto status = cow->WaitExit(kStateDeadline);
+    ASSERT_TRUE(status.has_value()) << "waited for the program to end once its display had gone";
+    EXPECT_EQ(*status, 1);
+    const std::string said = cow->Stderr();
+    EXPECT_NE(said.find("quorvel: the connection to the X display '" + display + "' was lost\n"), std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("X connection to"), std::string::npos) << "Xlib's own message came: " << said;
+}
 
 // Another client destroying the cow's window must not crash the program.
 TEST(ProgramClose, WindowDestroyedByAnotherProgramEndsCleanly) {
