@@ -128,7 +128,7 @@ std::vector<BadFileCase> Cases() {
              fs::remove(FramePath(f));
              fs::create_directory(FramePath(f));
          },
-         "File " + frame + " inesistente!"},
+         frame + " è una cartella, non un file!"},
         {"truncated_frame",
          [](const fs::path& f) {
              Bytes b = ReadFile(FramePath(f));
