@@ -4,14 +4,19 @@
 #
 # Usage: check_manpage.sh quorvel.1 PROGRAM
 set -eu
+# The page and the program's texts hold accented letters: every tool here
+# (man, col, grep) reads them as UTF-8, whatever the caller's locale. In the
+# POSIX locale col -b mangles them.
+LC_ALL=C.UTF-8
+export LC_ALL
 page=$1
 program=$2
 fail() { echo "check_manpage: $*" >&2; exit 1; }
 
-warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+warnings=$(MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "man -l warns: $warnings"
 
-text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l "$page" 2>/dev/null | col -b)
+text=$(MANWIDTH=80 man -E UTF-8 -l "$page" 2>/dev/null | col -b)
 for section in NAME SYNOPSIS DESCRIPTION OPTIONS MENU "TRACE LINES" "MESSAGES FROM OTHER PROGRAMS" FILES "EXIT STATUS"; do
   echo "$text" | grep -q "^$section\$" || fail "no section $section"
 done
