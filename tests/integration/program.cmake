@@ -56,7 +56,8 @@ endif()
 # --autostart writes and removes its entry in a temporary config folder.
 if(TARGET quorvel AND QUORVEL_X11)
   add_test(NAME manual_page
-           COMMAND ${CMAKE_CURRENT_LIST_DIR}/check_manpage.sh ${CMAKE_SOURCE_DIR}/app/quorvel.1 $<TARGET_FILE:quorvel>)
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/check_manpage.sh ${CMAKE_SOURCE_DIR}/app/quorvel.1 $<TARGET_FILE:quorvel>
+                   ${CMAKE_SOURCE_DIR}/README.md)
   add_test(NAME autostart COMMAND ${CMAKE_CURRENT_LIST_DIR}/check_autostart.sh $<TARGET_FILE:quorvel>)
   set_tests_properties(manual_page autostart PROPERTIES LABELS "unit;install")
 endif()
