@@ -29,6 +29,7 @@ test_packages=(
   picom  # a compositing manager: the cow's window with an alpha channel
   clang libclang-rt-14-dev
   procps
+  strace  # follows every process the program starts: none may outlive it
   locales  # the sources the locale test compiles it_IT.UTF-8 from
   fontconfig
   lintian man-db dpkg-dev fakeroot file bsdextrautils desktop-file-utils

@@ -20,6 +20,7 @@
 #include "desktop/x11/compositor/open_compositor_window_source.h"
 #include "desktop/x11/fltk_error_window.h"
 #include "desktop/x11/sdl_sound_player.h"
+#include "desktop/x11/session_bus_autolaunch.h"
 #include "desktop/x11/x11_dialog.h"
 #include "desktop/x11/x11_error_trap.h"
 #include "desktop/x11/x11_main_form.h"
@@ -156,6 +157,7 @@ std::variant<std::unique_ptr<X11Platform>, std::string> X11Platform::Open(int sc
         XCloseDisplay(display);
         return "quorvel: the X display '" + DisplayName() + "' has no SHAPE extension";
     }
+    PreventSessionBusAutolaunch();
     PrefetchAtoms(display);
     // FLTK would end the process on a display it cannot open; handing it an
     // open one keeps the failure in our hands.

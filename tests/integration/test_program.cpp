@@ -806,6 +806,45 @@ TEST_F(ProgramSound, MooStepPlaysExactlyTheMooSamples) {
     EXPECT_TRUE(std::all_of(found + std::ptrdiff_t(moo.size()), written.end(), silent)) << "sound after the moo";
 }
 
+// With sound on and no session bus (no address, no user bus socket), the
+// sound library would have libdbus start one through `dbus-launch
+// --autolaunch`, a dbus-daemon that outlives the cow. The program runs under
+// strace, which follows every process it starts and ends only when all of
+// them have ended: no dbus-launch is tried, and nothing is left once the
+// program has ended. (The machine may have no dbus-launch at all; strace
+// still shows the attempt.)
+TEST_F(ProgramSound, WithoutASessionBusNoneIsStartedAndNothingOutlivesTheProgram) {
+    XFixtureClient fixture(XfixturePath());
+    fixture.Create("field 150 400 724 200");
+    const std::string log = (dir_ / "strace.log").string();
+    auto traced = CowProcess::StartCommand(
+        {"/usr/bin/strace", "-f", "-qq", "-e", "trace=execve", "-o", log, QuorvelPath(), "--trace", "--speed", "6"},
+        {{"SDL_AUDIODRIVER", "disk"},
+         {"SDL_DISKAUDIOFILE", audioFile_},
+         {"DBUS_SESSION_BUS_ADDRESS", kUnsetEnv},
+         {"XDG_RUNTIME_DIR", kUnsetEnv}});
+    ASSERT_TRUE(traced->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("frame") == 104; },
+                                kRandomWalkDeadline))
+        << "no moo step within the time: " << traced->HowItEnded() << "\n" << traced->Stderr().substr(0, 2000);
+    std::error_code error;
+    ASSERT_TRUE(Eventually([&] { return std::filesystem::file_size(audioFile_, error) > 0; }, kStateDeadline))
+        << "waited for the sound to start";
+    // The program is the first process in strace's log.
+    pid_t program = 0;
+    {
+        std::ifstream in(log);
+        in >> program;
+    }
+    ASSERT_GT(program, 0) << "no process in " << log;
+    ASSERT_EQ(kill(program, SIGTERM), 0);
+    const auto status = traced->WaitExit(kStateDeadline);
+    ASSERT_TRUE(status.has_value()) << "a process the program started outlived it";
+    EXPECT_EQ(*status, 0);
+    std::ifstream in(log);
+    const std::string calls((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(calls.find("dbus-launch"), std::string::npos) << "a session bus was started:\n" << calls;
+}
+
 TEST_F(ProgramSound, NoSoundWritesNothing) {
     ASSERT_TRUE(RunUntilMoo({"--no-sound"})) << "no moo step within the time";
     std::error_code error;
