@@ -17,7 +17,8 @@ if(TARGET program_runner)
   target_link_libraries(test_program PRIVATE program_runner X11::X11 X11::Xext GTest::gtest GTest::gtest_main)
   target_compile_definitions(test_program PRIVATE
     QUORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    QUORVEL_MOO_WAV="${CMAKE_BINARY_DIR}/generated/moo.wav")
+    QUORVEL_MOO_WAV="${CMAKE_BINARY_DIR}/generated/moo.wav"
+    QUORVEL_INFO_PICTURE_DIB="${CMAKE_BINARY_DIR}/generated/info_picture.dib")
 
   quorvel_add_x11_test(program test_program TIMEOUT 600)
 endif()

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "tests/integration/info_picture_check.h"
 #include "tests/integration/program_test_support.h"
 #include "tests/integration/xfixture_client.h"
 
@@ -708,6 +709,26 @@ TEST(ProgramDisplay, ServerGoneEndsWithTheProgramsOwnMessageAndStatusOne) {
     EXPECT_NE(said.find("quorvel: the connection to the X display '" + display + "' was lost\n"), std::string::npos)
         << said;
     EXPECT_EQ(said.find("X connection to"), std::string::npos) << "Xlib's own message came: " << said;
+}
+
+// The information box draws its picture transparent on its white: the
+// picture's own pixels everywhere (the meadow's green among them), as the
+// Windows program draws it.
+TEST(ProgramInfoBox, DrawsThePicturePixelForPixelOnItsWhite) {
+    TestDisplay display;
+    auto cow = StartCow({"--no-sound"});
+    const unsigned long window = cow->FindWindow(kStateDeadline);
+    ASSERT_NE(window, 0u) << "waited for the cow's window";
+    display.SendDeleteWindow(window);
+    const unsigned long box = FindWindowByTitle("Zezurozadez", kStateDeadline);
+    ASSERT_NE(box, 0u) << "waited for the information box";
+    ::testing::AssertionResult shown = ::testing::AssertionFailure();
+    Eventually([&] { return bool(shown = info_picture::ShowsPicture(display.get(), box, QUORVEL_INFO_PICTURE_DIB)); },
+               kStateDeadline);
+    EXPECT_TRUE(shown);
+    display.SendDeleteWindow(box);
+    auto status = cow->WaitExit(kStateDeadline);
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
 }
 
 // Another client destroying the cow's window must not crash the program.
