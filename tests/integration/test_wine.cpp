@@ -23,6 +23,7 @@
 #include <random>
 #include <sstream>
 
+#include "tests/integration/info_picture_check.h"
 #include "tests/integration/meeting_checks.h"
 #include "tests/integration/program_test_support.h"
 #include "tests/integration/wine_support.h"
@@ -491,6 +492,17 @@ TEST_P(WineClose, ShowsTheInformationBoxThenEndsWithStatusZero) {
     const int below = client->y - (kScreenHeight - client->height) / 2;
     EXPECT_GE(below, 0);
     EXPECT_LT(below, 40);
+    // Its picture drawn transparent on its white, as the X11 program draws it.
+    const char* generated = std::getenv("QUORVEL_GENERATED");
+    ASSERT_NE(generated, nullptr) << "QUORVEL_GENERATED names no folder of generated resources";
+    ::testing::AssertionResult picture = ::testing::AssertionFailure();
+    Eventually(
+        [&] {
+            return bool(picture = info_picture::ShowsPicture(display.get(), box,
+                                                             std::string(generated) + "/info_picture.dib"));
+        },
+        kStateDeadline);
+    EXPECT_TRUE(picture);
 
     // OK, at its place in the client area.
     ASSERT_TRUE(Click({client->x + 112 + 37, client->y + 160 + 12}, 1));
