@@ -17,6 +17,9 @@ commands=$(awk '/^\*\*Running it under Wine\*\*/ { on = 1; next }
                 on && /^    [^ ]/ { sub(/^    /, ""); print }' "$readme")
 [ -n "$commands" ] || { echo "FAILED: no commands found in $readme"; exit 1; }
 
+# A user's shell: no prefix of the test command's own (test-windows.sh runs
+# the tests inside scripts/with-wine.sh).
+unset WINEPREFIX WINEARCH WINEDLLOVERRIDES QUORVEL_WINE
 home=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-readme-wine.XXXXXX")
 export HOME=$home
 wineserver=/usr/lib/wine/wineserver64
