@@ -275,8 +275,12 @@ bool Win32Dialog::HandleMessage(unsigned message, std::uintptr_t wParam, std::in
         case WM_COMMAND: {
             const int id = LOWORD(wParam);
             const int code = HIWORD(wParam);
-            // Escape (IDCANCEL) means nothing: the box has no Cancel.
-            if (id == IDCANCEL) return true;
+            // Escape (IDCANCEL) ends the box as its close box does: the
+            // answer of a box without Cancel, as on X11.
+            if (id == IDCANCEL) {
+                Close();
+                return true;
+            }
             if (code == BN_CLICKED || code == STN_CLICKED) OnCommand(id);
             return true;
         }

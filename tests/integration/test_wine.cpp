@@ -514,6 +514,21 @@ TEST_P(WineClose, ShowsTheInformationBoxThenEndsWithStatusZero) {
 INSTANTIATE_TEST_SUITE_P(MenuOrWmClose, WineClose,
                          ::testing::Values(CloseBy::Menu, CloseBy::WmCloseFromAnotherProcess));
 
+// Escape ends the information box as its close box does (the box's
+// answer, as on X11), and the program with it.
+TEST(WineInfoBox, EscapeEndsItAndTheProgram) {
+    TestDisplay display;
+    auto cow = StartCow({"--no-sound"});
+    ASSERT_NE(cow->FindWindow(kStateDeadline), 0u) << "waited for the cow's window";
+    ASSERT_EQ(RunExe({PostMessageExe(), "Quorvel", std::to_string(kWmClose)}), 0);
+    const unsigned long box = FindWindowByTitle("Zezurozadez", kStateDeadline);
+    ASSERT_NE(box, 0u) << "no information box\n" << cow->Stderr();
+    Xdotool("key --window " + std::to_string(box) + " Escape");
+    auto status = cow->WaitExit(kStateDeadline);
+    ASSERT_TRUE(status.has_value()) << "the program did not end after Escape in the information box";
+    EXPECT_EQ(*status, 0) << cow->Stderr();
+}
+
 // --- high DPI ------------------------------------------------------------------
 
 // The prefix's LogPixels, the DPI every Wine process started afterwards sees
