@@ -22,7 +22,7 @@ std::string ExternalFile(const std::string& name) {
     switch (found.kind) {
         case desktop::FoundFile::Kind::kFile: return found.path;
         case desktop::FoundFile::Kind::kFolder:
-            throw desktop::Exception(found.path + " è una cartella, non un file!");
+            throw desktop::Exception(name + " è una cartella, non un file!");
         case desktop::FoundFile::Kind::kNone: break;
     }
     throw desktop::Exception("File " + name + " inesistente!");

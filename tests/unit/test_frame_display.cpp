@@ -248,7 +248,7 @@ TEST_F(ExternalFilesTest, MissingFrameFileNamesIt) {
     std::filesystem::create_directory("Img8.BMP");  // a folder is no file, and the message says so
     EXPECT_EQ(ErrorOf([&] { mate->ShowFrame(8); }), "Img8.BMP è una cartella, non un file!");
     std::filesystem::create_directory("img9.bmp");
-    EXPECT_EQ(ErrorOf([&] { mate->ShowFrame(9); }), "img9.bmp è una cartella, non un file!");
+    EXPECT_EQ(ErrorOf([&] { mate->ShowFrame(9); }), "Img9.BMP è una cartella, non un file!");
     EXPECT_FALSE(mate->State().FRunning);
     EXPECT_TRUE(form->calls.empty());
 }
