@@ -328,6 +328,21 @@ void X11MainForm::Close() {
     platform_.MainFormClosed(*this);
 }
 
+// A failure before the first frame (the first frame file missing or
+// broken) leaves an unshaped window: a plain grey rectangle with no cow in
+// it, of no use to anyone. It shows nothing and takes no click until a frame
+// comes; it stays mapped, so that close requests and messages still reach
+// it.
+void X11MainForm::ShowNothingUntilAFrame() {
+    if (!window_->shown() || !frame_->Empty() || shape_) return;
+    const Window xid = fl_xid(window_.get());
+    XShapeCombineRectangles(fl_display, xid, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, YXBanded);
+    const Region nothing;
+    platform_.OwnShapeChanged(WindowHandle(xid), &nothing);
+    shapeSent_ = true;
+    XFlush(fl_display);
+}
+
 void X11MainForm::SetHint(const std::string& hint) {
     hint_ = hint;
     window_->tooltip(hint_.empty() ? nullptr : hint_.c_str());
@@ -351,15 +366,7 @@ void X11MainForm::ApplyShape() {
     shapeSent_ = window_->shown();
     if (!window_->shown()) return;
     const Window xid = fl_xid(window_.get());
-    if (!shape_ && frame_->Empty()) {
-        // No frame yet (the first one may also fail to load): an unshaped
-        // window would be a plain grey rectangle with no cow in it. It shows
-        // nothing and takes no click until a frame comes; it stays mapped,
-        // so that close requests and messages still reach it.
-        XShapeCombineRectangles(fl_display, xid, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, YXBanded);
-        const Region nothing;
-        platform_.OwnShapeChanged(WindowHandle(xid), &nothing);
-    } else if (!shape_) {
+    if (!shape_) {
         XShapeCombineMask(fl_display, xid, ShapeBounding, 0, 0, None, ShapeSet);
         XShapeCombineMask(fl_display, xid, ShapeInput, 0, 0, None, ShapeSet);
         platform_.OwnShapeChanged(WindowHandle(xid), nullptr);

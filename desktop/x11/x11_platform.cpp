@@ -279,6 +279,8 @@ std::unique_ptr<Timer> X11Platform::CreateTimer(std::function<void()> onTimer) {
 void X11Platform::ShowException(const std::string& message) {
     std::fprintf(stderr, "quorvel: %s\n", message.c_str());
     std::fflush(stderr);
+    for (const auto& [window, form] : ownWindows_)
+        if (form) form->ShowNothingUntilAFrame();
     errorWindow_->Show(message);
     // An error in a step stops the cow's clock for good, and with it the
     // probes that would hear of the window's end: from now on the window
