@@ -42,6 +42,7 @@ test_packages=(
   # libclang-rt-14-dev is bookworm's only).
   clang libclang-rt-dev
   procps
+  strace  # follows every process the program starts: none may outlive it
   locales  # the sources the locale test compiles it_IT.UTF-8 from
   fontconfig
   lintian man-db dpkg-dev fakeroot file bsdextrautils desktop-file-utils

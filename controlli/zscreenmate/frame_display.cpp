@@ -1,10 +1,10 @@
 // Frame display and step sounds.
-#include <filesystem>
 #include <string>
 
 #include "controlli/zscreenmate/ZZoveziVavi.h"
 #include "desktop/bmp_reader.h"
 #include "desktop/errors.h"
+#include "desktop/file_lookup.h"
 
 namespace zscreenmate {
 
@@ -14,11 +14,18 @@ namespace {
 // 129-byte buffer, 128 bytes and the terminating zero.
 constexpr std::size_t kMaxSoundFileName = 128;
 
-// An entry that is not a folder exists under that name.
-bool FileExists(const std::string& name) {
-    std::error_code error;
-    const auto status = std::filesystem::status(name, error);
-    return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+// The file an external resource name stands for, its letters' case
+// ignored as on Windows; a name that is missing, or names only a folder,
+// is an error that says which.
+std::string ExternalFile(const std::string& name) {
+    const desktop::FoundFile found = desktop::FindIgnoringCase(name);
+    switch (found.kind) {
+        case desktop::FoundFile::Kind::kFile: return found.path;
+        case desktop::FoundFile::Kind::kFolder:
+            throw desktop::Exception(name + " è una cartella, non un file!");
+        case desktop::FoundFile::Kind::kNone: break;
+    }
+    throw desktop::Exception("File " + name + " inesistente!");
 }
 
 // Finds the side and bottom markers of a frame as shown, paints them with
@@ -61,8 +68,7 @@ desktop::Bitmap MaskOf(const desktop::Bitmap& frame) {
 desktop::Bitmap TZZoveziVavi::LoadFrameBitmap(std::int32_t N) const {
     if (FExternalRes) {
         const std::string name = FExtFilePrefix + std::to_string(N) + ".BMP";
-        if (!FileExists(name)) throw desktop::Exception("File " + name + " inesistente!");
-        return desktop::ReadBmpFile(name);
+        return desktop::ReadBmpFile(ExternalFile(name));
     }
     const auto data = FDesktop.resources.FindBitmap(N);
     if (!data) throw desktop::EInvalidGraphic("Resource " + std::to_string(N) + " not found");
@@ -124,8 +130,7 @@ void TZZoveziVavi::Update() {
 
 void TZZoveziVavi::PlayStepSound(const std::string& S) {
     if (FExternalRes) {
-        const std::string name = "SOUND" + S + ".WAV";
-        if (!FileExists(name)) throw desktop::Exception("File " + name + " inesistente!");
+        const std::string name = ExternalFile("SOUND" + S + ".WAV");
         if (name.size() > kMaxSoundFileName)
             throw desktop::Exception("The sound file name " + name + " is longer than " +
                                      std::to_string(kMaxSoundFileName) + " characters");

@@ -155,7 +155,14 @@ void Win32Dialog::AddImage(const ImageLayout& spec) {
     const int top = AtDpi(spec.top) + (AtDpi(picture.Height()) - picture.Height() * scale) / 2;
     Picture shown{left, top, picture.Width(), picture.Height(), scale, {}};
     shown.pixels.resize(picture.Pixels().size());
-    std::transform(picture.Pixels().begin(), picture.Pixels().end(), shown.pixels.begin(), DibPixel);
+    // A transparent picture leaves out every pixel of its bottom-left
+    // pixel's colour, as the X11 box does: on the box's plain background
+    // that is drawing them in the background's colour.
+    const TColor clear = picture.Pixel(0, picture.Height() - 1);
+    const TColor background = ColorToRGB(spec_.color);
+    std::transform(picture.Pixels().begin(), picture.Pixels().end(), shown.pixels.begin(), [&](TColor c) {
+        return DibPixel(spec.transparent && c == clear ? background : c);
+    });
     pictures_.push_back(std::move(shown));
 }
 
@@ -268,8 +275,12 @@ bool Win32Dialog::HandleMessage(unsigned message, std::uintptr_t wParam, std::in
         case WM_COMMAND: {
             const int id = LOWORD(wParam);
             const int code = HIWORD(wParam);
-            // Escape (IDCANCEL) means nothing: the box has no Cancel.
-            if (id == IDCANCEL) return true;
+            // Escape (IDCANCEL) ends the box as its close box does: the
+            // answer of a box without Cancel, as on X11.
+            if (id == IDCANCEL) {
+                Close();
+                return true;
+            }
             if (code == BN_CLICKED || code == STN_CLICKED) OnCommand(id);
             return true;
         }

@@ -322,8 +322,8 @@ void X11Dialog::Close() { closed_ = true; }
 unsigned long X11Dialog::XWindow() const { return window_->shown() ? fl_xid(window_.get()) : 0; }
 
 void X11Dialog::OnWindowCallback(Fl_Widget*, void* self) {
-    // The close box ends the dialog; Escape does not (there is no Cancel).
-    if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
+    // The close box and Escape both end the dialog, without its buttons'
+    // handlers: Escape is the answer of a dialog that has no Cancel.
     static_cast<X11Dialog*>(self)->Close();
 }
 

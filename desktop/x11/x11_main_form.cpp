@@ -310,6 +310,21 @@ void X11MainForm::Close() {
     platform_.MainFormClosed(*this);
 }
 
+// A failure before the first frame (the first frame file missing or
+// broken) leaves an unshaped window: a plain grey rectangle with no cow in
+// it, of no use to anyone. It shows nothing and takes no click until a frame
+// comes; it stays mapped, so that close requests and messages still reach
+// it.
+void X11MainForm::ShowNothingUntilAFrame() {
+    if (!window_->shown() || !frame_->Empty() || shape_) return;
+    const Window xid = fl_xid(window_.get());
+    XShapeCombineRectangles(fl_display, xid, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, YXBanded);
+    const Region nothing;
+    platform_.OwnShapeChanged(WindowHandle(xid), &nothing);
+    shapeSent_ = true;
+    XFlush(fl_display);
+}
+
 void X11MainForm::SetHint(const std::string& hint) {
     hint_ = hint;
     window_->tooltip(hint_.empty() ? nullptr : hint_.c_str());

@@ -51,6 +51,8 @@ public:
     void SetMouseTarget(MouseTarget* target) override { target_ = target; }
     void Show() override;
     void Hide() override;
+    // After a failure: a window that has shown no frame yet shows nothing.
+    void ShowNothingUntilAFrame();
     bool Visible() const override;
     void Close() override;
 

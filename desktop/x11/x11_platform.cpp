@@ -20,6 +20,7 @@
 #include "desktop/x11/compositor/open_compositor_window_source.h"
 #include "desktop/x11/fltk_error_window.h"
 #include "desktop/x11/sdl_sound_player.h"
+#include "desktop/x11/session_bus_autolaunch.h"
 #include "desktop/x11/x11_dialog.h"
 #include "desktop/x11/x11_error_trap.h"
 #include "desktop/x11/x11_main_form.h"
@@ -117,6 +118,18 @@ std::string DisplayName() {
     return name ? name : "";
 }
 
+// Xlib calls this when the connection to the server is lost (the server
+// ended, or cut the connection) and would end the process with a message of
+// its own when it returns. The program says it as its other messages are
+// said and ends at once with status 1: nothing is left to show or to clean
+// up on a display that is gone, and a handler going on into the program's
+// own code could only meet the same broken connection again.
+int ReportDisplayLost(Display*) {
+    std::fprintf(stderr, "quorvel: the connection to the X display '%s' was lost\n", DisplayName().c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
 // A busy server may turn a new connection away for a moment (seen with Xvfb
 // under load); a few quick tries ride that out. Without DISPLAY there is
 // nothing to try.
@@ -144,11 +157,13 @@ std::variant<std::unique_ptr<X11Platform>, std::string> X11Platform::Open(int sc
         XCloseDisplay(display);
         return "quorvel: the X display '" + DisplayName() + "' has no SHAPE extension";
     }
+    PreventSessionBusAutolaunch();
     PrefetchAtoms(display);
     // FLTK would end the process on a display it cannot open; handing it an
     // open one keeps the failure in our hands.
     fl_open_display(display);
     XSetErrorHandler(&ReportXError);
+    XSetIOErrorHandler(&ReportDisplayLost);
     return std::unique_ptr<X11Platform>(new X11Platform(scale));
 }
 
@@ -264,6 +279,8 @@ std::unique_ptr<Timer> X11Platform::CreateTimer(std::function<void()> onTimer) {
 void X11Platform::ShowException(const std::string& message) {
     std::fprintf(stderr, "quorvel: %s\n", message.c_str());
     std::fflush(stderr);
+    for (const auto& [window, form] : ownWindows_)
+        if (form) form->ShowNothingUntilAFrame();
     errorWindow_->Show(message);
     // An error in a step stops the cow's clock for good, and with it the
     // probes that would hear of the window's end: from now on the window

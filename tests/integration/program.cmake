@@ -17,7 +17,8 @@ if(TARGET program_runner)
   target_link_libraries(test_program PRIVATE program_runner X11::X11 X11::Xext GTest::gtest GTest::gtest_main)
   target_compile_definitions(test_program PRIVATE
     QUORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    QUORVEL_MOO_WAV="${CMAKE_BINARY_DIR}/generated/moo.wav")
+    QUORVEL_MOO_WAV="${CMAKE_BINARY_DIR}/generated/moo.wav"
+    QUORVEL_INFO_PICTURE_DIB="${CMAKE_BINARY_DIR}/generated/info_picture.dib")
 
   quorvel_add_x11_test(program test_program TIMEOUT 600)
   # The moo as the audio driver receives it, alone: what a newer release's
@@ -60,7 +61,8 @@ endif()
 # --autostart writes and removes its entry in a temporary config folder.
 if(TARGET quorvel AND QUORVEL_X11)
   add_test(NAME manual_page
-           COMMAND ${CMAKE_CURRENT_LIST_DIR}/check_manpage.sh ${CMAKE_SOURCE_DIR}/app/quorvel.1 $<TARGET_FILE:quorvel>)
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/check_manpage.sh ${CMAKE_SOURCE_DIR}/app/quorvel.1 $<TARGET_FILE:quorvel>
+                   ${CMAKE_SOURCE_DIR}/README.md)
   add_test(NAME autostart COMMAND ${CMAKE_CURRENT_LIST_DIR}/check_autostart.sh $<TARGET_FILE:quorvel>)
   set_tests_properties(manual_page autostart PROPERTIES LABELS "unit;install")
 endif()

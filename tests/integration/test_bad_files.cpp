@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -128,7 +129,7 @@ std::vector<BadFileCase> Cases() {
              fs::remove(FramePath(f));
              fs::create_directory(FramePath(f));
          },
-         "File " + frame + " inesistente!"},
+         frame + " è una cartella, non un file!"},
         {"truncated_frame",
          [](const fs::path& f) {
              Bytes b = ReadFile(FramePath(f));
@@ -292,6 +293,84 @@ INSTANTIATE_TEST_SUITE_P(ExternalRes, BadFiles, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<BadFileCase>& param) {
                              return std::string(param.param.name);
                          });
+
+// The first frame of all (the fall's first) missing or broken: after the
+// message no window is to be seen, neither a cow nor an empty rectangle. The
+// cow's window stays mapped, shaped to nothing, so that a close request still
+// reaches the program: it shows the information box and ends with status 0.
+constexpr int kFirstFrame = 3;
+
+fs::path FirstFramePath(const fs::path& folder) { return folder / ("Img" + std::to_string(kFirstFrame) + ".BMP"); }
+
+std::vector<BadFileCase> FirstFrameCases() {
+    const std::string frame = "Img" + std::to_string(kFirstFrame) + ".BMP";
+    return {
+        {"missing_first_frame", [](const fs::path& f) { fs::remove(FirstFramePath(f)); },
+         "File " + frame + " inesistente!"},
+        {"first_frame_that_is_no_bitmap",
+         [](const fs::path& f) {
+             const std::string text = "Not a cow.\n";
+             WriteFile(FirstFramePath(f), Bytes(text.begin(), text.end()));
+         },
+         "Not a bitmap file (" + frame + ")"},
+    };
+}
+
+using BadFirstFrame = BadFiles;
+
+TEST_P(BadFirstFrame, NoEmptyWindowIsShownAndACloseRequestStillEndsIt) {
+    const BadFileCase& c = GetParam();
+    c.spoil(folder_);
+    std::string expected;
+    auto cow = StartUntilReported(c, expected);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    ASSERT_TRUE(cow->Running()) << cow->HowItEnded() << ":\n" << cow->Stderr();
+    EXPECT_TRUE(cow->Lines().empty()) << "a step came before the error: the case spoils no first frame";
+
+    const unsigned long window = cow->FindWindow(kStateDeadline);
+    ASSERT_NE(window, 0u) << "waited for the cow's window";
+    TestDisplay display;
+    ASSERT_TRUE(SyncWith(window)) << "waited for the cow to answer a sync request";
+    EXPECT_TRUE(display.Viewable(window)) << "the window is no longer mapped: close requests cannot reach it";
+    EXPECT_TRUE(display.ShapePixels(window, ShapeBounding).empty())
+        << "the window shows pixels although no frame could be shown";
+
+    display.SendDeleteWindow(window);
+    const unsigned long box = FindWindowByTitle("Zezurozadez", kStateDeadline);
+    ASSERT_NE(box, 0u) << "waited for the information box after the close request";
+    display.SendDeleteWindow(box);
+    auto status = cow->WaitExit(kStateDeadline);
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    EXPECT_EQ(*status, 0) << cow->Stderr().substr(0, 2000);
+}
+
+INSTANTIATE_TEST_SUITE_P(ExternalRes, BadFirstFrame, ::testing::ValuesIn(FirstFrameCases()),
+                         [](const ::testing::TestParamInfo<BadFileCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// Frames and moo under names that differ in case from the usual ones, as a
+// copy from another system may give them: the cow shows every frame of its
+// walk and fall, and no error comes.
+TEST_F(BadFiles, FilesNamedInAnotherCaseAreFound) {
+    for (int n : kFrames) {
+        const fs::path usual = folder_ / ("Img" + std::to_string(n) + ".BMP");
+        fs::rename(usual, folder_ / ((n % 2 ? "img" : "IMG") + std::to_string(n) + (n % 2 ? ".bmp" : ".Bmp")));
+    }
+    fs::rename(folder_ / "SOUND1.WAV", folder_ / "sound1.wav");
+    auto cow = CowProcess::Start({"--trace", "--external-res", "--speed", "1"}, {{"SDL_AUDIODRIVER", "dummy"}},
+                                 folder_.string());
+    std::set<long long> shown;
+    const auto walked = cow->WaitFor(
+        [&](const TraceLine& line) {
+            if (line.IsTick()) shown.insert(line.Int("frame"));
+            return shown.count(2) && shown.count(3) && shown.count(4);
+        },
+        kStateDeadline);
+    EXPECT_TRUE(walked) << "waited for frames 2, 3 and 4; " << cow->HowItEnded() << ":\n"
+                        << cow->Stderr().substr(0, 2000);
+    EXPECT_EQ(cow->Stderr().find("quorvel: "), std::string::npos) << cow->Stderr().substr(0, 2000);
+}
 
 // The error stops the clock, and no step probes the desktop any more; the
 // cow's window destroyed by another program still ends the program.

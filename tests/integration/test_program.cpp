@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "tests/integration/heard_sound.h"
+#include "tests/integration/info_picture_check.h"
 #include "tests/integration/program_test_support.h"
 #include "tests/integration/xfixture_client.h"
 
@@ -576,16 +577,93 @@ TEST(ProgramMenu, OpensWholeOnTheScreenForACowAtTheBottom) {
     const WindowRect& menu = menus.front();
     SCOPED_TRACE("pointer at " + std::to_string(pointer.first) + "," + std::to_string(pointer.second));
     EXPECT_GT(pointer.second + menu.height, kScreenHeight) << "the pointer was not near enough to the bottom";
-    EXPECT_EQ(menu.y + menu.height, kScreenHeight) << "the menu ends off or short of the screen's bottom";
+    // FLTK scrolls a menu whose selected item's lower edge, as it reckons
+    // it, touches the screen's last row; that edge lies 1 px below the
+    // menu, so the menu ends 2 px above the bottom to stay where it opened.
+    EXPECT_EQ(menu.y + menu.height, kScreenHeight - 2) << "the menu ends off or too far short of the screen's bottom";
     EXPECT_GE(menu.x, 0);
     EXPECT_LE(menu.x + menu.width, kScreenWidth);
     EXPECT_LE(menu.x, pointer.first);
 }
 
+// The menu of a cow on the bottom of the screen, lifted to fit: the pointer
+// rests on an item, then the item's lowest row, where the menu showed it when
+// it opened, is clicked. The item is chosen: the menu stays where it opened
+// while the pointer moves over it.
+struct BottomMenuCase {
+    int item;           // 0 faster, 1 slower, 2 close
+    int speedAfter;     // for the speed items
+};
+
+class ProgramMenuAtTheBottom : public ::testing::TestWithParam<BottomMenuCase> {};
+
+TEST_P(ProgramMenuAtTheBottom, AClickOnAnItemsLowestRowChoosesIt) {
+    constexpr int kItems = 3;
+    constexpr int kBorder = 2;  // FLTK's up box; item n starts at kBorder + 1 + n * item height
+    const BottomMenuCase& param = GetParam();
+    TestDisplay display;
+    auto cow = StartCow({"--no-sound", "--speed", "10"});
+    std::optional<TraceLine> bottom;
+    unsigned long window = 0;
+    ASSERT_NO_FATAL_FAILURE(WaitAtBottom(*cow, bottom, window));
+    Xdotool("mousemove --sync 0 " + std::to_string(kScreenHeight / 2));  // no tooltip to take the click
+
+    const auto before = display.ShownPopups(window);
+    ASSERT_TRUE(NextTick(*cow, AtBottom, kStateDeadline));
+    const Point pointer = BodyOfCowNow(*cow, window);
+    ASSERT_TRUE(Click(pointer, 3));
+    Window menu = 0;
+    ASSERT_TRUE(Eventually(
+        [&] {
+            for (Window w : display.ShownPopups(window))
+                if (!before.count(w)) menu = w;
+            return menu != 0;
+        },
+        kStateDeadline))
+        << "waited for the menu (a new override-redirect window) to show";
+    const std::optional<WindowRect> opened = RootGeometry(menu);
+    ASSERT_TRUE(opened);
+    ASSERT_GT(pointer.second + opened->height, kScreenHeight) << "the pointer was not near enough to the bottom";
+
+    const int itemHeight = (opened->height - 3) / kItems;
+    const int itemTop = opened->y + kBorder + 1 + param.item * itemHeight;
+    const int lowestRow = param.item == kItems - 1 ? opened->y + opened->height - 1 : itemTop + itemHeight - 1;
+    const int middleX = opened->x + opened->width / 2;
+    SCOPED_TRACE("menu at y " + std::to_string(opened->y) + ", height " + std::to_string(opened->height) +
+                 "; lowest row of the item " + std::to_string(lowestRow));
+    ASSERT_TRUE(Xdotool("mousemove --sync " + std::to_string(middleX) + " " +
+                        std::to_string(itemTop + itemHeight / 2)));
+    ASSERT_TRUE(SyncWith(window)) << "waited for the cow to answer a sync request with the pointer on the item";
+    const std::optional<WindowRect> rested = RootGeometry(menu);
+    ASSERT_TRUE(rested) << "the menu closed under the resting pointer";
+    EXPECT_EQ(rested->y, opened->y) << "the menu moved under the resting pointer";
+
+    ASSERT_TRUE(Click({middleX, lowestRow}, 1));
+    if (param.item == kItems - 1) {
+        const unsigned long box = FindWindowByTitle("Zezurozadez", kStateDeadline);
+        ASSERT_NE(box, 0u) << "waited for the information box after the click on \"Chiudi\"";
+        display.SendDeleteWindow(box);
+        auto status = cow->WaitExit(kStateDeadline);
+        ASSERT_TRUE(status.has_value()) << "the program did not end";
+        EXPECT_EQ(*status, 0);
+    } else {
+        ASSERT_TRUE(Eventually([&] { return !display.Viewable(menu); }, kStateDeadline))
+            << "waited for the menu to close after the click";
+        auto next = NextTick(
+            *cow, [](const TraceLine&) { return true; }, kStateDeadline);
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->Int("speed"), param.speedAfter) << "the click did not choose the item";
+    }
+    if (display.Viewable(menu)) Xdotool("key Escape");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryItem, ProgramMenuAtTheBottom,
+                         ::testing::Values(BottomMenuCase{0, 6}, BottomMenuCase{1, 14}, BottomMenuCase{2, 0}));
+
 // --- closing ----------------------------------------------------------------
 
 enum class CloseBy { Menu, CloseRequest };
-enum class DismissBy { OkButton, CloseBox };
+enum class DismissBy { OkButton, CloseBox, EscapeKey };
 
 class ProgramClose : public ::testing::TestWithParam<std::tuple<CloseBy, DismissBy>> {};
 
@@ -626,6 +704,8 @@ TEST_P(ProgramClose, ShowsCentredInformationBoxThenEndsWithStatusZero) {
 
     if (dismissBy == DismissBy::OkButton)
         ASSERT_TRUE(Click({inner->x + 112 + 37, inner->y + 160 + 12}, 1));
+    else if (dismissBy == DismissBy::EscapeKey)
+        ASSERT_TRUE(Xdotool("key Escape"));  // the box holds the keyboard focus
     else
         display.SendDeleteWindow(box);
     auto status = cow->WaitExit(kStateDeadline);
@@ -635,7 +715,60 @@ TEST_P(ProgramClose, ShowsCentredInformationBoxThenEndsWithStatusZero) {
 
 INSTANTIATE_TEST_SUITE_P(MenuOrCloseRequest, ProgramClose,
                          ::testing::Combine(::testing::Values(CloseBy::Menu, CloseBy::CloseRequest),
-                                            ::testing::Values(DismissBy::OkButton, DismissBy::CloseBox)));
+                                            ::testing::Values(DismissBy::OkButton, DismissBy::CloseBox,
+                                                              DismissBy::EscapeKey)));
+
+// The X server going away under a running cow: the program says so in its
+// own words and ends with status 1. The test runs a server of its own to end
+// (Xvfb writes its display number to standard output once it takes
+// connections).
+TEST(ProgramDisplay, ServerGoneEndsWithTheProgramsOwnMessageAndStatusOne) {
+    auto server = CowProcess::StartCommand(
+        {"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+    std::string number;
+    ASSERT_TRUE(Eventually(
+        [&] {
+            std::istringstream lines(server->Stderr());
+            for (std::string line; std::getline(lines, line);)
+                if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) number = line;
+            return !number.empty() || !server->Running();
+        },
+        kStateDeadline));
+    ASSERT_FALSE(number.empty()) << "waited for Xvfb to name its display: " << server->Stderr();
+    const std::string display = ":" + number;
+    auto cow = StartCow({"--no-sound"}, {{"DISPLAY", display}});
+    ASSERT_TRUE(cow->WaitFor(IsTick, kStateDeadline)) << "waited for the cow's first step on " << display << ": "
+                                                      << cow->Stderr();
+    server->Signal(SIGTERM);
+    ASSERT_TRUE(server->WaitExit(kStateDeadline)) << "waited for Xvfb to end";
+    const auto status = cow->WaitExit(kStateDeadline);
+    ASSERT_TRUE(status.has_value()) << "waited for the program to end once its display had gone";
+    EXPECT_EQ(*status, 1);
+    const std::string said = cow->Stderr();
+    EXPECT_NE(said.find("quorvel: the connection to the X display '" + display + "' was lost\n"), std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("X connection to"), std::string::npos) << "Xlib's own message came: " << said;
+}
+
+// The information box draws its picture transparent on its white: the
+// picture's own pixels everywhere (the meadow's green among them), as the
+// Windows program draws it.
+TEST(ProgramInfoBox, DrawsThePicturePixelForPixelOnItsWhite) {
+    TestDisplay display;
+    auto cow = StartCow({"--no-sound"});
+    const unsigned long window = cow->FindWindow(kStateDeadline);
+    ASSERT_NE(window, 0u) << "waited for the cow's window";
+    display.SendDeleteWindow(window);
+    const unsigned long box = FindWindowByTitle("Zezurozadez", kStateDeadline);
+    ASSERT_NE(box, 0u) << "waited for the information box";
+    ::testing::AssertionResult shown = ::testing::AssertionFailure();
+    Eventually([&] { return bool(shown = info_picture::ShowsPicture(display.get(), box, QUORVEL_INFO_PICTURE_DIB)); },
+               kStateDeadline);
+    EXPECT_TRUE(shown);
+    display.SendDeleteWindow(box);
+    auto status = cow->WaitExit(kStateDeadline);
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+}
 
 // Another client destroying the cow's window must not crash the program.
 TEST(ProgramClose, WindowDestroyedByAnotherProgramEndsCleanly) {
@@ -739,6 +872,45 @@ TEST_F(ProgramSound, MooStepPlaysExactlyTheMooSamples) {
     auto silent = [](std::uint8_t b) { return b == 128; };
     EXPECT_TRUE(std::all_of(written.begin(), found, silent)) << "sound before the moo";
     EXPECT_TRUE(std::all_of(found + std::ptrdiff_t(moo.size()), written.end(), silent)) << "sound after the moo";
+}
+
+// With sound on and no session bus (no address, no user bus socket), the
+// sound library would have libdbus start one through `dbus-launch
+// --autolaunch`, a dbus-daemon that outlives the cow. The program runs under
+// strace, which follows every process it starts and ends only when all of
+// them have ended: no dbus-launch is tried, and nothing is left once the
+// program has ended. (The machine may have no dbus-launch at all; strace
+// still shows the attempt.)
+TEST_F(ProgramSound, WithoutASessionBusNoneIsStartedAndNothingOutlivesTheProgram) {
+    XFixtureClient fixture(XfixturePath());
+    fixture.Create("field 150 400 724 200");
+    const std::string log = (dir_ / "strace.log").string();
+    auto traced = CowProcess::StartCommand(
+        {"/usr/bin/strace", "-f", "-qq", "-e", "trace=execve", "-o", log, QuorvelPath(), "--trace", "--speed", "6"},
+        {{"SDL_AUDIODRIVER", "disk"},
+         {"SDL_DISKAUDIOFILE", audioFile_},
+         {"DBUS_SESSION_BUS_ADDRESS", kUnsetEnv},
+         {"XDG_RUNTIME_DIR", kUnsetEnv}});
+    ASSERT_TRUE(traced->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("frame") == 104; },
+                                kRandomWalkDeadline))
+        << "no moo step within the time: " << traced->HowItEnded() << "\n" << traced->Stderr().substr(0, 2000);
+    std::error_code error;
+    ASSERT_TRUE(Eventually([&] { return std::filesystem::file_size(audioFile_, error) > 0; }, kStateDeadline))
+        << "waited for the sound to start";
+    // The program is the first process in strace's log.
+    pid_t program = 0;
+    {
+        std::ifstream in(log);
+        in >> program;
+    }
+    ASSERT_GT(program, 0) << "no process in " << log;
+    ASSERT_EQ(kill(program, SIGTERM), 0);
+    const auto status = traced->WaitExit(kStateDeadline);
+    ASSERT_TRUE(status.has_value()) << "a process the program started outlived it";
+    EXPECT_EQ(*status, 0);
+    std::ifstream in(log);
+    const std::string calls((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(calls.find("dbus-launch"), std::string::npos) << "a session bus was started:\n" << calls;
 }
 
 TEST_F(ProgramSound, NoSoundWritesNothing) {

@@ -23,6 +23,7 @@
 #include <random>
 #include <sstream>
 
+#include "tests/integration/info_picture_check.h"
 #include "tests/integration/meeting_checks.h"
 #include "tests/integration/program_test_support.h"
 #include "tests/integration/wine_support.h"
@@ -580,6 +581,17 @@ TEST_P(WineClose, ShowsTheInformationBoxThenEndsWithStatusZero) {
     const int below = client->y - (kScreenHeight - client->height) / 2;
     EXPECT_GE(below, 0);
     EXPECT_LT(below, 40);
+    // Its picture drawn transparent on its white, as the X11 program draws it.
+    const char* generated = std::getenv("QUORVEL_GENERATED");
+    ASSERT_NE(generated, nullptr) << "QUORVEL_GENERATED names no folder of generated resources";
+    ::testing::AssertionResult picture = ::testing::AssertionFailure();
+    Eventually(
+        [&] {
+            return bool(picture = info_picture::ShowsPicture(display.get(), box,
+                                                             std::string(generated) + "/info_picture.dib"));
+        },
+        kStateDeadline);
+    EXPECT_TRUE(picture);
 
     // OK, at its place in the client area.
     ASSERT_TRUE(Click({client->x + 112 + 37, client->y + 160 + 12}, 1));
@@ -590,6 +602,21 @@ TEST_P(WineClose, ShowsTheInformationBoxThenEndsWithStatusZero) {
 
 INSTANTIATE_TEST_SUITE_P(MenuOrWmClose, WineClose,
                          ::testing::Values(CloseBy::Menu, CloseBy::WmCloseFromAnotherProcess));
+
+// Escape ends the information box as its close box does (the box's
+// answer, as on X11), and the program with it.
+TEST(WineInfoBox, EscapeEndsItAndTheProgram) {
+    TestDisplay display;
+    auto cow = StartCow({"--no-sound"});
+    ASSERT_NE(cow->FindWindow(kStateDeadline), 0u) << "waited for the cow's window";
+    ASSERT_EQ(RunExe({PostMessageExe(), "Quorvel", std::to_string(kWmClose)}), 0);
+    const unsigned long box = FindWindowByTitle("Zezurozadez", kStateDeadline);
+    ASSERT_NE(box, 0u) << "no information box\n" << cow->Stderr();
+    Xdotool("key --window " + std::to_string(box) + " Escape");
+    auto status = cow->WaitExit(kStateDeadline);
+    ASSERT_TRUE(status.has_value()) << "the program did not end after Escape in the information box";
+    EXPECT_EQ(*status, 0) << cow->Stderr();
+}
 
 // --- high DPI ------------------------------------------------------------------
 

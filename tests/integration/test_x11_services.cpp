@@ -16,7 +16,7 @@ namespace {
 
 // --- the dialog -------------------------------------------------------------
 
-TEST(X11Dialog, ShowsCentredAndEndsByItsButtonOrItsCloseBox) {
+TEST(X11Dialog, ShowsCentredAndEndsByItsButtonEscapeOrItsCloseBox) {
     ShownForm shown;
     OtherClient other;
     auto dialog = P().CreateDialog(DialogLayout{"Zezurozadez", 293, 191, clWhite, {}});
@@ -51,6 +51,9 @@ TEST(X11Dialog, ShowsCentredAndEndsByItsButtonOrItsCloseBox) {
              WaitFor(Spawn({"xdotool", "mousemove", "0", "0", "key", "Return"}));
          },
          1},
+        {"Escape ends it as the close box does",
+         [&](Window) { WaitFor(Spawn({"xdotool", "mousemove", "0", "0", "key", "Escape"})); },
+         0},
         {"the close box ends it",
          [&](Window w) {
              other.SendClientMessage(w, other.AtomOf("WM_PROTOCOLS"), 32, long(other.AtomOf("WM_DELETE_WINDOW")),
@@ -88,7 +91,7 @@ TEST(X11Dialog, ShowsCentredAndEndsByItsButtonOrItsCloseBox) {
         EXPECT_EQ(place->width, 293);
         EXPECT_EQ(place->height, 191);
     }
-    EXPECT_EQ(linkClicks, 2);
+    EXPECT_EQ(linkClicks, 3);
 }
 
 // Shows the dialog modally and calls `check` with its window at every turn

@@ -247,6 +247,13 @@ TEST(InfoPicture, Is148By100At24BitsOnWhite) {
     EXPECT_EQ(d[topLeft], 255);
     EXPECT_EQ(d[topLeft + 1], 255);
     EXPECT_EQ(d[topLeft + 2], 255);
+    // The box draws the picture transparent: its bottom-left pixel's colour
+    // is left out. That colour is the box's white, so nothing of the
+    // drawing (the meadow's green) goes missing.
+    const std::size_t bottomLeft = 40;
+    EXPECT_EQ(d[bottomLeft], 255);
+    EXPECT_EQ(d[bottomLeft + 1], 255);
+    EXPECT_EQ(d[bottomLeft + 2], 255);
 }
 
 struct NameCase {

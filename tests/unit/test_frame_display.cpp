@@ -1,6 +1,9 @@
 // Frame display: markers, mirroring, anchors, shape, drawing; step sounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include <filesystem>
 #include <fstream>
 
@@ -200,13 +203,19 @@ TEST_F(FrameDisplayTest, MissingResourceLeavesTheClockStoppedAndTheWindowAlone) 
     EXPECT_TRUE(form->calls.empty());
 }
 
+// A test's name as one folder name: a parameterised test's has a slash.
+std::string LeafName(std::string name) {
+    std::replace(name.begin(), name.end(), '/', '_');
+    return name;
+}
+
 // Files named relative to the current directory, in a scratch folder.
 class ExternalFilesTest : public FrameDisplayTest {
 protected:
     ExternalFilesTest() {
         dir_ = std::filesystem::temp_directory_path() /
                ("quorvel-ext-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                LeafName(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::create_directories(dir_);
         old_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_);
@@ -236,10 +245,72 @@ protected:
 TEST_F(ExternalFilesTest, MissingFrameFileNamesIt) {
     form->calls.clear();
     EXPECT_EQ(ErrorOf([&] { mate->ShowFrame(7); }), "File Img7.BMP inesistente!");
-    std::filesystem::create_directory("Img8.BMP");  // a folder is no file
-    EXPECT_EQ(ErrorOf([&] { mate->ShowFrame(8); }), "File Img8.BMP inesistente!");
+    std::filesystem::create_directory("Img8.BMP");  // a folder is no file, and the message says so
+    EXPECT_EQ(ErrorOf([&] { mate->ShowFrame(8); }), "Img8.BMP è una cartella, non un file!");
+    std::filesystem::create_directory("img9.bmp");
+    EXPECT_EQ(ErrorOf([&] { mate->ShowFrame(9); }), "Img9.BMP è una cartella, non un file!");
     EXPECT_FALSE(mate->State().FRunning);
     EXPECT_TRUE(form->calls.empty());
+}
+
+// Frame and sound files are found whatever the case of their names' letters,
+// as on Windows; the exact name comes first, and a file before a folder.
+struct CaseVariantCase {
+    const char* why;
+    std::vector<std::string> files;    // each a small frame, its width 20 + its index
+    std::vector<std::string> folders;
+    int expectedWidth;                 // 0: not found
+};
+
+void PrintTo(const CaseVariantCase& c, std::ostream* os) { *os << c.why; }
+
+class ExternalNamesIgnoringCase : public ExternalFilesTest,
+                                  public ::testing::WithParamInterface<CaseVariantCase> {};
+
+TEST_P(ExternalNamesIgnoringCase, FrameFileIsFound) {
+    const CaseVariantCase& c = GetParam();
+    for (const std::string& folder : c.folders) std::filesystem::create_directory(folder);
+    for (std::size_t i = 0; i < c.files.size(); ++i)
+        WriteFile(c.files[i], testing_frames::BmpFileOf(MarkedFrame(20 + std::int32_t(i), 10, 8)));
+    if (c.expectedWidth == 0) {
+        EXPECT_EQ(ErrorOf([&] { mate->ShowFrame(1); }), "File Img1.BMP inesistente!");
+        return;
+    }
+    EXPECT_EQ(ErrorOf([&] { mate->ShowFrame(1); }), "no error");
+    EXPECT_EQ(form->Width(), c.expectedWidth);
+}
+
+std::vector<CaseVariantCase> CaseVariantCases() {
+    std::vector<CaseVariantCase> cases = {
+        {"lower case", {"img1.bmp"}, {}, 20},
+        {"mixed case", {"iMG1.Bmp"}, {}, 20},
+        {"the exact name first", {"img1.bmp", "Img1.BMP"}, {}, 21},
+        {"the first in name order", {"img1.bmp", "IMG1.BMP"}, {}, 21},
+        {"another number is another file", {"img11.bmp", "Img1.BM"}, {}, 0},
+    };
+#ifndef _WIN32  // where a file and a folder may have names that differ in case only
+    cases.push_back({"a file before a folder", {"img1.bmp"}, {"Img1.BMP"}, 20});
+#endif
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ExternalNamesIgnoringCase, ::testing::ValuesIn(CaseVariantCases()),
+                         [](const ::testing::TestParamInfo<CaseVariantCase>& param) {
+                             std::string name = param.param.why;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
+
+TEST_F(ExternalFilesTest, SoundFileIsFoundWhateverTheCaseOfItsName) {
+    WriteFile("sound1.wav", {1, 2, 3});
+    mate->PlayStepSound("1");
+    ASSERT_EQ(desk.sounds.size(), 1u);
+#ifdef _WIN32
+    EXPECT_EQ(desk.sounds[0].fileName, "SOUND1.WAV");  // the system finds it under any case
+#else
+    EXPECT_EQ(desk.sounds[0].fileName, "sound1.wav");
+#endif
 }
 
 TEST_F(ExternalFilesTest, FrameFilesAreReadAnewAtEveryStep) {

@@ -52,6 +52,13 @@ elseif(WIN32 AND TARGET quorvel)
                COMMAND ${CMAKE_CURRENT_LIST_DIR}/../integration/with-x.sh ${CMAKE_SOURCE_DIR}/scripts/with-wine.sh
                        ${CMAKE_CURRENT_LIST_DIR}/check_msi_install.sh ${msi} ${PROJECT_VERSION})
       set_tests_properties(msi_install PROPERTIES LABELS "windows;wine" TIMEOUT 600)
+      # The README's commands for running and installing under Wine, as
+      # written.
+      add_test(NAME readme_wine_commands
+               COMMAND ${CMAKE_CURRENT_LIST_DIR}/../integration/with-x.sh
+                       ${CMAKE_CURRENT_LIST_DIR}/check_readme_wine.sh ${CMAKE_SOURCE_DIR}/README.md
+                       ${CMAKE_SOURCE_DIR} $<TARGET_FILE:quorvel> ${msi})
+      set_tests_properties(readme_wine_commands PROPERTIES LABELS "windows;wine" TIMEOUT 900)
     endif()
   endif()
 endif()
