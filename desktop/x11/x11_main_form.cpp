@@ -20,6 +20,7 @@
 #include "desktop/x11/scaling.h"
 #include "desktop/x11/window_visual.h"
 #include "desktop/x11/x11_platform.h"
+#include "desktop/x11/x11_window_probe.h"
 #include "desktop/x11/x11_popup_menu.h"
 
 namespace desktop::x11 {
@@ -203,6 +204,21 @@ bool X11MainForm::ApplyGeometry() {
     return resized;
 }
 
+// Only the form places its window, and it keeps the geometry FLTK holds for
+// it itself: FLTK would answer each of the window's moves by asking the
+// server where the window is, two round trips at every step. Where the
+// window takes Expose events (it copies its frame), it is exposed by its own
+// resize at a step, and the step copies the whole frame right after: the
+// copy FLTK would make for that exposure is the same pixels again.
+bool X11MainForm::SwallowsEvent(const void* event) const {
+    const XEvent& xevent = *static_cast<const XEvent*>(event);
+    switch (xevent.type) {
+        case ConfigureNotify: return xevent.xconfigure.event == xevent.xconfigure.window;
+        case Expose: return PaintedAfter(xevent.xexpose.serial);
+        default: return false;
+    }
+}
+
 // --- showing ----------------------------------------------------------------
 
 void X11MainForm::Show() {
@@ -296,7 +312,7 @@ void X11MainForm::ApplyIcon() {
 
 void X11MainForm::Hide() {
     if (!window_->shown()) return;
-    platform_.OwnShapeChanged(WindowHandle(fl_xid(window_.get())), nullptr);
+    platform_.RootProbe().SetOwnShape(WindowHandle(fl_xid(window_.get())), nullptr);
     if (registered_) platform_.UnregisterWindow(registered_);
     registered_ = 0;
     window_->hide();
@@ -320,7 +336,7 @@ void X11MainForm::ShowNothingUntilAFrame() {
     const Window xid = fl_xid(window_.get());
     XShapeCombineRectangles(fl_display, xid, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, YXBanded);
     const Region nothing;
-    platform_.OwnShapeChanged(WindowHandle(xid), &nothing);
+    platform_.RootProbe().SetOwnShape(WindowHandle(xid), &nothing);
     shapeSent_ = true;
     XFlush(fl_display);
 }
@@ -351,10 +367,10 @@ void X11MainForm::ApplyShape() {
     if (!shape_) {
         XShapeCombineMask(fl_display, xid, ShapeBounding, 0, 0, None, ShapeSet);
         XShapeCombineMask(fl_display, xid, ShapeInput, 0, 0, None, ShapeSet);
-        platform_.OwnShapeChanged(WindowHandle(xid), nullptr);
+        platform_.RootProbe().SetOwnShape(WindowHandle(xid), nullptr);
     } else {
         const Region scaled = ScaledRegion(*shape_, platform_.Screen().Scale());
-        platform_.OwnShapeChanged(WindowHandle(xid), &scaled);
+        platform_.RootProbe().SetOwnShape(WindowHandle(xid), &scaled);
         std::vector<XRectangle> rects = ShapeRectangles(scaled);
         XRectangle none{};
         XRectangle* data = rects.empty() ? &none : rects.data();
@@ -422,7 +438,7 @@ void X11MainForm::Draw(const Bitmap& frame) {
         // The stored mask is shape_ itself: the frame was set with it.
         XShapeCombineMask(fl_display, xid, ShapeBounding, 0, 0, frame_->CurrentMask(), ShapeSet);
         CopyBoundingShapeToInput(xid);
-        platform_.OwnShapeChanged(WindowHandle(xid), shape);
+        platform_.RootProbe().SetOwnShape(WindowHandle(xid), shape);
         shapeSent_ = true;
     }
     // The size FLTK keeps is the one the server was given last.

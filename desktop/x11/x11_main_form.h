@@ -56,9 +56,9 @@ public:
     bool Visible() const override;
     void Close() override;
 
-    // Whether the whole frame was copied onto the window after the server had
-    // handled the request numbered serial (an event's serial).
-    bool PaintedAfter(unsigned long serial) const { return paintSerial_ != 0 && serial < paintSerial_; }
+    // Whether an event of the window's (an XEvent) is to be kept from FLTK:
+    // one that would only make it do again what the form has done.
+    bool SwallowsEvent(const void* event) const;
 
     // --- called by the window ----------------------------------------------
     int HandleEvent(int event);
@@ -73,6 +73,9 @@ private:
     // True when the window was resized (and so repainted by the server).
     bool ApplyGeometry();
     XRectangleOnServer WantedGeometry() const;
+    // Whether the whole frame was copied onto the window after the server had
+    // handled the request numbered serial (an event's serial).
+    bool PaintedAfter(unsigned long serial) const { return paintSerial_ != 0 && serial < paintSerial_; }
     // Whether ApplyGeometry would send a move or a resize.
     bool GeometryWillChange() const;
     void CopyBoundingShapeToInput(unsigned long xid);

@@ -1,15 +1,10 @@
 #include "desktop/x11/x11_platform.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <FL/Fl.H>
 #include <FL/x.H>
 #include <X11/Xlib.h>
 #include <X11/extensions/shape.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +19,9 @@
 #include "desktop/x11/x11_dialog.h"
 #include "desktop/x11/x11_error_trap.h"
 #include "desktop/x11/x11_main_form.h"
+#include "desktop/x11/x11_message_transport.h"
 #include "desktop/x11/x11_popup_menu.h"
+#include "desktop/x11/quit_signals.h"
 #include "desktop/x11/x11_shell.h"
 #include "desktop/x11/fltk_timer.h"
 #include "desktop/x11/screen_mapped_probe.h"
@@ -37,11 +34,6 @@ namespace {
 
 X11Platform* g_platform = nullptr;
 
-// The self-pipe through which SIGTERM and SIGINT reach the loop.
-int g_signalPipe[2] = {-1, -1};
-struct sigaction g_previousTerm {};
-struct sigaction g_previousInt {};
-
 // Errors of requests made without a trap: the program carries on. Xlib's
 // default handler would end the process, and another client can provoke one
 // at will, e.g. a drag-and-drop message naming a window that does not exist,
@@ -52,13 +44,6 @@ int ReportXError(Display* display, XErrorEvent* error) {
     std::fprintf(stderr, "quorvel: X error ignored: %s (request %d.%d, resource 0x%lx)\n", text,
                  int(error->request_code), int(error->minor_code), error->resourceid);
     return 0;
-}
-
-void OnQuitSignal(int) {
-    const int savedErrno = errno;
-    const char byte = 1;
-    [[maybe_unused]] ssize_t written = write(g_signalPipe[1], &byte, 1);
-    errno = savedErrno;
 }
 
 // The atoms FLTK asks for one by one while it opens the display, and those
@@ -184,10 +169,10 @@ X11Platform::X11Platform(int scale)
     // Before the compositor's window source: opening it may wait a moment
     // for the desktop's first answer, and a SIGTERM meanwhile must still end
     // the program cleanly (a KWin script it loaded is unloaded at the end).
-    InstallSignalHandlers();
+    quitSignals_ = std::make_unique<QuitSignals>([this] { Quit(); });
     rootProbe_->UseCompositorWindows(
         OpenCompositorWindowSource({rootProbe_->ScreenWidth(), rootProbe_->ScreenHeight()}));
-    messageAtom_ = XInternAtom(fl_display, "_QUORVEL_MESSAGE", False);
+    transport_ = std::make_unique<MessageTransport>(fl_display);
     protocolsAtom_ = XInternAtom(fl_display, "WM_PROTOCOLS", False);
     deleteWindowAtom_ = XInternAtom(fl_display, "WM_DELETE_WINDOW", False);
     syncRequests_ = std::make_unique<SyncRequests>(fl_display);
@@ -198,7 +183,7 @@ X11Platform::X11Platform(int scale)
 X11Platform::~X11Platform() {
     Fl::remove_timeout(&X11Platform::OnWatchWithoutSteps, this);
     Fl::remove_check(&X11Platform::OnLoopCheck, this);
-    RemoveSignalHandlers();
+    quitSignals_.reset();
     Fl::remove_system_handler(&X11Platform::OnSystemEvent);
     errorWindow_.reset();
     probe_.reset();
@@ -206,38 +191,6 @@ X11Platform::~X11Platform() {
     sound_.reset();
     shell_.reset();
     g_platform = nullptr;
-}
-
-void X11Platform::InstallSignalHandlers() {
-    if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        std::perror("quorvel: pipe");
-        g_signalPipe[0] = g_signalPipe[1] = -1;
-        return;
-    }
-    Fl::add_fd(g_signalPipe[0], FL_READ, &X11Platform::OnSignalPipe, this);
-    struct sigaction action {};
-    action.sa_handler = &OnQuitSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, &g_previousTerm);
-    sigaction(SIGINT, &action, &g_previousInt);
-}
-
-void X11Platform::RemoveSignalHandlers() {
-    if (g_signalPipe[0] < 0) return;
-    sigaction(SIGTERM, &g_previousTerm, nullptr);
-    sigaction(SIGINT, &g_previousInt, nullptr);
-    Fl::remove_fd(g_signalPipe[0]);
-    close(g_signalPipe[0]);
-    close(g_signalPipe[1]);
-    g_signalPipe[0] = g_signalPipe[1] = -1;
-}
-
-void X11Platform::OnSignalPipe(int fd, void* self) {
-    char bytes[16];
-    while (read(fd, bytes, sizeof bytes) > 0) {
-    }
-    static_cast<X11Platform*>(self)->Quit();
 }
 
 void X11Platform::Quit() { quitRequested_ = true; }
@@ -252,24 +205,7 @@ void X11Platform::PostMessage(WindowHandle target, std::uint32_t message, std::i
         queue_.push_back(TMsg{target, message, wParam, lParam});
         return;
     }
-    SendToForeignWindow(target, message, wParam, lParam);
-}
-
-bool X11Platform::SendToForeignWindow(WindowHandle target, std::uint32_t message, std::intptr_t wParam,
-                                      std::intptr_t lParam) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.display = fl_display;
-    event.xclient.window = Window(target);
-    event.xclient.message_type = messageAtom_;
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(message);
-    event.xclient.data.l[1] = long(wParam);
-    event.xclient.data.l[2] = long(lParam);
-    // The window may have gone; that is no error of ours.
-    XErrorTrap trap(fl_display);
-    XSendEvent(fl_display, Window(target), False, NoEventMask, &event);
-    return !trap.Failed();
+    transport_->Send(target, message, wParam, lParam);
 }
 
 std::unique_ptr<Timer> X11Platform::CreateTimer(std::function<void()> onTimer) {
@@ -338,19 +274,6 @@ void X11Platform::UnregisterWindow(WindowHandle window) {
     if (rootProbe_) rootProbe_->WatchForDestruction(window, false);
 }
 
-void X11Platform::OwnShapeChanged(WindowHandle window, const Region* shape) {
-    if (!shape) {
-        rootProbe_->SetOwnShape(window, std::nullopt);
-        return;
-    }
-    std::vector<ShapeRect> rects;
-    rects.reserve(shape->rects.size());
-    for (const TRect& r : shape->rects)
-        if (r.Right > r.Left && r.Bottom > r.Top)
-            rects.push_back({r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top});
-    rootProbe_->SetOwnShape(window, std::move(rects));
-}
-
 bool X11Platform::IsOwnWindow(WindowHandle window) const { return ownWindows_.count(window) != 0; }
 
 void X11Platform::MainFormClosed(const MainForm& form) {
@@ -396,30 +319,17 @@ int X11Platform::OnSystemEvent(void* event, void* self) {
     switch (static_cast<XEvent*>(event)->type) {
         case ClientMessage: return platform->HandleClientMessage(event) ? 1 : 0;
         case DestroyNotify: return platform->HandleDestroyedWindow(event) ? 1 : 0;
-        case ConfigureNotify: return platform->IsMainFormConfigure(event) ? 1 : 0;
-        case Expose: return platform->IsExposeAlreadyPainted(event) ? 1 : 0;
+        case ConfigureNotify:
+        case Expose: return platform->SwallowedByMainForm(event) ? 1 : 0;
         default: return 0;
     }
 }
 
-// Only the main form places its window, and it keeps the geometry FLTK
-// holds for it itself. FLTK would answer each of the window's moves by
-// asking the server where the window is: two round trips at every step.
-bool X11Platform::IsMainFormConfigure(const void* event) const {
-    const XConfigureEvent& configured = static_cast<const XEvent*>(event)->xconfigure;
-    if (configured.event != configured.window) return false;
-    const auto own = ownWindows_.find(WindowHandle(configured.window));
-    return own != ownWindows_.end() && own->second != nullptr;
-}
-
-// Where a main form's window takes Expose events (it copies its frame), it
-// is exposed by its own resize at a step, and the step copies the whole
-// frame right after: the copy FLTK would make for that exposure is the same
-// pixels again.
-bool X11Platform::IsExposeAlreadyPainted(const void* event) const {
-    const XExposeEvent& exposed = static_cast<const XEvent*>(event)->xexpose;
-    const auto own = ownWindows_.find(WindowHandle(exposed.window));
-    return own != ownWindows_.end() && own->second != nullptr && own->second->PaintedAfter(exposed.serial);
+// A main form's window takes some events only to leave them unseen by FLTK
+// (X11MainForm::SwallowsEvent).
+bool X11Platform::SwallowedByMainForm(const void* event) const {
+    const auto own = ownWindows_.find(WindowHandle(static_cast<const XEvent*>(event)->xany.window));
+    return own != ownWindows_.end() && own->second != nullptr && own->second->SwallowsEvent(event);
 }
 
 bool X11Platform::HandleDestroyedWindow(const void* event) {
@@ -448,12 +358,11 @@ bool X11Platform::HandleClientMessage(const void* event) {
         if (queue_.empty()) syncRequests_->AnswerAll();
         return true;
     }
-    if (message.message_type == messageAtom_) {
+    if (transport_->IsMessage(message)) {
         // Whatever its content, FLTK never sees it (it would take a first
         // value equal to WM_DELETE_WINDOW for a close request).
-        if (message.format == 32 && IsOwnWindow(message.window))
-            queue_.push_back(TMsg{message.window, std::uint32_t(message.data.l[0]),
-                                  std::intptr_t(message.data.l[1]), std::intptr_t(message.data.l[2])});
+        const std::optional<TMsg> posted = transport_->Decode(message);
+        if (posted && IsOwnWindow(posted->hwnd)) queue_.push_back(*posted);
         return true;
     }
     if (message.message_type == protocolsAtom_ && message.format == 32 &&

@@ -2,20 +2,7 @@
 // process's message queue and its single hook, timers, the default exception
 // handling, and the factories of menus and dialogs.
 //
-// Messages between processes
-// --------------------------
-// A message posted to a window that belongs to another process travels as an
-// X ClientMessage event sent to that window:
-//   message_type  the atom "_QUORVEL_MESSAGE"
-//   format        32
-//   data.l[0]     the message number
-//   data.l[1]     wParam
-//   data.l[2]     lParam
-// The three values cross the wire as 32-bit signed integers. Any client may
-// send such an event to one of our windows (XSendEvent with an empty event
-// mask reaches the window's creator); it is queued exactly like a message
-// posted inside the process, with hwnd = that window. Events of that type with
-// another format are ignored.
+// Messages to and from other processes: x11_message_transport.h.
 //
 // A client that wants to wait until we have handled everything it sent sends
 // a sync request (x11_sync_requests.h); the loop answers it once the earlier
@@ -39,6 +26,8 @@ class ClockRandom;
 namespace desktop::x11 {
 
 class FltkErrorWindow;
+class MessageTransport;
+class QuitSignals;
 class X11Shell;
 class SdlSoundPlayer;
 class SyncRequests;
@@ -101,9 +90,9 @@ public:
     void RegisterWindow(WindowHandle window, X11MainForm* closeTarget);
     void UnregisterWindow(WindowHandle window);
     bool IsOwnWindow(WindowHandle window) const;
-    // A main form's window has that shape now (in its own pixels; none:
-    // not shaped, or gone); the window probe takes it from here.
-    void OwnShapeChanged(WindowHandle window, const Region* shape);
+    // The probe of root coordinates, where a main form tells its window's
+    // shape.
+    X11WindowProbe& RootProbe() { return *rootProbe_; }
     // The main form reports that it has closed: the loop running it ends.
     void MainFormClosed(const MainForm& form);
     // Runs a handler coming from the platform's callbacks; an exception goes
@@ -119,20 +108,14 @@ public:
 
 private:
     explicit X11Platform(int scale);
-    void InstallSignalHandlers();
-    void RemoveSignalHandlers();
     void DeliverQueuedMessages();
-    bool SendToForeignWindow(WindowHandle target, std::uint32_t message, std::intptr_t wParam,
-                             std::intptr_t lParam);
     static int OnSystemEvent(void* event, void* self);
     bool HandleClientMessage(const void* event);
     bool HandleDestroyedWindow(const void* event);
     bool OnOwnWindowDestroyed(WindowHandle window);
     static void OnWatchWithoutSteps(void* self);
     static constexpr double kWatchWithoutStepsSeconds = 2.0;
-    bool IsMainFormConfigure(const void* event) const;
-    bool IsExposeAlreadyPainted(const void* event) const;
-    static void OnSignalPipe(int fd, void* self);
+    bool SwallowedByMainForm(const void* event) const;
     static void OnLoopCheck(void* self);
 
     std::deque<TMsg> queue_;
@@ -142,7 +125,8 @@ private:
     const MainForm* runningForm_ = nullptr;
     bool runningFormClosed_ = false;
     bool quitRequested_ = false;
-    unsigned long messageAtom_ = 0;
+    std::unique_ptr<QuitSignals> quitSignals_;
+    std::unique_ptr<MessageTransport> transport_;
     unsigned long protocolsAtom_ = 0;
     unsigned long deleteWindowAtom_ = 0;
     std::unique_ptr<FltkErrorWindow> errorWindow_;

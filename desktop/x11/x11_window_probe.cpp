@@ -55,6 +55,18 @@ std::uint32_t X11WindowProbe::MatchingTopLevel(const CompositorWindow& window) c
     return found;
 }
 
+void X11WindowProbe::SetOwnShape(WindowHandle window, const Region* shape) {
+    if (!shape) {
+        tree_.SetOwnShape(xcb_window_t(window), std::nullopt);
+        return;
+    }
+    std::vector<ShapeRect> rects;
+    rects.reserve(shape->rects.size());
+    for (const TRect& r : shape->rects)
+        if (r.Right > r.Left && r.Bottom > r.Top) rects.push_back({r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top});
+    tree_.SetOwnShape(xcb_window_t(window), std::move(rects));
+}
+
 const X11TopLevel* X11WindowProbe::Live(WindowHandle window) const {
     if (window == kNoWindow || window > 0xffffffffu) return nullptr;
     const X11TopLevel* top = tree_.Find(xcb_window_t(window));

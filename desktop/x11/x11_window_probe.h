@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "desktop/region.h"
 #include "desktop/window_probe.h"
 #include "desktop/x11/compositor/compositor_window_merge.h"
 #include "desktop/x11/compositor/compositor_window_source.h"
@@ -76,11 +77,10 @@ public:
     std::int32_t ScreenWidth() override;
     std::int32_t ScreenHeight() override;
 
-    // The shape a window of this process has, as it sets it (see
+    // The shape a window of this process has now, as it sets it, in the
+    // window's own pixels; nullptr: not shaped, or gone (see
     // X11WindowTree::SetOwnShape).
-    void SetOwnShape(WindowHandle window, std::optional<std::vector<ShapeRect>> rects) {
-        tree_.SetOwnShape(xcb_window_t(window), std::move(rects));
-    }
+    void SetOwnShape(WindowHandle window, const Region* shape);
 
 private:
     // The X top-level of an XWayland window listed without its X id; 0.

@@ -335,20 +335,22 @@ TEST_F(X11ProbeTest, AnOwnShapeIsNotHeardOfFromTheServerUntilItIsGivenBack) {
     ASSERT_TRUE(column.Connected());
     const WindowHandle window = column.ShownFrom(0);
     ASSERT_EQ(At(320, 350), window);
-    probe_->SetOwnShape(window, std::vector<desktop::x11::ShapeRect>{{0, 0, 50, 100}});
+    const desktop::Region left{{desktop::TRect{0, 0, 50, 100}}};
+    probe_->SetOwnShape(window, &left);
     At(600, 600);  // a round trip: the server has heard we stopped listening
     const std::uint64_t events = probe_->EventsRead();
 
     for (std::int16_t x : {std::int16_t(50), std::int16_t(0), std::int16_t(50)}) {
         column.Reshape(x);
-        probe_->SetOwnShape(window, std::vector<desktop::x11::ShapeRect>{{x, 0, 50, 100}});
+        const desktop::Region shape{{desktop::TRect{x, 0, x + 50, 100}}};
+        probe_->SetOwnShape(window, &shape);
         EXPECT_EQ(At(300 + x + 5, 350), window) << "inside the column from " << x;
         EXPECT_NE(At(300 + (x + 50) % 100 + 5, 350), window) << "beside the column from " << x;
     }
     EXPECT_EQ(probe_->EventsRead(), events) << "the own shape's changes came as events";
 
     column.Reshape(0);
-    probe_->SetOwnShape(window, std::nullopt);
+    probe_->SetOwnShape(window, nullptr);
     EXPECT_EQ(At(320, 350), window) << "read back from the server";
     column.Reshape(50);
     EXPECT_EQ(At(380, 350), window) << "followed again: the right column";

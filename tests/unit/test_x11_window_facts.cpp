@@ -32,7 +32,7 @@ public:
         reply->format = format;
         reply->value_len = format ? std::uint32_t(bytes / (format / 8)) : 0;
         reply->length = std::uint32_t(longs.size());
-        std::memcpy(reply + 1, longs.data(), bytes);
+        if (bytes != 0) std::memcpy(reply + 1, longs.data(), bytes);  // an empty vector has no data
     }
     xcb_get_property_reply_t* Get() { return reinterpret_cast<xcb_get_property_reply_t*>(storage_.data()); }
 
