@@ -92,6 +92,7 @@ fresh_root_packages=(debootstrap)
 wayland_test_packages=(
   ccache  # the kept root's builds: every copy of the tree is new to make
   xvfb x11-utils x11-xserver-utils xdotool imagemagick procps fontconfig
+  strace  # the sound tests follow every process the program starts
   libkscreen-bin qt6-wayland  # kscreen-doctor (a Qt Wayland client): a KWin 6 output's scale
   sway foot xwayland grim weston passwd
   kwin-wayland gnome-shell dbus libglib2.0-bin

@@ -63,6 +63,13 @@ mkdir -p "$roots" || exit 1
 exec 9>"$root.lock"
 flock 9
 
+# A run killed before it could clean up leaves its mounts behind; with the
+# lock held nothing uses them, so they go first, the deepest first.
+while read -r stale; do
+  umount "$stale" 2>/dev/null || umount --lazy "$stale" ||
+    { echo "release-root-test.sh: could not unmount $stale, left by an earlier run" >&2; exit 1; }
+done < <(awk -v root="$root/" 'index($5, root) == 1 { print $5 }' /proc/self/mountinfo | sort -r)
+
 mounted=()
 tree=$(mktemp "$roots/$release.XXXXXX.tar") || exit 1
 # The committed tree; a copy with no git history (the tree the fresh-root

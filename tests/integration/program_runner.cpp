@@ -217,7 +217,7 @@ std::unique_ptr<CowProcess> CowProcess::StartCommand(const std::vector<std::stri
 }
 
 CowProcess::~CowProcess() {
-    if (Running()) {
+    if (pid_ > 0 && Running()) {
         kill(pid_, SIGKILL);
         Reap(true);
     }
@@ -292,6 +292,12 @@ std::string CowProcess::Stderr() {
 
 bool CowProcess::Reap(bool wait) {
     if (exit_status_) return true;
+    // No process was started: never waitpid(-1) or kill(-1), which would
+    // reach every child, or every process of the machine.
+    if (pid_ <= 0) {
+        exit_status_ = -1;
+        return true;
+    }
     int status = 0;
     pid_t done = waitpid(pid_, &status, wait ? 0 : WNOHANG);
     if (done != pid_) return false;
@@ -326,7 +332,7 @@ std::optional<int> CowProcess::WaitExit(std::chrono::milliseconds timeout) {
 }
 
 void CowProcess::Signal(int sig) {
-    if (!exit_status_) kill(pid_, sig);
+    if (!exit_status_ && pid_ > 0) kill(pid_, sig);
 }
 
 unsigned long CowProcess::FindWindow(std::chrono::milliseconds timeout) {

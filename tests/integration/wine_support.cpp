@@ -99,7 +99,7 @@ TestWindows::~TestWindows() {
         close(input_);
     }
     // Ends by itself on "quit"; a stuck one is killed after a while.
-    for (int i = 0; i < 250; ++i) {
+    for (int i = 0; pid_ > 0 && i < 250; ++i) {
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
