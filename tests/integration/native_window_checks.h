@@ -16,15 +16,10 @@
 
 namespace native_window_checks {
 
+using program_test::AtBottom;
+using program_test::IsTick;
 using program_test::kBottomY;
-
-inline bool IsTick(const TraceLine& l) { return l.IsTick(); }
-inline bool AtBottom(const TraceLine& l) {
-    return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface && l.Int("y") == kBottomY;
-}
-inline bool OnSurfaceAt(const TraceLine& l, int y) {
-    return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface && l.Int("y") == y;
-}
+using program_test::OnSurfaceAt;
 
 inline void EndCleanly(CowProcess& cow) {
     cow.Signal(SIGTERM);

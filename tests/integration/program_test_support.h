@@ -46,6 +46,32 @@ struct Frame {
     std::set<Point> opaque;  // window coordinates
 };
 
+// The trace's ticks, as the tests ask about them.
+inline bool IsTick(const TraceLine& line) { return line.IsTick(); }
+inline bool OnSurfaceAt(const TraceLine& line, int y) {
+    return line.IsTick() && line.Int("place") == zscreenmate::mpOnSurface && line.Int("y") == y;
+}
+// Resting on the bottom of the screen.
+inline bool AtBottom(const TraceLine& line) { return OnSurfaceAt(line, kBottomY); }
+// The ticks among the lines from `from` on.
+inline std::vector<TraceLine> TicksOf(const std::vector<TraceLine>& lines, std::size_t from = 0) {
+    std::vector<TraceLine> ticks;
+    for (std::size_t i = from; i < lines.size(); ++i)
+        if (lines[i].IsTick()) ticks.push_back(lines[i]);
+    return ticks;
+}
+
+// Waits until the cow rests on the bottom of the empty screen and its window
+// is found (by `findWindow`, which waits itself): `bottom` gets the first
+// tick there, `window` the window.
+inline void WaitAtBottom(CowProcess& cow, std::optional<TraceLine>& bottom, unsigned long& window,
+                         const std::function<unsigned long()>& findWindow) {
+    bottom = cow.WaitFor(AtBottom, kStateDeadline);
+    ASSERT_TRUE(bottom) << "the cow never rested on the bottom of the screen\n" << cow.Stderr();
+    window = findWindow();
+    ASSERT_NE(window, 0u) << "waited for the cow's window";
+}
+
 inline Frame LoadFrame(int id, bool mirrored) {
     std::ifstream file(std::string(QUORVEL_SOURCE_DIR) + "/app/resources/frames/frame_" + std::to_string(id) +
                        ".txt");

@@ -31,10 +31,6 @@ std::unique_ptr<CowProcess> StartCow(std::vector<std::string> args,
     return CowProcess::Start(args, env);
 }
 
-bool IsTick(const TraceLine& line) { return line.IsTick(); }
-bool AtBottom(const TraceLine& line) {
-    return line.IsTick() && line.Int("place") == zscreenmate::mpOnSurface && line.Int("y") == kBottomY;
-}
 
 // The next tick after everything read so far that satisfies `pred`.
 std::optional<TraceLine> NextTick(CowProcess& cow, const Pred& pred, std::chrono::milliseconds timeout) {
@@ -42,12 +38,6 @@ std::optional<TraceLine> NextTick(CowProcess& cow, const Pred& pred, std::chrono
         cow.LineCount(), [&](const TraceLine& l) { return l.IsTick() && pred(l); }, timeout);
 }
 
-std::vector<TraceLine> TicksOf(const std::vector<TraceLine>& lines, std::size_t from = 0) {
-    std::vector<TraceLine> ticks;
-    for (std::size_t i = from; i < lines.size(); ++i)
-        if (lines[i].IsTick()) ticks.push_back(lines[i]);
-    return ticks;
-}
 
 Point Offset(Point anchor, Point by) { return {anchor.first + by.first, anchor.second + by.second}; }
 Point AnchorOf(const TraceLine& tick) { return {int(tick.Int("x")), int(tick.Int("y"))}; }
@@ -97,13 +87,8 @@ Point BodyOfCowNow(CowProcess& cow, unsigned long window) {
     return {0, 0};
 }
 
-// Waits until the cow rests on the bottom of the empty screen and its window
-// is found: `bottom` gets the first tick there, `window` the window.
 void WaitAtBottom(CowProcess& cow, std::optional<TraceLine>& bottom, unsigned long& window) {
-    bottom = cow.WaitFor(AtBottom, kStateDeadline);
-    ASSERT_TRUE(bottom) << cow.Stderr();
-    window = cow.FindWindow(kStateDeadline);
-    ASSERT_NE(window, 0u) << "waited for the cow's window";
+    program_test::WaitAtBottom(cow, bottom, window, [&] { return cow.FindWindow(kStateDeadline); });
 }
 
 // Drags with the left button from `from` by (dx, dy), waiting for the cow's

@@ -39,7 +39,6 @@ constexpr int kTargetWidth = 500, kTargetHeight = 120;
 
 std::unique_ptr<CowProcess> StartCow() { return CowProcess::Start({"--trace", "--no-sound", "--speed", "3"}); }
 
-bool IsTick(const TraceLine& line) { return line.IsTick(); }
 bool OnSurface(const TraceLine& line) { return line.IsTick() && line.Int("place") == zscreenmate::mpOnSurface; }
 
 // The composited desktops draw the GTK programs' shadows only once their

@@ -40,10 +40,6 @@ constexpr int kWmClose = 0x0010;
 // The longest pointer step of a drag, in pixels.
 constexpr int kDragStep = 6;
 
-bool AtBottom(const TraceLine& line) {
-    return line.IsTick() && line.Int("place") == zscreenmate::mpOnSurface && line.Int("y") == kBottomY;
-}
-bool IsTick(const TraceLine& line) { return line.IsTick(); }
 
 std::unique_ptr<CowProcess> StartCow(std::vector<std::string> args,
                                      const std::map<std::string, std::string>& env = {}) {
@@ -51,12 +47,6 @@ std::unique_ptr<CowProcess> StartCow(std::vector<std::string> args,
     return StartCowExe(args, env);
 }
 
-std::vector<TraceLine> TicksOf(const std::vector<TraceLine>& lines) {
-    std::vector<TraceLine> ticks;
-    for (const auto& line : lines)
-        if (line.IsTick()) ticks.push_back(line);
-    return ticks;
-}
 
 Point Offset(Point anchor, Point by) { return {anchor.first + by.first, anchor.second + by.second}; }
 Point AnchorOf(const TraceLine& tick) { return {int(tick.Int("x")), int(tick.Int("y"))}; }
@@ -68,10 +58,7 @@ Point BodyAtBottom(const TraceLine& tick) { return Offset(AnchorOf(tick), BodyOf
 unsigned long CowXWindow() { return FindWindowByTitle("Quorvel", kStateDeadline); }
 
 void WaitAtBottom(CowProcess& cow, std::optional<TraceLine>& bottom, unsigned long& window) {
-    bottom = cow.WaitFor(AtBottom, kStateDeadline);
-    ASSERT_TRUE(bottom) << "the cow never rested on the bottom of the screen\n" << cow.Stderr();
-    window = CowXWindow();
-    ASSERT_NE(window, 0u) << "no X window titled Quorvel";
+    program_test::WaitAtBottom(cow, bottom, window, CowXWindow);
 }
 
 // Opens the cow's menu with a right click at `at` and clicks its item
