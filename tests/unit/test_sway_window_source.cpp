@@ -176,8 +176,7 @@ protected:
 };
 
 TEST_F(SwaySourceTest, ReadsTheTreeOnceAtTheStartAndAgainOnAnEvent) {
-    source_->Update();
-    ASSERT_TRUE(source_->Live());
+    ASSERT_TRUE(UpdateUntil([&] { return source_->Live(); }));
     EXPECT_EQ(Title(), "first");
     EXPECT_EQ(source_->Windows()[0].frame, (desktop::TRect{10, 10, 110, 80}));
     EXPECT_EQ(sway_->TreeReads(), 1);
@@ -195,22 +194,22 @@ TEST_F(SwaySourceTest, ReadsTheTreeOnceAtTheStartAndAgainOnAnEvent) {
 }
 
 TEST_F(SwaySourceTest, ASilentMoveIsSeenAndThenFollowedAtEveryRound) {
-    source_->Update();
+    ASSERT_TRUE(UpdateUntil([&] { return source_->Live(); }));
     ASSERT_EQ(Title(), "first");
     sway_->SetTree(Tree("first", 200, 10));
     ASSERT_TRUE(UpdateUntil([&] { return source_->Windows()[0].frame.Left == 200; }));
-    // Moving: the next rounds read the tree each time.
+    // Moving: the next rounds read the tree each time (a reply a round),
+    // not once a second.
     const int reads = sway_->TreeReads();
+    const auto start = std::chrono::steady_clock::now();
     sway_->SetTree(Tree("first", 300, 10));
-    source_->Update();
-    source_->Update();
-    EXPECT_EQ(source_->Windows()[0].frame.Left, 300);
+    ASSERT_TRUE(UpdateUntil([&] { return source_->Windows()[0].frame.Left == 300; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 900ms);
     EXPECT_GE(sway_->TreeReads(), reads + 1);
 }
 
 TEST_F(SwaySourceTest, AnswersNothingWhileSwayIsGoneAndComesBackWithIt) {
-    source_->Update();
-    ASSERT_TRUE(source_->Live());
+    ASSERT_TRUE(UpdateUntil([&] { return source_->Live(); }));
     sway_->Stop();
     ASSERT_TRUE(UpdateUntil([&] { return !source_->Live(); }));
     EXPECT_TRUE(source_->Windows().empty());
