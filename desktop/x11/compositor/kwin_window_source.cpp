@@ -10,6 +10,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "desktop/x11/compositor/own_file.h"
+
 namespace desktop::x11 {
 
 namespace {
@@ -145,11 +147,10 @@ void KWinWindowSource::StartLoading() {
     live_ = false;
     if (!MakeOwnFolder(ScriptFolder()))
         return Complain("cannot make a folder of its own " + ScriptFolder().string());
-    {
-        std::ofstream file(script_file_, std::ios::binary | std::ios::trunc);
-        file << script_text_;
-        if (!file) return Complain("cannot write " + script_file_);
-    }
+    const std::filesystem::path script(script_file_);
+    const std::string unwritten =
+        WriteOwnFile(script.parent_path(), script.filename().string(), script_text_, 0600);
+    if (!unwritten.empty()) return Complain(unwritten);
     sd_bus_call_method_async(bus_, nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                              "org.freedesktop.DBus", "GetNameOwner", &KWinWindowSource::OnKWinOwner, this, "s",
                              kKWin);
