@@ -20,6 +20,17 @@ if(TARGET program_runner)
     QUORVEL_MOO_WAV="${CMAKE_BINARY_DIR}/generated/moo.wav")
 
   quorvel_add_x11_test(program test_program TIMEOUT 600)
+
+  # The program against a stand-in sway socket that answers as a hostile
+  # peer: its steps, memory and CPU are measured, so it runs alone.
+  if(TARGET desktop_x11_compositor)
+    add_executable(test_hostile_sway ${CMAKE_CURRENT_LIST_DIR}/test_hostile_sway.cpp)
+    target_link_libraries(test_hostile_sway PRIVATE program_runner desktop_x11_compositor X11::X11 GTest::gtest
+                          GTest::gtest_main)
+    target_compile_definitions(test_hostile_sway PRIVATE QUORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    add_test(NAME hostile_sway COMMAND ${QUORVEL_WITH_X} $<TARGET_FILE:test_hostile_sway>)
+    set_tests_properties(hostile_sway PROPERTIES LABELS x11 TIMEOUT 900 RUN_SERIAL ON)
+  endif()
 endif()
 
 # The X11 layer's scale and the drag's Escape on the real program.
