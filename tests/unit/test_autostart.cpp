@@ -12,6 +12,7 @@
 
 #include "app/autostart.h"
 #include "app/options.h"
+#include "tests/unit/exec_line_reader.h"
 
 namespace quorvel {
 namespace {
@@ -84,56 +85,6 @@ TEST(Autostart, OptionValuesAnEntryCannotHoldAreFound) {
     }
 }
 
-// The Exec line read back as a desktop's launcher reads it: the string
-// value's escapes, then field codes (only %% here), then the quoting rules.
-std::vector<std::string> ExecArguments(const std::string& entry) {
-    const std::size_t start = entry.find("\nExec=");
-    if (start == std::string::npos) return {};
-    const std::string line = entry.substr(start + 6, entry.find('\n', start + 1) - start - 6);
-    std::string value;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] != '\\' || i + 1 == line.size()) {
-            value += line[i];
-            continue;
-        }
-        const char next = line[++i];
-        value += next == 's' ? ' ' : next == 'n' ? '\n' : next == 't' ? '\t' : next == 'r' ? '\r' : next;
-    }
-    std::string expanded;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '%') {
-            EXPECT_TRUE(i + 1 < value.size() && value[i + 1] == '%') << "a field code in " << line;
-            ++i;
-        }
-        expanded += value[i];
-    }
-    std::vector<std::string> arguments;
-    std::size_t i = 0;
-    while (i < expanded.size()) {
-        if (expanded[i] == ' ') {
-            ++i;
-            continue;
-        }
-        std::string argument;
-        if (expanded[i] == '"') {
-            for (++i; i < expanded.size() && expanded[i] != '"'; ++i) {
-                if (expanded[i] == '\\' && i + 1 < expanded.size()) ++i;
-                argument += expanded[i];
-            }
-            EXPECT_LT(i, expanded.size()) << "an unclosed quote in " << line;
-            ++i;
-        } else {
-            for (; i < expanded.size() && expanded[i] != ' '; ++i) {
-                EXPECT_EQ(std::string_view(" \t\n\"'\\><~|&;$*?#()`").find(expanded[i]), std::string::npos)
-                    << "a reserved character outside quotes in " << line;
-                argument += expanded[i];
-            }
-        }
-        arguments.push_back(argument);
-    }
-    return arguments;
-}
-
 TEST(Autostart, TheExecLineReadsBackAsTheSameArguments) {
     const std::vector<std::string> arguments = {
         "--speed", "6", "with space", "a\"b", "$HOME", "`date`", "back\\slash", "\\\"", "50%", "%f", "it's",
@@ -141,7 +92,7 @@ TEST(Autostart, TheExecLineReadsBackAsTheSameArguments) {
     const std::string program = "/opt/my cow/quorvel";
     std::vector<std::string> expected = {program};
     expected.insert(expected.end(), arguments.begin(), arguments.end());
-    EXPECT_EQ(ExecArguments(AutostartEntry(program, arguments)), expected);
+    EXPECT_EQ(ReadExecLine(AutostartEntry(program, arguments)), expected);
 }
 
 class AutostartFolderTest : public ::testing::Test {

@@ -53,6 +53,12 @@ public:
     // credentials): another user's socket in a shared runtime folder is not
     // sway. Otherwise the reason is in `why`.
     SwayIpcOpened Open(const std::string& path, std::string& why);
+    // Takes over a connected, non-blocking socket (one end of a socket pair,
+    // for tests and the fuzz target).
+    void Adopt(int fd) {
+        Close();
+        fd_ = fd;
+    }
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
 
