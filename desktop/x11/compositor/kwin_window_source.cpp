@@ -149,7 +149,7 @@ void KWinWindowSource::StartLoading() {
         return Complain("cannot make a folder of its own " + ScriptFolder().string());
     const std::filesystem::path script(script_file_);
     const std::string unwritten =
-        WriteOwnFile(script.parent_path(), script.filename().string(), script_text_, 0600);
+        WriteOwnFile(script.parent_path(), script.filename().string(), script_text_);
     if (!unwritten.empty()) return Complain(unwritten);
     sd_bus_call_method_async(bus_, nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                              "org.freedesktop.DBus", "GetNameOwner", &KWinWindowSource::OnKWinOwner, this, "s",
