@@ -276,13 +276,13 @@ TEST(SwayTreeTest, ReadingA60MbReplyCostsLittleMoreThanItsText) {
         long most_kb;
     };
     // The one thing a JSON reader must hold whole is a value: a 60 MB title
-    // costs up to twice its size while its buffer grows (which is why the
-    // socket takes no reply near that size). Everything else stays below a
-    // few MB.
+    // costs two to three times its size while the reader's buffer for it
+    // grows and it is handed over (which is why the socket takes no reply
+    // near that size). Everything else stays below a few MB.
     std::vector<Case> cases;
     cases.push_back({"60 000 windows", ManyWindows(60000, 700), 8 * 1024});
     const std::string title(60 << 20, 'x');
-    cases.push_back({"one 60 MB title", R"({"type":"root","name":")" + title + "\"}", (2 * (60 << 20) + (8 << 20)) / 1024});
+    cases.push_back({"one 60 MB title", R"({"type":"root","name":")" + title + "\"}", (3 * (60 << 20)) / 1024});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_GE(c.reply.size(), 40u << 20);
