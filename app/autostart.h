@@ -18,7 +18,13 @@ std::optional<std::filesystem::path> AutostartFolder(const char* xdgConfigHome, 
 // entry format asks (then escaped once more for the file's string value).
 std::string ExecArgument(const std::string& argument);
 
-// The text of the entry that starts program with these arguments.
+// Why `argument` cannot go into a desktop entry's Exec line (a newline or
+// another control character, or text that is no UTF-8: the format holds
+// neither), empty when it can.
+std::string UnfitForExec(const std::string& argument);
+
+// The text of the entry that starts program with these arguments (each fit
+// for an Exec line).
 std::string AutostartEntry(const std::string& program, const std::vector<std::string>& arguments);
 
 struct AutostartOutcome {
@@ -31,7 +37,8 @@ AutostartOutcome SetAutostart(bool on, const std::filesystem::path& folder, cons
                               const std::vector<std::string>& arguments);
 
 // The command --autostart on|off: the folder from the environment, the
-// running program's own path; prints the report and returns the exit status.
+// running program's own path; prints the report and returns the exit status
+// (2 when an option cannot be kept in the entry).
 int RunAutostart(bool on, const std::vector<std::string>& arguments);
 
 }  // namespace quorvel

@@ -7,10 +7,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <regex>
+#include <sstream>
 #include <vector>
 
 #include "desktop/x11/compositor/gnome_window_source.h"
+#include "desktop/x11/compositor/own_file.h"
 #include "desktop/x11/compositor/program_data.h"
 
 extern char** environ;
@@ -45,6 +48,14 @@ int Run(const std::vector<std::string>& command, std::string& output) {
     int status = 0;
     if (waitpid(pid, &status, 0) < 0) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& content) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    content = text.str();
+    return bool(file);
 }
 
 std::filesystem::path UserExtensionFolder() {
@@ -83,12 +94,18 @@ int RunGnomeExtensionInstall() {
     std::filesystem::create_directories(target, error);
     for (const std::string& file : {"gnome/" + form + "/extension.js", "gnome/" + form + "/metadata.json",
                                     std::string("gnome/windows.js")}) {
+        // Written as a new file renamed into place: a link planted in the
+        // folder is replaced, never followed, and the folder must be the
+        // user's own (GNOME Shell runs what it holds).
         const std::string source = desktop::x11::ProgramDataFile(file);
-        const auto name = std::filesystem::path(file).filename();
-        if (source.empty() ||
-            !std::filesystem::copy_file(source, target / name, std::filesystem::copy_options::overwrite_existing,
-                                        error)) {
-            std::fprintf(stderr, "quorvel: cannot install %s in %s\n", file.c_str(), target.c_str());
+        const std::string name = std::filesystem::path(file).filename().string();
+        std::string content;
+        const std::string unwritten = source.empty() || !ReadWholeFile(source, content)
+                                          ? "not in the program's data"
+                                          : desktop::x11::WriteOwnFile(target, name, content);
+        if (!unwritten.empty()) {
+            std::fprintf(stderr, "quorvel: cannot install %s in %s: %s\n", file.c_str(), target.c_str(),
+                         unwritten.c_str());
             return 1;
         }
     }

@@ -64,7 +64,8 @@ pid_t SwayPid() {
 
 int FloatingWindows() {
     desktop::x11::SwayIpcConnection sway;
-    if (!sway.Open(std::getenv("SWAYSOCK"))) return -1;
+    std::string why;
+    if (sway.Open(std::getenv("SWAYSOCK"), why) != desktop::x11::SwayIpcOpened::kYes) return -1;
     auto reply = sway.Ask(desktop::x11::sway_ipc::kGetTree, "", 1000);
     return reply ? int(desktop::x11::ReadSwayTree(reply->payload).windows.size()) : -1;
 }
@@ -112,8 +113,9 @@ BENCHMARK(BM_OneStepOfProbesOnSway)->Arg(1)->Arg(10)->Unit(benchmark::kMicroseco
 // The tree's reading alone: GET_TREE's round trip and the JSON read.
 void BM_ReadSwayTree(benchmark::State& state) {
     desktop::x11::SwayIpcConnection sway;
-    if (!sway.Open(std::getenv("SWAYSOCK"))) {
-        state.SkipWithError("no sway");
+    std::string why;
+    if (sway.Open(std::getenv("SWAYSOCK"), why) != desktop::x11::SwayIpcOpened::kYes) {
+        state.SkipWithError(("no sway: " + why).c_str());
         return;
     }
     std::size_t bytes = 0;

@@ -25,6 +25,17 @@ if(TARGET program_runner)
   # root runs of the X11 tests (its SDL may be another implementation).
   add_test(NAME sound_program COMMAND ${QUORVEL_WITH_X} $<TARGET_FILE:test_program> --gtest_filter=ProgramSound.*)
   set_tests_properties(sound_program PROPERTIES LABELS sound TIMEOUT 300)
+
+  # The program against a stand-in sway socket that answers as a hostile
+  # peer: its steps, memory and CPU are measured, so it runs alone.
+  if(TARGET desktop_x11_compositor)
+    add_executable(test_hostile_sway ${CMAKE_CURRENT_LIST_DIR}/test_hostile_sway.cpp)
+    target_link_libraries(test_hostile_sway PRIVATE program_runner desktop_x11_compositor X11::X11 GTest::gtest
+                          GTest::gtest_main)
+    target_compile_definitions(test_hostile_sway PRIVATE QUORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    add_test(NAME hostile_sway COMMAND ${QUORVEL_WITH_X} $<TARGET_FILE:test_hostile_sway>)
+    set_tests_properties(hostile_sway PROPERTIES LABELS x11 TIMEOUT 900 RUN_SERIAL ON)
+  endif()
 endif()
 
 # The X11 layer's scale and the drag's Escape on the real program.

@@ -235,4 +235,27 @@ TEST_F(GnomeDesktop, SaysOnceThatTheExtensionIsNotRunningAndSeesTheWindowsOnceIt
     shelf.Close();
 }
 
+// The extension disabled, then the window under the cow closed: the last
+// report is stale, so the cow must not go on standing on it. It falls
+// within 2 s of the close (at once, when it already sees only X11).
+TEST_F(GnomeDesktop, TheExtensionDisabledThenItsWindowClosedTheCowFallsWithinTwoSeconds) {
+    NativeWindow shelf(shell_, kShelf);
+    ASSERT_TRUE(shelf.WaitPlaced()) << shell_.Windows();
+    auto cow = CowFallingOnto(kShelf, {"--trace", "--no-sound", "--speed", "3"});
+    ASSERT_TRUE(cow);
+    ASSERT_TRUE(cow->WaitFor(Landed, kStateDeadline)) << cow->Stderr();
+    const std::size_t before_disable = cow->LineCount();
+    shell_.SwitchExtension(kUuid, false);
+    shelf.Close();
+    const auto closed = cow->LastTick();
+    ASSERT_TRUE(closed);
+    auto falling = cow->WaitForFrom(
+        before_disable, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == mpFalling; },
+        kStateDeadline);
+    ASSERT_TRUE(falling) << "the cow went on walking on a window that had closed\n" << cow->Stderr();
+    EXPECT_LT(falling->Int("ms") - closed->Int("ms"), 2000) << "fell too late after the window closed";
+    shell_.SwitchExtension(kUuid, true);
+    EndCleanly(*cow);
+}
+
 }  // namespace

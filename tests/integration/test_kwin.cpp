@@ -249,4 +249,34 @@ TEST_F(KWinDesktop, ACowsScriptGoesWithItAndACrashedCowsScriptIsReplaced) {
     EXPECT_FALSE(loaded(2));
 }
 
+// Another client unloads the cow's script and then the window under the cow
+// closes: the script's last report is stale, so the cow must not go on
+// standing on it. It falls within 2 s, and the script is loaded again.
+TEST_F(KWinDesktop, ItsScriptUnloadedByAnotherClientThenItsWindowClosedTheCowFallsWithinTwoSeconds) {
+    NativeWindow shelf(kwin_, kShelf);
+    ASSERT_TRUE(shelf.WaitPlaced());
+    auto cow = CowFallingOnto(kShelf, {"--trace", "--no-sound", "--speed", "3"});
+    ASSERT_TRUE(cow);
+    ASSERT_TRUE(cow->WaitFor(Landed, kStateDeadline)) << cow->Stderr();
+    const int starts = CowScriptStarts(1);
+    // Once the script is gone the cow may fall at once (what X11 shows has
+    // no native window), or when the window closes: not later than 2 s
+    // after that.
+    const std::size_t before_unload = cow->LineCount();
+    kwin_.Unload("quorvel-cow-1");
+    ASSERT_FALSE(kwin_.IsLoaded("quorvel-cow-1"));
+    shelf.Close();
+    const auto closed = cow->LastTick();
+    ASSERT_TRUE(closed);
+    auto falling = cow->WaitForFrom(
+        before_unload, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == mpFalling; },
+        kStateDeadline);
+    ASSERT_TRUE(falling) << "the cow went on walking on a window that had closed\n" << cow->Stderr();
+    EXPECT_LT(falling->Int("ms") - closed->Int("ms"), 2000) << "fell too late after the window closed";
+    EXPECT_TRUE(Eventually([&] { return kwin_.IsLoaded("quorvel-cow-1") && CowScriptStarts(1) > starts; },
+                           kStateDeadline))
+        << "the unloaded script was not loaded again";
+    EndCleanly(*cow);
+}
+
 }  // namespace

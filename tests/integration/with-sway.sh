@@ -9,7 +9,8 @@
 # sway refuses to run as root. Run as root (as on CI), the script makes an
 # unprivileged user of its own for the desktop (and removes it at the end);
 # otherwise the desktop runs as the calling user. COMMAND itself runs as the
-# caller, with WAYLAND_DISPLAY, XDG_RUNTIME_DIR (the desktop user's, mode
+# desktop's user beside sway (the program trusts only its own user's sway
+# socket), as the caller beside weston, with WAYLAND_DISPLAY, XDG_RUNTIME_DIR (the desktop user's, mode
 # 0700), DISPLAY (XWayland's) and SWAYSOCK exported; it starts clients
 # inside the desktop with `swaymsg exec` (or run-in-desktop, below). The
 # desktop and all it started are stopped when the script ends, however it
@@ -179,6 +180,12 @@ if [ "$compositor" = sway ]; then
     wait_for "XWayland's root window to take the output's layout size" root_is_the_layout
 fi
 
-"$@"
+# On sway the command runs as the desktop's user, as a session's programs
+# do: the program trusts only a sway socket of its own user's.
+if [ "$compositor" = sway ]; then
+    as_desktop_user HOME="$workdir/home" "$@"
+else
+    "$@"
+fi
 status=$?
 exit "$status"

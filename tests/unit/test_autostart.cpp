@@ -7,9 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "app/autostart.h"
 #include "app/options.h"
+#include "tests/unit/exec_line_reader.h"
 
 namespace quorvel {
 namespace {
@@ -59,6 +62,39 @@ TEST(Autostart, ExecArgumentsAreQuotedOnlyWhenNeeded) {
     }
 }
 
+TEST(Autostart, OptionValuesAnEntryCannotHoldAreFound) {
+    const std::pair<std::string, bool> cases[] = {
+        {"--trace=x\nExec=touch p", false},
+        {"a\rb", false},
+        {"tab\there", false},
+        {std::string("nul\0x", 5), false},
+        {"\x01", false},
+        {"del\x7f", false},
+        {"\xff", false},           // no UTF-8
+        {"cut \xc3", false},       // a character cut short
+        {"\xc0\xaf", false},       // an overlong '/'
+        {"\xed\xa0\x80", false},   // a surrogate
+        {"plain", true},
+        {"with space and \"quotes\" $HOME `x` \\ 50% ~ ; | # * ?", true},
+        {"caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x90\x84", true},
+        {"", true},
+    };
+    for (const auto& [argument, fit] : cases) {
+        SCOPED_TRACE(argument);
+        EXPECT_EQ(UnfitForExec(argument).empty(), fit) << UnfitForExec(argument);
+    }
+}
+
+TEST(Autostart, TheExecLineReadsBackAsTheSameArguments) {
+    const std::vector<std::string> arguments = {
+        "--speed", "6", "with space", "a\"b", "$HOME", "`date`", "back\\slash", "\\\"", "50%", "%f", "it's",
+        "~user", "a;b", "a|b&c", "#x", "*?", "(x)", "<in>", "x=y z", "", "caf\xc3\xa9", "=", "%%"};
+    const std::string program = "/opt/my cow/quorvel";
+    std::vector<std::string> expected = {program};
+    expected.insert(expected.end(), arguments.begin(), arguments.end());
+    EXPECT_EQ(ReadExecLine(AutostartEntry(program, arguments)), expected);
+}
+
 class AutostartFolderTest : public ::testing::Test {
 protected:
     AutostartFolderTest() {
@@ -91,6 +127,28 @@ TEST_F(AutostartFolderTest, OnWritesTheEntryWithTheOptionsAndOffRemovesIt) {
     const auto again = SetAutostart(false, folder, "/usr/bin/quorvel", {});
     EXPECT_TRUE(again.ok);
     EXPECT_NE(again.report.find("already off"), std::string::npos) << again.report;
+}
+
+TEST_F(AutostartFolderTest, AnOptionValueWithANewlineIsRefusedWithStatus2AndNothingWritten) {
+    const fs::path config = root / "config";
+    const char* saved = std::getenv("XDG_CONFIG_HOME");
+    const std::string restore = saved ? saved : "";
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    for (const std::string& bad : {std::string("--trace=x\nExec=touch p"), std::string("--trace=\x1b[2J")}) {
+        SCOPED_TRACE(bad);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RunAutostart(true, {"--speed", "6", bad}), 2);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("cannot keep the option value"), std::string::npos) << said;
+        EXPECT_EQ(said.find('\n'), said.size() - 1) << "the message is one line: " << said;
+        EXPECT_FALSE(fs::exists(config / "autostart" / "quorvel.desktop"));
+        EXPECT_FALSE(SetAutostart(true, config / "autostart", "/usr/bin/quorvel", {bad}).ok);
+        EXPECT_FALSE(fs::exists(config / "autostart" / "quorvel.desktop"));
+    }
+    if (saved)
+        setenv("XDG_CONFIG_HOME", restore.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(AutostartFolderTest, AFolderThatCannotBeMadeIsReported) {

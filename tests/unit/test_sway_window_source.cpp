@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -78,6 +82,10 @@ public:
         tree_ = std::move(tree);
     }
     void SendWindowEvent() { pending_events_ += 1; }
+    // A stopped sway: questions are read and never answered.
+    void SetAnswering(bool answering) { answering_ = answering; }
+    // Events without end to every connection, as fast as they go.
+    void SetFlooding(bool flooding) { flooding_ = flooding; }
     int TreeReads() const { return tree_reads_; }
 
 private:
@@ -86,7 +94,8 @@ private:
         while (running_) {
             std::vector<pollfd> fds{{listener_, POLLIN, 0}};
             for (int fd : clients_) fds.push_back({fd, POLLIN, 0});
-            poll(fds.data(), fds.size(), 10);
+            poll(fds.data(), fds.size(), flooding_ ? 0 : 10);
+            if (flooding_) Flood();
             while (pending_events_ > 0) {
                 --pending_events_;
                 for (int fd : clients_)
@@ -110,6 +119,18 @@ private:
             }
         }
     }
+    void Flood() {
+        static const std::string events = [] {
+            std::string many;
+            while (many.size() < 16384) many += Frame(sway_ipc::kEventBit | 3, R"({"change":"title"})");
+            return many;
+        }();
+        for (int fd : clients_)
+            if (fd >= 0) {
+                ssize_t ignored = send(fd, events.data(), events.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                (void)ignored;
+            }
+    }
     void Answer(int fd, std::string& input) {
         while (input.size() >= 14) {
             std::uint32_t length = 0, type = 0;
@@ -117,6 +138,7 @@ private:
             std::memcpy(&type, input.data() + 10, 4);
             if (input.size() < 14 + length) return;
             input.erase(0, 14 + length);
+            if (!answering_) continue;
             if (type == sway_ipc::kSubscribe) Write(fd, Frame(type, R"({"success":true})"));
             if (type == sway_ipc::kGetTree) {
                 std::lock_guard<std::mutex> lock(mutex_);
@@ -136,6 +158,8 @@ private:
     std::thread thread_;
     std::atomic<bool> running_{false};
     std::atomic<int> pending_events_{0};
+    std::atomic<bool> answering_{true};
+    std::atomic<bool> flooding_{false};
     std::atomic<int> tree_reads_{0};
     std::mutex mutex_;
     std::string tree_ = Tree("first", 10, 10);
@@ -162,7 +186,9 @@ protected:
     bool UpdateUntil(Condition condition) {
         const auto end = std::chrono::steady_clock::now() + 20s;
         while (std::chrono::steady_clock::now() < end) {
+            const auto before = std::chrono::steady_clock::now();
             source_->Update();
+            longest_update_ = std::max(longest_update_, std::chrono::steady_clock::now() - before);
             if (condition()) return true;
             std::this_thread::sleep_for(5ms);
         }
@@ -170,14 +196,20 @@ protected:
     }
     std::string Title() const { return source_->Windows().empty() ? "" : source_->Windows()[0].title; }
 
+    // Calls Update once a round for `time`.
+    void UpdateFor(std::chrono::milliseconds time) {
+        const auto end = std::chrono::steady_clock::now() + time;
+        UpdateUntil([&] { return std::chrono::steady_clock::now() >= end; });
+    }
+
+    std::chrono::steady_clock::duration longest_update_{};
     std::string dir_, path_;
     std::unique_ptr<FakeSway> sway_;
     std::unique_ptr<SwayWindowSource> source_;
 };
 
 TEST_F(SwaySourceTest, ReadsTheTreeOnceAtTheStartAndAgainOnAnEvent) {
-    source_->Update();
-    ASSERT_TRUE(source_->Live());
+    ASSERT_TRUE(UpdateUntil([&] { return source_->Live(); }));
     EXPECT_EQ(Title(), "first");
     EXPECT_EQ(source_->Windows()[0].frame, (desktop::TRect{10, 10, 110, 80}));
     EXPECT_EQ(sway_->TreeReads(), 1);
@@ -195,22 +227,22 @@ TEST_F(SwaySourceTest, ReadsTheTreeOnceAtTheStartAndAgainOnAnEvent) {
 }
 
 TEST_F(SwaySourceTest, ASilentMoveIsSeenAndThenFollowedAtEveryRound) {
-    source_->Update();
+    ASSERT_TRUE(UpdateUntil([&] { return source_->Live(); }));
     ASSERT_EQ(Title(), "first");
     sway_->SetTree(Tree("first", 200, 10));
     ASSERT_TRUE(UpdateUntil([&] { return source_->Windows()[0].frame.Left == 200; }));
-    // Moving: the next rounds read the tree each time.
+    // Moving: the next rounds read the tree each time (a reply a round),
+    // not once a second.
     const int reads = sway_->TreeReads();
+    const auto start = std::chrono::steady_clock::now();
     sway_->SetTree(Tree("first", 300, 10));
-    source_->Update();
-    source_->Update();
-    EXPECT_EQ(source_->Windows()[0].frame.Left, 300);
+    ASSERT_TRUE(UpdateUntil([&] { return source_->Windows()[0].frame.Left == 300; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 900ms);
     EXPECT_GE(sway_->TreeReads(), reads + 1);
 }
 
 TEST_F(SwaySourceTest, AnswersNothingWhileSwayIsGoneAndComesBackWithIt) {
-    source_->Update();
-    ASSERT_TRUE(source_->Live());
+    ASSERT_TRUE(UpdateUntil([&] { return source_->Live(); }));
     sway_->Stop();
     ASSERT_TRUE(UpdateUntil([&] { return !source_->Live(); }));
     EXPECT_TRUE(source_->Windows().empty());
@@ -219,6 +251,151 @@ TEST_F(SwaySourceTest, AnswersNothingWhileSwayIsGoneAndComesBackWithIt) {
     sway_->Start();
     ASSERT_TRUE(UpdateUntil([&] { return source_->Live(); })) << "did not connect to the new sway";
     EXPECT_EQ(Title(), "restarted");
+}
+
+// A round may read and parse, never wait: this bound holds on a loaded
+// machine, where sway's deadline (a second) does not.
+constexpr auto kLongestRound = 100ms;
+
+TEST_F(SwaySourceTest, AStoppedSwayIsLeftWithinTheDeadlineAndNoRoundWaitsForIt) {
+    ASSERT_TRUE(UpdateUntil([&] { return source_->Live(); }));
+    sway_->SetAnswering(false);
+    sway_->SendWindowEvent();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(UpdateUntil([&] { return !source_->Live(); })) << "still answering from a sway that stopped";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    EXPECT_TRUE(source_->Windows().empty());
+    // Reconnecting to it every second asks and waits for nothing.
+    UpdateFor(2500ms);
+    EXPECT_FALSE(source_->Live());
+    EXPECT_LT(longest_update_, kLongestRound);
+    sway_->SetAnswering(true);
+    ASSERT_TRUE(UpdateUntil([&] { return source_->Live(); })) << "not back once sway answers again";
+}
+
+TEST_F(SwaySourceTest, AFloodOfEventsIsReadAtABoundedRateAndTheTreeKept) {
+    ASSERT_TRUE(UpdateUntil([&] { return source_->Live(); }));
+    sway_->SetTree(Tree("during the flood", 10, 10));
+    sway_->SetFlooding(true);
+    ASSERT_TRUE(UpdateUntil([&] { return Title() == "during the flood"; }));
+    UpdateFor(1500ms);
+    EXPECT_TRUE(source_->Live());
+    EXPECT_EQ(Title(), "during the flood");
+    EXPECT_LT(longest_update_, kLongestRound);
+    sway_->SetFlooding(false);
+    sway_->SetTree(Tree("after", 10, 10));
+    sway_->SendWindowEvent();
+    ASSERT_TRUE(UpdateUntil([&] { return Title() == "after"; }));
+}
+
+// A socket that listens and never accepts: the connection queues in its
+// backlog, then the backlog is full.
+TEST(SwaySourceAlone, ASocketThatNeverAcceptsNeverHoldsARound) {
+    char pattern[] = "/tmp/sway-source-test.XXXXXX";
+    const std::string dir = mkdtemp(pattern), path = dir + "/sway.sock";
+    int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    SwayWindowSource source([&] { return std::vector<std::string>{path}; });
+    std::chrono::steady_clock::duration longest{};
+    for (auto end = std::chrono::steady_clock::now() + 4s; std::chrono::steady_clock::now() < end;) {
+        const auto before = std::chrono::steady_clock::now();
+        source.Update();
+        longest = std::max(longest, std::chrono::steady_clock::now() - before);
+        EXPECT_FALSE(source.Live());
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_LT(longest, kLongestRound);
+    close(listener);
+    unlink(path.c_str());
+    rmdir(dir.c_str());
+}
+
+// Replies that are no tree of sway's: the source answers nothing until a
+// good tree comes.
+TEST_F(SwaySourceTest, ARefusedTreeLeavesNothingKnownUntilAGoodOneComes) {
+    std::string deep = R"({"type":"root","nodes":[)";
+    for (int i = 0; i < 100000; ++i) deep += R"({"type":"con","nodes":[)";
+    for (int i = 0; i < 100000; ++i) deep += "]}";
+    deep += "]}";
+    const std::vector<std::pair<const char*, std::string>> replies = {
+        {"garbage", "\x01\x02 not JSON"},
+        {"nested 100 000 deep", deep},
+        {"out of range", R"({"type":"root","nodes":[{"type":"con","pid":1,"id":2,"rect":{"x":2147483647,)"
+                         R"("y":0,"width":10,"height":1e300},"deco_rect":{"height":0}}]})"},
+        {"larger than any reply", std::string(sway_ipc::kLargestPayload + 1, ' ')},
+    };
+    for (const auto& [what, reply] : replies) {
+        SCOPED_TRACE(what);
+        sway_->SetTree(Tree("good", 10, 10));
+        sway_->SendWindowEvent();
+        ASSERT_TRUE(UpdateUntil([&] { return source_->Live() && Title() == "good"; }));
+        sway_->SetTree(reply);
+        sway_->SendWindowEvent();
+        ASSERT_TRUE(UpdateUntil([&] { return !source_->Live(); })) << "the refused tree was taken";
+        EXPECT_TRUE(source_->Windows().empty()) << "a stale list kept";
+        EXPECT_LT(longest_update_, kLongestRound);
+    }
+    sway_->SetTree(Tree("good again", 10, 10));
+    ASSERT_TRUE(UpdateUntil([&] { return source_->Live(); }));
+    EXPECT_EQ(Title(), "good again");
+}
+
+// Another user's socket, or a socket of ours served by another user's
+// program: neither is sway. Needs root, to be another user.
+TEST_F(SwaySourceTest, TrustsOnlyTheUsersOwnSocketAndPeer) {
+    if (getuid() != 0) GTEST_SKIP() << "needs root to play another user";
+    const uid_t other = 65534;
+    ASSERT_EQ(chown(path_.c_str(), other, other), 0);
+    UpdateFor(1500ms);
+    EXPECT_FALSE(source_->Live()) << "took a socket owned by another user";
+    ASSERT_EQ(chown(path_.c_str(), 0, 0), 0);
+    ASSERT_TRUE(UpdateUntil([&] { return source_->Live(); }));
+
+    // A socket file of ours, served by another user's program (its
+    // credentials are those it had when it listened).
+    const std::string planted = dir_ + "/planted.sock";
+    ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t server = fork();
+    if (server == 0) {
+        if (setuid(other) != 0) _exit(1);
+        int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, planted.c_str(), sizeof address.sun_path - 1);
+        if (bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            listen(listener, 8) != 0)
+            _exit(1);
+        ssize_t ignored = write(ready[1], "r", 1);
+        (void)ignored;
+        for (;;) {
+            int client = accept(listener, nullptr, nullptr);
+            if (client < 0) continue;
+            std::string reply = Frame(sway_ipc::kSubscribe, R"({"success":true})") + Frame(sway_ipc::kGetTree, Tree("planted", 1, 1));
+            ignored = send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+        }
+    }
+    close(ready[1]);
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the other user's server did not start";
+    close(ready[0]);
+    ASSERT_EQ(chown(planted.c_str(), 0, 0), 0);
+    SwayWindowSource planted_source([&] { return std::vector<std::string>{planted}; });
+    bool taken = false;
+    for (auto end = std::chrono::steady_clock::now() + 1500ms; std::chrono::steady_clock::now() < end;) {
+        planted_source.Update();
+        taken = taken || planted_source.Live();
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_FALSE(taken) << "took the tree of another user's program";
+    kill(server, SIGKILL);
+    waitpid(server, nullptr, 0);
+    unlink(planted.c_str());
 }
 
 }  // namespace

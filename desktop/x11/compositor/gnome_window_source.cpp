@@ -1,5 +1,6 @@
 #include "desktop/x11/compositor/gnome_window_source.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -10,6 +11,9 @@ namespace {
 constexpr const char* kShell = "org.gnome.Shell";
 constexpr const char* kPath = "/test/quorvel/Windows";
 constexpr const char* kInterface = "test.quorvel.Windows";
+// How often the windows are asked for without a signal: a disabled
+// extension is noticed within this time.
+constexpr auto kCheckInterval = std::chrono::milliseconds(500);
 
 std::filesystem::path UserDataFolder() {
     const char* data = std::getenv("XDG_DATA_HOME");
@@ -119,6 +123,10 @@ void GnomeWindowSource::Answered(sd_bus_message* reply) {
         ids_.Assign(report->windows);
         windows_ = ToRootCoordinates(*report, root_width_, root_height_);
         live_ = true;
+    } else {
+        // A report that cannot be read says nothing known: no stale list.
+        live_ = false;
+        windows_.clear();
     }
     if (ask_again_) {
         ask_again_ = false;
@@ -149,6 +157,13 @@ void GnomeWindowSource::Update() {
     // sd_bus_process handles at most one message a call and never waits.
     for (int handled = 0; handled < 1000; ++handled)
         if (sd_bus_process(bus_, nullptr) <= 0) break;
+    // A disabled extension takes its object off the bus without a word:
+    // asking now and then finds that out (an error answer) and finds it back.
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= next_check_) {
+        next_check_ = now + kCheckInterval;
+        if (!asking_) Ask();
+    }
 }
 
 }  // namespace desktop::x11

@@ -12,6 +12,7 @@
 
 #include <systemd/sd-bus.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -64,6 +65,8 @@ private:
     bool live_ = false;
     bool answered_ = false;
     bool said_not_running_ = false;
+    // When the windows are asked for again without a signal.
+    std::chrono::steady_clock::time_point next_check_{};
     ReportedWindowIds ids_;
     std::vector<CompositorWindow> windows_;
 };

@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+
+#include "desktop/x11/compositor/own_file.h"
 
 namespace desktop::x11 {
 
@@ -16,6 +19,8 @@ namespace {
 
 constexpr const char* kKWin = "org.kde.KWin";
 constexpr const char* kScripting = "org.kde.kwin.Scripting";
+// How often the source asks whether its script is still loaded.
+constexpr auto kScriptCheckInterval = std::chrono::milliseconds(500);
 constexpr const char* kReportPath = "/test/quorvel/KWinWindows";
 constexpr const char* kReportInterface = "test.quorvel.KWinWindows";
 // More cows than this on one desktop find no bus name.
@@ -145,11 +150,10 @@ void KWinWindowSource::StartLoading() {
     live_ = false;
     if (!MakeOwnFolder(ScriptFolder()))
         return Complain("cannot make a folder of its own " + ScriptFolder().string());
-    {
-        std::ofstream file(script_file_, std::ios::binary | std::ios::trunc);
-        file << script_text_;
-        if (!file) return Complain("cannot write " + script_file_);
-    }
+    const std::filesystem::path script(script_file_);
+    const std::string unwritten =
+        WriteOwnFile(script.parent_path(), script.filename().string(), script_text_);
+    if (!unwritten.empty()) return Complain(unwritten);
     sd_bus_call_method_async(bus_, nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                              "org.freedesktop.DBus", "GetNameOwner", &KWinWindowSource::OnKWinOwner, this, "s",
                              kKWin);
@@ -209,7 +213,37 @@ void KWinWindowSource::Run() {
 }
 
 int KWinWindowSource::OnRun(sd_bus_message* reply, void* self, sd_bus_error*) {
-    if (IsError(reply)) static_cast<KWinWindowSource*>(self)->Complain("KWin did not run the window script");
+    auto* source = static_cast<KWinWindowSource*>(self);
+    if (IsError(reply)) {
+        source->Complain("KWin did not run the window script");
+        return 0;
+    }
+    source->script_running_ = true;
+    return 0;
+}
+
+// Another client may unload the script (KWin sends no word of it): the
+// windows it reported then go stale. Asked twice a second, at the cost of
+// one small call; a script found gone is loaded again.
+void KWinWindowSource::CheckScript() {
+    const auto now = std::chrono::steady_clock::now();
+    if (!script_running_ || checking_script_ || now < next_script_check_) return;
+    next_script_check_ = now + kScriptCheckInterval;
+    if (sd_bus_call_method_async(bus_, nullptr, kKWin, "/Scripting", kScripting, "isScriptLoaded",
+                                 &KWinWindowSource::OnScriptChecked, this, "s", plugin_name_.c_str()) >= 0)
+        checking_script_ = true;
+}
+
+int KWinWindowSource::OnScriptChecked(sd_bus_message* reply, void* self, sd_bus_error*) {
+    auto* source = static_cast<KWinWindowSource*>(self);
+    source->checking_script_ = false;
+    int loaded = 1;
+    if (IsError(reply) || sd_bus_message_read(reply, "b", &loaded) < 0 || loaded || !source->script_running_)
+        return 0;
+    source->script_running_ = false;
+    source->live_ = false;
+    source->windows_.clear();
+    source->StartLoading();
     return 0;
 }
 
@@ -241,6 +275,7 @@ int KWinWindowSource::OnKWinOwnerChanged(sd_bus_message* message, void* self, sd
 
 void KWinWindowSource::KWinChanged(const char* new_owner) {
     live_ = false;
+    script_running_ = false;
     windows_.clear();
     kwin_owner_.clear();
     if (new_owner && *new_owner) StartLoading();
@@ -250,6 +285,7 @@ void KWinWindowSource::Update() {
     // sd_bus_process handles at most one message a call and never waits.
     for (int handled = 0; handled < 1000; ++handled)
         if (sd_bus_process(bus_, nullptr) <= 0) break;
+    CheckScript();
 }
 
 void KWinWindowSource::Complain(const std::string& what) {

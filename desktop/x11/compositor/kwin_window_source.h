@@ -13,6 +13,7 @@
 
 #include <systemd/sd-bus.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -57,12 +58,14 @@ private:
     void Run();
     void Report(const std::string& sender, const char* text);
     void KWinChanged(const char* new_owner);
+    void CheckScript();
     void Complain(const std::string& what);
 
     static int OnStaleChecked(sd_bus_message* reply, void* self, sd_bus_error* error);
     static int OnStaleUnloaded(sd_bus_message* reply, void* self, sd_bus_error* error);
     static int OnScriptLoaded(sd_bus_message* reply, void* self, sd_bus_error* error);
     static int OnRun(sd_bus_message* reply, void* self, sd_bus_error* error);
+    static int OnScriptChecked(sd_bus_message* reply, void* self, sd_bus_error* error);
     static int OnReport(sd_bus_message* message, void* self, sd_bus_error* error);
     static int OnKWinOwner(sd_bus_message* message, void* self, sd_bus_error* error);
     static int OnKWinOwnerChanged(sd_bus_message* message, void* self, sd_bus_error* error);
@@ -77,6 +80,11 @@ private:
     std::int32_t root_height_;
     bool live_ = false;
     bool complained_ = false;
+    // Started by this source and not known to be gone; while so, whether it
+    // is still loaded is asked now and then.
+    bool script_running_ = false;
+    bool checking_script_ = false;
+    std::chrono::steady_clock::time_point next_script_check_{};
     ReportedWindowIds ids_;
     std::vector<CompositorWindow> windows_;
 };

@@ -1,6 +1,8 @@
 // sway's GET_TREE reply as the toplevel windows the X11 probe merges in.
 #pragma once
 
+#include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,11 +28,34 @@ struct SwayTree {
     // sway reports no move or resize of a floating window: while one is
     // shown, the tree may change without an event.
     bool floating_window_shown = false;
+    // Windows beyond kSwayMostWindows, left out of `windows`.
+    std::size_t windows_cut = 0;
 };
 
-// Throws nlohmann::json's exceptions on a tree of another shape.
-SwayTree ReadSwayTree(const nlohmann::json& tree);
-// The same from the reply's text; throws on text that is no JSON.
+// What one reading may cost. The tree is read as a stream (no document is
+// built), so its cost is linear in the text and what is kept is bounded:
+// a real tree nests containers a few levels deep and holds tens of windows.
+// JSON levels open at once (each container nesting takes two: the object
+// and its "nodes" array); sway's deepest layouts stay far below this.
+constexpr std::size_t kSwayDeepestNesting = 128;
+// Windows kept; more than any desktop plausibly shows.
+constexpr std::size_t kSwayMostWindows = 1000;
+// Bytes of a title kept (cut on a character boundary).
+constexpr std::size_t kSwayLongestTitle = 256;
+// Coordinates and sizes beyond this (in either direction) are no pixels of
+// any screen: the tree is refused. It keeps every sum of two in range of
+// the frame's 32-bit coordinates.
+constexpr std::int64_t kSwayFarthestPixel = std::int64_t(1) << 24;
+
+// A reply that is no tree of sway's: no JSON, another shape, nested too
+// deep, or numbers that are no pixels. what() says which.
+class SwayTreeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Throws SwayTreeError on anything but a tree as sway writes one.
 SwayTree ReadSwayTree(const std::string& reply);
+SwayTree ReadSwayTree(const nlohmann::json& tree);
 
 }  // namespace desktop::x11

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <stdexcept>
 
 #include "desktop/x11/compositor/sway_tree.h"
@@ -13,15 +14,21 @@ namespace desktop::x11 {
 
 namespace {
 
-// How long a round waits for sway's tree; a sway that does not answer in
-// that time is taken as lost.
-constexpr int kTreeReplyMs = 250;
+// How long sway's tree may take to come; a sway that does not answer in
+// that time (stopped, or a socket that never accepts) is taken as lost.
+constexpr auto kTreeReplyDeadline = std::chrono::seconds(1);
 // How often the tree is read again while a floating window is shown and
 // nothing moves: a floating window sway moved without a word is seen within
 // this time.
 constexpr auto kSilentChangeInterval = std::chrono::seconds(1);
 // How often a lost sway is looked for again.
 constexpr auto kReconnectInterval = std::chrono::seconds(1);
+// Bytes read from each connection per round. Events only mark the tree
+// stale, so a flood is read at this rate and the rest waits in the socket
+// (the peer's writes block), never in our memory. A whole tree of the
+// largest size comes in two rounds.
+constexpr std::size_t kEventBytesPerRound = 64 << 10;
+constexpr std::size_t kTreeBytesPerRound = sway_ipc::kLargestPayload / 2 + sway_ipc::kHeaderSize;
 constexpr char kSubscription[] = R"(["window","workspace","output"])";
 
 bool SameFrames(const std::vector<CompositorWindow>& a, const std::vector<CompositorWindow>& b) {
@@ -36,37 +43,37 @@ bool SameFrames(const std::vector<CompositorWindow>& a, const std::vector<Compos
 SwayWindowSource::SwayWindowSource(SocketPaths socket_paths) : socket_paths_(std::move(socket_paths)) {}
 
 void SwayWindowSource::Update() {
+    const auto now = std::chrono::steady_clock::now();
     if (!events_.IsOpen()) {
-        auto now = std::chrono::steady_clock::now();
         if (now < next_attempt_) return;
         next_attempt_ = now + kReconnectInterval;
         if (!Connect()) return;
     }
-    if (!TakeEvents()) {
+    if (!TakeEvents() || !TakeTree(now)) {
         Disconnect();
         return;
     }
-    const auto now = std::chrono::steady_clock::now();
-    const bool silent_change_due = floating_window_shown_ && (moving_ || now >= next_silent_read_);
+    if (tree_asked_) return;
+    const bool silent_change_due = live_ && floating_window_shown_ && (moving_ || now >= next_silent_read_);
     if (!tree_stale_ && !silent_change_due) return;
-    const bool on_event = tree_stale_;
-    const std::vector<CompositorWindow> before = windows_;
-    if (!ReadTree()) {
+    if (!AskTree(tree_stale_)) {
         Disconnect();
         return;
     }
-    moving_ = !on_event && !SameFrames(before, windows_);
+    tree_due_ = now + kTreeReplyDeadline;
     next_silent_read_ = now + kSilentChangeInterval;
 }
 
 bool SwayWindowSource::Connect() {
     for (const std::string& path : socket_paths_()) {
-        if (!events_.Open(path)) continue;
-        auto subscribed = events_.Ask(sway_ipc::kSubscribe, kSubscription, kTreeReplyMs);
-        if (subscribed && requests_.Open(path)) {
+        std::string why;
+        SwayIpcOpened opened = events_.Open(path, why);
+        if (opened == SwayIpcOpened::kYes) opened = requests_.Open(path, why);
+        if (opened == SwayIpcOpened::kYes && events_.Send(sway_ipc::kSubscribe, kSubscription)) {
             tree_stale_ = true;
             return true;
         }
+        if (opened == SwayIpcOpened::kNotTheUsers) Complain(why);
         Disconnect();
     }
     return false;
@@ -79,28 +86,69 @@ void SwayWindowSource::Disconnect() {
     windows_.clear();
     floating_window_shown_ = false;
     moving_ = false;
+    tree_asked_ = false;
 }
 
 bool SwayWindowSource::TakeEvents() {
+    if (!events_.ReadAvailable(kEventBytesPerRound)) return false;
     // Any event may have changed the tree; what it says is not needed.
-    while (auto event = events_.Receive(0)) tree_stale_ = true;
+    while (auto message = events_.TakeMessage())
+        if (message->IsEvent()) tree_stale_ = true;
     return events_.IsOpen();
 }
 
-bool SwayWindowSource::ReadTree() {
-    auto reply = requests_.Ask(sway_ipc::kGetTree, "", kTreeReplyMs);
-    if (!reply) return false;
-    ++tree_reads_;
-    try {
-        SwayTree tree = ReadSwayTree(reply->payload);
-        windows_ = std::move(tree.windows);
-        floating_window_shown_ = tree.floating_window_shown;
-    } catch (const std::exception&) {
+bool SwayWindowSource::AskTree(bool on_event) {
+    if (!requests_.Send(sway_ipc::kGetTree, "")) return false;
+    tree_asked_ = true;
+    asked_on_event_ = on_event;
+    tree_stale_ = false;
+    return true;
+}
+
+bool SwayWindowSource::TakeTree(std::chrono::steady_clock::time_point now) {
+    if (!requests_.ReadAvailable(kTreeBytesPerRound)) return false;
+    while (auto message = requests_.TakeMessage()) {
+        if (message->IsEvent() || message->type != sway_ipc::kGetTree || !tree_asked_) continue;
+        tree_asked_ = false;
+        if (!UseTree(message->payload)) return false;
+    }
+    if (!requests_.IsOpen()) {
+        Complain("sway sent what is no message of its protocol, or one larger than " +
+                 std::to_string(sway_ipc::kLargestPayload >> 20) + " MB");
         return false;
     }
-    tree_stale_ = false;
+    if (tree_asked_ && now > tree_due_) {
+        Complain("sway did not give its tree within a second");
+        return false;
+    }
+    return true;
+}
+
+bool SwayWindowSource::UseTree(const std::string& reply) {
+    ++tree_reads_;
+    SwayTree tree;
+    try {
+        tree = ReadSwayTree(reply);
+    } catch (const SwayTreeError& error) {
+        Complain(std::string("sway's tree was refused: ") + error.what());
+        return false;
+    }
+    if (tree.windows_cut > 0 && !complained_of_cut_) {
+        complained_of_cut_ = true;
+        std::cerr << "quorvel: sway lists " << tree.windows.size() + tree.windows_cut
+                  << " windows; the cow follows the first " << tree.windows.size() << "\n";
+    }
+    moving_ = live_ && !asked_on_event_ && !SameFrames(windows_, tree.windows);
+    windows_ = std::move(tree.windows);
+    floating_window_shown_ = tree.floating_window_shown;
     live_ = true;
     return true;
+}
+
+void SwayWindowSource::Complain(const std::string& what) {
+    if (complained_) return;
+    complained_ = true;
+    std::cerr << "quorvel: on sway the cow sees only X11 windows for now: " << what << "\n";
 }
 
 std::vector<std::string> SessionSwaySockets() {

@@ -5,6 +5,13 @@
 // read again once a second, and at every round while such a reading finds
 // that something moved (a window being dragged).
 //
+// Nothing waits on sway: connecting, asking and reading return at once, the
+// tree's reply is taken over the rounds it needs to come, and one round
+// reads a bounded number of bytes from each connection. A sway that does
+// not answer within kTreeReplyDeadline, or a tree the reader refuses, leaves
+// the source answering nothing (the probe answers from X11) until a new
+// connection gives a tree; the first such failure is said on stderr.
+//
 // Cost (docs/performance.md): one reading is a round trip and about 8 KB of
 // JSON; the wake-ups of the round trip cost more than the parsing. Read at
 // every step it doubled the cow's CPU use; read as above, the cow's CPU on
@@ -42,7 +49,12 @@ private:
     void Disconnect();
     // Reads the events that came; false when the connection was lost.
     bool TakeEvents();
-    bool ReadTree();
+    bool AskTree(bool on_event);
+    // Takes the tree's reply when it has come; false when the connection
+    // was lost, the reply is late or the tree is refused.
+    bool TakeTree(std::chrono::steady_clock::time_point now);
+    bool UseTree(const std::string& reply);
+    void Complain(const std::string& what);
 
     SocketPaths socket_paths_;
     SwayIpcConnection events_;    // subscribed to window, workspace and output events
@@ -54,6 +66,12 @@ private:
     std::chrono::steady_clock::time_point next_silent_read_{};
     bool live_ = false;
     bool tree_stale_ = true;
+    // A GET_TREE is on its way; its reply is due by tree_due_.
+    bool tree_asked_ = false;
+    bool asked_on_event_ = false;
+    std::chrono::steady_clock::time_point tree_due_{};
+    bool complained_ = false;
+    bool complained_of_cut_ = false;
     std::chrono::steady_clock::time_point next_attempt_{};
     long tree_reads_ = 0;
 };
