@@ -101,6 +101,44 @@ TEST(WindowReport, RefusesWhatIsNoReport) {
     for (const auto& c : cases) EXPECT_FALSE(ParseWindowReport(c.text)) << c.what;
 }
 
+// A report of n windows, bottom to top, titled by their place.
+std::string ReportOf(std::size_t n, const std::string& extra_title = "") {
+    std::string text = R"({"screen":{"width":1024,"height":768},"windows":[)";
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i) text += ',';
+        text += R"({"id":"w)" + std::to_string(i) + R"(","x":1,"y":2,"width":3,"height":4,"title":")" +
+                std::to_string(i) + extra_title + R"(","shown":true,"x11":0})";
+    }
+    return text + "]}";
+}
+
+// A hostile helper (or one gone wrong) costs the cow no more than a real
+// report: too many windows are cut to the topmost, and a text too large or
+// nested too deep is refused before it is parsed.
+TEST(WindowReport, WhatAReportMayCostIsBounded) {
+    auto many = ParseWindowReport(ReportOf(kReportMostWindows + 5));
+    ASSERT_TRUE(many);
+    EXPECT_TRUE(many->cut);
+    ASSERT_EQ(many->windows.size(), kReportMostWindows);
+    EXPECT_EQ(many->windows.front().window.title, "5") << "the bottom windows go";
+    EXPECT_EQ(many->windows.back().window.title, std::to_string(kReportMostWindows + 4));
+
+    auto enough = ParseWindowReport(ReportOf(kReportMostWindows));
+    ASSERT_TRUE(enough);
+    EXPECT_FALSE(enough->cut);
+
+    const std::string long_title(kReportMostBytes, 'x');
+    EXPECT_FALSE(ParseWindowReport(ReportOf(1, long_title))) << "a text past the size a report may have";
+
+    std::string deep = R"({"screen":{"width":1024,"height":768},"windows":[],"extra":)";
+    for (int i = 0; i < 100000; ++i) deep += '[';
+    for (int i = 0; i < 100000; ++i) deep += ']';
+    EXPECT_FALSE(ParseWindowReport(deep + "}")) << "nested 100,000 deep";
+
+    // Brackets inside a title are text, not nesting.
+    EXPECT_TRUE(ParseWindowReport(ReportOf(1, R"([[[[[[[[[[{{{{{{{{\"]]]])"))) << "brackets in a string";
+}
+
 TEST(WindowReport, IdsStayWithTheirWindowAndAreNeverZero) {
     ReportedWindowIds ids;
     auto report = [](std::initializer_list<const char*> keys) {

@@ -120,6 +120,10 @@ void GnomeWindowSource::Answered(sd_bus_message* reply) {
             messages_ << GnomeExtensionNotRunningMessage(GnomeExtensionInstalled()) << std::endl;
         said_not_running_ = true;
     } else if (auto report = ParseWindowReport(text)) {
+        if (report->cut && !said_cut_)
+            messages_ << "quorvel: GNOME Shell reported more windows than the cow keeps; it sees the topmost "
+                      << kReportMostWindows << std::endl;
+        said_cut_ = said_cut_ || report->cut;
         ids_.Assign(report->windows);
         windows_ = ToRootCoordinates(*report, root_width_, root_height_);
         live_ = true;

@@ -65,6 +65,7 @@ private:
     bool live_ = false;
     bool answered_ = false;
     bool said_not_running_ = false;
+    bool said_cut_ = false;
     // When the windows are asked for again without a signal.
     std::chrono::steady_clock::time_point next_check_{};
     ReportedWindowIds ids_;

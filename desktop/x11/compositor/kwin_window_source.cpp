@@ -261,6 +261,11 @@ void KWinWindowSource::Report(const std::string& sender, const char* text) {
     if (kwin_owner_.empty() || sender != kwin_owner_) return;
     auto report = ParseWindowReport(text);
     if (!report) return Complain("the window script sent what it should not");
+    if (report->cut && !said_cut_) {
+        said_cut_ = true;
+        std::cerr << "quorvel: KWin reported more windows than the cow keeps; it sees the topmost "
+                  << kReportMostWindows << "\n";
+    }
     ids_.Assign(report->windows);
     windows_ = ToRootCoordinates(*report, root_width_, root_height_);
     live_ = true;

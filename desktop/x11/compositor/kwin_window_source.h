@@ -80,6 +80,7 @@ private:
     std::int32_t root_height_;
     bool live_ = false;
     bool complained_ = false;
+    bool said_cut_ = false;  // that a report was cut
     // Started by this source and not known to be gone; while so, whether it
     // is still loaded is asked now and then.
     bool script_running_ = false;

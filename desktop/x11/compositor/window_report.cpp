@@ -41,9 +41,35 @@ std::optional<ReportedWindow> ParseWindow(const json& item) {
     return reported;
 }
 
+// Whether no array or object in the JSON text lies deeper than `most`
+// (brackets inside strings do not count): checked before parsing, so that a
+// hostile text costs no more than one pass over it.
+bool NestedAtMost(std::string_view text, int most) {
+    int depth = 0;
+    bool in_string = false, escaped = false;
+    for (const char c : text) {
+        if (in_string) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > most) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<WindowReport> ParseWindowReport(std::string_view text) {
+    if (text.size() > kReportMostBytes || !NestedAtMost(text, kReportMostDepth)) return std::nullopt;
     const json root = json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (!root.is_object()) return std::nullopt;
     auto screen = root.find("screen");
@@ -56,8 +82,13 @@ std::optional<WindowReport> ParseWindowReport(std::string_view text) {
     WindowReport report;
     report.screen_width = *width;
     report.screen_height = *height;
-    for (const json& item : *windows) {
-        auto window = ParseWindow(item);
+    // Bottom to top: the topmost are kept.
+    const std::size_t count = windows->size();
+    const std::size_t first = count > kReportMostWindows ? count - kReportMostWindows : 0;
+    report.cut = first > 0;
+    report.windows.reserve(count - first);
+    for (std::size_t i = first; i < count; ++i) {
+        auto window = ParseWindow((*windows)[i]);
         if (!window) return std::nullopt;
         report.windows.push_back(std::move(*window));
     }

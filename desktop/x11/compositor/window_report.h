@@ -7,6 +7,7 @@
 // stage).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -23,14 +24,24 @@ struct ReportedWindow {
     CompositorWindow window;  // id left 0; frame in the compositor's coordinates
 };
 
+// What one report may cost. A real one is some 150 bytes a window and two
+// levels deep; more windows than any desktop has are cut to the topmost.
+inline constexpr std::size_t kReportMostBytes = 1 << 20;
+inline constexpr std::size_t kReportMostWindows = 1000;
+inline constexpr int kReportMostDepth = 8;
+
 struct WindowReport {
     std::int32_t screen_width = 0;
     std::int32_t screen_height = 0;
     std::vector<ReportedWindow> windows;
+    // Windows below the topmost kReportMostWindows were left out.
+    bool cut = false;
 };
 
 // The report, or nullopt when the text is not one (bad JSON, a field
-// missing or of the wrong type, an empty or negative size).
+// missing or of the wrong type, an empty or negative size) or costs more
+// than a report may: over kReportMostBytes, or nested deeper than
+// kReportMostDepth.
 std::optional<WindowReport> ParseWindowReport(std::string_view text);
 
 // Gives each of the compositor's window ids a number of its own, never 0, kept while
