@@ -875,7 +875,9 @@ TEST_F(ProgramSound, WithoutASessionBusNoneIsStartedAndNothingOutlivesTheProgram
         {{"SDL_AUDIODRIVER", "disk"},
          {"SDL_DISKAUDIOFILE", audioFile_},
          {"DBUS_SESSION_BUS_ADDRESS", kUnsetEnv},
-         {"XDG_RUNTIME_DIR", kUnsetEnv}});
+         {"XDG_RUNTIME_DIR", kUnsetEnv},
+         // LeakSanitizer cannot run under ptrace and would fail the exit.
+         {"ASAN_OPTIONS", "detect_leaks=0"}});
     ASSERT_TRUE(traced->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("frame") == 104; },
                                 kRandomWalkDeadline))
         << "no moo step within the time: " << traced->HowItEnded() << "\n" << traced->Stderr().substr(0, 2000);
