@@ -39,22 +39,8 @@ fi
 
 scripts/install-deps.sh fresh-root || exit 1
 
-# The first Debian mirror named in apt's sources, one-line or deb822 form.
-apt_mirror() {
-  local file
-  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-    [ -r "$file" ] || continue
-    awk '
-      /^[[:space:]]*deb[[:space:]]/ {
-        for (i = 2; i <= NF; i++) if ($i !~ /^\[/ && $i !~ /\]$/) { print $i; exit }
-      }
-      /^URIs:/ { print $2; exit }
-    ' "$file"
-  done | grep -E '/debian/?$' | head -1
-}
-
-mirror=${MIRROR:-$(apt_mirror)}
-mirror=${mirror:-http://deb.debian.org/debian}
+source scripts/apt-mirror.sh
+mirror=$(debian_mirror)
 roots=${ROOTS:-/var/tmp/quorvel-roots}
 root=$roots/$release
 mkdir -p "$roots" || exit 1
