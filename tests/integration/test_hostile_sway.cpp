@@ -268,7 +268,9 @@ TEST_P(HostileSway, TheCowKeepsStepsMemoryAndCpuAndWalksOnWhatX11Shows) {
     std::printf("%s: %.1f steps/s, longest gap %lld ms, latest step %lld ms late, CPU %.1f %%, peak resident %ld KB, "
                 "trees asked %d\n",
                 GetParam().name, steps_per_second, longest_gap, latest, cpu * 100, peak_kb, sway.TreesAsked());
+#ifndef __SANITIZE_ADDRESS__  // AddressSanitizer's shadow memory and quarantine are not the program's
     EXPECT_LT(peak_kb, 32 * 1024) << "peak resident memory";
+#endif
     EXPECT_LT(cpu, 0.10) << "CPU of one core";
     // A step waiting on the peer is late by its deadlines (a second); a
     // loaded machine makes a step late by far less.

@@ -172,9 +172,6 @@ TEST(WineMovement, LandsOnAnotherProgramsWindowWalksTurnsAndFallsWhenItCloses) {
 // (Wine's caption is 23 px high, openbox's frame 20 px above the X window);
 // without a window manager nobody draws the caption.
 constexpr const char* kNotepadTitle = "Untitled - Notepad";
-// How far the cow may stand above the title bar the window manager draws:
-// the difference between Wine's caption and borders and the manager's frame.
-constexpr int kWmFrameSlack = 3;
 
 TEST(WineNotepad, TheCowWalksAlongNotepadsTop) {
     TestWindows windows;
@@ -208,8 +205,13 @@ TEST(WineNotepad, TheCowWalksAlongNotepadsTop) {
     const int ground = int(landed->Int("y"));
     EXPECT_EQ(ground, top) << "the cow stands on the top row of Notepad's rectangle";
     if (managed) {
-        EXPECT_LE(std::abs(ground - frame->y), kWmFrameSlack)
-            << "the title bar the window manager draws begins at " << frame->y;
+        // How far below the rectangle's top the manager's title bar begins
+        // is the difference between Wine's caption and the manager's frame,
+        // which follows the manager's theme and fonts (3 px on one machine,
+        // 5 on a fresh one) and which no Windows program can ask for: the
+        // cow stands above that title bar, never inside or below it.
+        EXPECT_GE(frame->y, ground) << "the title bar the window manager draws begins at " << frame->y;
+        EXPECT_LT(frame->y, client->y) << "the window manager's frame begins below Notepad's X window";
     }
 
     // Walks to both ends (in its own time: it also stops, sits and turns

@@ -268,6 +268,9 @@ long PeakGrowthKb(const std::function<void()>& work) {
 }
 
 TEST(SwayTreeTest, ReadingA60MbReplyCostsLittleMoreThanItsText) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer's own memory would be measured";
+#endif
     // 60 MB of windows with long titles, and 60 MB of one title: what is
     // kept stays small, and nothing is built the size of the text.
     struct Case {
