@@ -308,8 +308,7 @@ void X11WindowTree::OnReparented(const xcb_reparent_notify_event_t& e) {
     Remove(e.window);
     Listen(e.window);
     if (X11TopLevel* frame = FindMutable(e.parent)) {
-        owner_of_[e.window] = frame->id;
-        frame->inner.push_back(e.window);
+        AddInner(*frame, e.window);
         MarkDirty(frame->id, kDirtyClient);
     } else {
         reparented_into_[e.window] = e.parent;
@@ -514,6 +513,10 @@ void X11WindowTree::FindClients(const std::vector<xcb_window_t>& windows) {
         level.clear();
         for (const auto& [top, child] : next) {
             if (found.count(top)) continue;
+            // Listened to before its WM_STATE is read: a manager that
+            // claims the client (or changes its state) after this read is
+            // heard of, and the client is looked for again.
+            ListenInside(top, child);
             level.push_back({top, child, AskWmState(child), xcb_query_tree(connection_, child)});
         }
     }
@@ -526,12 +529,25 @@ void X11WindowTree::FindClients(const std::vector<xcb_window_t>& windows) {
         top->client = client;
         top->wm_state = it != found.end() ? std::optional<std::uint32_t>(it->second.state) : std::nullopt;
         if (top->client != id) {
-            owner_of_[top->client] = id;
-            top->inner.push_back(top->client);
+            AddInner(*top, top->client);
             // Its configure events tell where it lies in the frame.
             Listen(top->client, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
         }
     }
+}
+
+// A window inside a top-level whose property changes are listened to
+// (the client keeps its configure events too).
+void X11WindowTree::ListenInside(xcb_window_t top_id, xcb_window_t window) {
+    X11TopLevel* top = FindMutable(top_id);
+    if (!top) return;
+    AddInner(*top, window);
+    Listen(window, window == top->client ? XCB_EVENT_MASK_STRUCTURE_NOTIFY : 0);
+}
+
+void X11WindowTree::AddInner(X11TopLevel& top, xcb_window_t window) {
+    owner_of_[window] = top.id;
+    if (std::find(top.inner.begin(), top.inner.end(), window) == top.inner.end()) top.inner.push_back(window);
 }
 
 // The clients' properties and places, asked for all windows before any
@@ -599,8 +615,7 @@ void X11WindowTree::ResolveReparented() {
                 continue;
             }
             if (X11TopLevel* top = FindMutable(node)) {
-                owner_of_[window] = top->id;
-                top->inner.push_back(window);
+                AddInner(*top, window);
                 MarkDirty(top->id, kDirtyClient);
             }
         }

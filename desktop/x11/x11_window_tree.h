@@ -137,6 +137,11 @@ private:
     void PlaceAbove(xcb_window_t id, xcb_window_t sibling);
     void MarkDirty(xcb_window_t id, unsigned what);
     void ForgetInner(X11TopLevel& top);
+    // Records `window` as inside `top`, once.
+    void AddInner(X11TopLevel& top, xcb_window_t window);
+    // The same, listening to its property changes: a window inside a frame
+    // is listened to before anything of it is read.
+    void ListenInside(xcb_window_t top, xcb_window_t window);
     // Listens to the window's property changes, and to the `more` events.
     void Listen(xcb_window_t window, std::uint32_t more = 0);
     xcb_get_property_cookie_t AskWmState(xcb_window_t window);

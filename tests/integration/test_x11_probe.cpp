@@ -721,6 +721,28 @@ TEST_F(X11ProbeTest, AManagersFrameIsTheClientAndItsFrameExtents) {
     EXPECT_EQ(At(seen.Right, seen.Top + 50), behind) << "right of the frame";
 }
 
+// The probe's first look can come while a manager is still building a
+// frame: the client is inside it but carries no WM_STATE yet, and the
+// frame passes for its own client. Once the manager claims the client, the
+// probe must find it (its extents give the visible frame), however late it
+// looks inside the frame. The fixture plays the manager's part.
+TEST_F(X11ProbeTest, FindsAClientClaimedAfterTheFirstLookInsideItsFrame) {
+    const WindowHandle top = fixture_->Create("late 200 150 300 200 override frame=1,1,30,1,10 unclaimed");
+    const TRect outer{200, 150, 500, 350}, seen{210, 160, 490, 340};
+    TRect rect;
+    probe_->BeginProbes();
+    ASSERT_TRUE(probe_->GetWindowRect(top, rect));
+    EXPECT_EQ(rect, outer) << "no client yet: the frame is all there is; the rectangle is " << Shown(rect);
+
+    Ok("claim late iconic");
+    EXPECT_TRUE(Eventually([&] { return At(300, 250) == kNoWindow; }))
+        << "waited for the frame of an iconic client to be hidden";
+    Ok("claim late normal");
+    EXPECT_TRUE(Eventually([&] { return probe_->GetWindowRect(top, rect) && rect == seen; }))
+        << "waited for the visible frame " << Shown(seen) << "; the rectangle is " << Shown(rect);
+    EXPECT_EQ(At(300, 250), top);
+}
+
 // Some window managers keep minimised windows and those of other
 // workspaces mapped, and say so in WM_STATE (IconicState) and
 // _NET_WM_STATE (hidden): such a window is not shown, and a point on it

@@ -33,6 +33,8 @@
 //                           (m + l, m + t) with WM_STATE and these
 //                           _NET_FRAME_EXTENTS, the frame m pixels wider
 //                           than the visible frame on every side
+//         unclaimed         with frame=, the client has no WM_STATE yet, as
+//                           while a manager is still building the frame
 //         title=TEXT        the title: the rest of the line (so it comes last)
 //   move NAME x y         move the window (under a manager: its frame or the
 //                         window itself arrives at x, y)
@@ -50,6 +52,8 @@
 //   gtk_extents NAME l r t b   set _GTK_FRAME_EXTENTS
 //   wm_state NAME normal|iconic   set WM_STATE, as a manager that keeps
 //                         minimised windows mapped does
+//   claim NAME normal|iconic   set WM_STATE on the client inside the frame=
+//                         window NAME, as a manager finishing the frame does
 //   net_state NAME hidden|shown   set _NET_WM_STATE to _NET_WM_STATE_HIDDEN
 //                         or to nothing
 //   frame_extents NAME    print "l r t b" from the window's _NET_FRAME_EXTENTS
@@ -81,6 +85,8 @@ namespace {
 Display* display = nullptr;
 Window root = 0;
 std::map<std::string, Window> windows;
+// The clients inside the frame= windows, by the frame's name.
+std::map<std::string, Window> frame_clients;
 bool x_error = false;
 
 // Windows of a manager may go away under us while we look at them.
@@ -185,14 +191,14 @@ bool Numbers(const std::string& spec, std::vector<long>& values, std::size_t cou
     return values.size() == count;
 }
 
-// A child window of `parent` at (x, y), w x h, carrying WM_STATE NormalState,
-// shown with it.
-Window ManagedChild(Window parent, int x, int y, unsigned w, unsigned h) {
+// A child window of `parent` at (x, y), w x h, carrying WM_STATE NormalState
+// unless not yet `claimed`, shown with it.
+Window ManagedChild(Window parent, int x, int y, unsigned w, unsigned h, bool claimed = true) {
     XSetWindowAttributes attributes{};
     attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
     Window child = XCreateWindow(display, parent, x, y, w, h, 0, CopyFromParent, InputOutput, CopyFromParent,
                                  CWBackPixel, &attributes);
-    SetWmState(child, NormalState);
+    if (claimed) SetWmState(child, NormalState);
     XMapWindow(display, child);
     return child;
 }
@@ -239,7 +245,7 @@ std::string Create(std::istringstream& in) {
     if (windows.count(name)) return "error exists " + name;
     bool override_redirect = false, maximized = false, maximized_vert = false, mapped = true;
     std::string type, transient, hole, gtk_extents, frame, title = name, word;
-    bool client = false;
+    bool client = false, unclaimed = false;
     while (in >> word) {
         if (word == "override")
             override_redirect = true;
@@ -261,6 +267,8 @@ std::string Create(std::istringstream& in) {
             frame = word.substr(6);
         else if (word == "client")
             client = true;
+        else if (word == "unclaimed")
+            unclaimed = true;
         else if (word.rfind("title=", 0) == 0) {
             std::string rest;
             std::getline(in, rest);
@@ -313,8 +321,9 @@ std::string Create(std::istringstream& in) {
         const long l = values[0], r = values[1], t = values[2], b = values[3], m = values[4];
         if (2 * m + l + r >= long(w) || 2 * m + t + b >= long(h)) return "error frame wider than the window";
         Window inside = ManagedChild(window, int(m + l), int(m + t), unsigned(long(w) - 2 * m - l - r),
-                                     unsigned(long(h) - 2 * m - t - b));
+                                     unsigned(long(h) - 2 * m - t - b), !unclaimed);
         SetCardinals(inside, "_NET_FRAME_EXTENTS", {l, r, t, b});
+        frame_clients[name] = inside;
     }
     windows[name] = window;
     if (mapped) {
@@ -418,6 +427,7 @@ std::string Run(const std::string& line) {
         Window top = TopLevelOf(window);
         XDestroyWindow(display, window);
         windows.erase(name);
+        frame_clients.erase(name);
         bool done = WaitUntil([&] { return !top || !Exists(top) || !Shown(top); });
         return done ? "ok" : Waited("the top-level of " + name + " to go");
     }
@@ -449,6 +459,16 @@ std::string Run(const std::string& line) {
         in >> state;
         if (state != "normal" && state != "iconic") return "error usage: wm_state NAME normal|iconic";
         SetWmState(window, state == "iconic" ? IconicState : NormalState);
+        XSync(display, False);
+        return "ok";
+    }
+    if (command == "claim") {
+        std::string state;
+        in >> state;
+        if (state != "normal" && state != "iconic") return "error usage: claim NAME normal|iconic";
+        const auto inside = frame_clients.find(name);
+        if (inside == frame_clients.end()) return "error no frame= client in " + name;
+        SetWmState(inside->second, state == "iconic" ? IconicState : NormalState);
         XSync(display, False);
         return "ok";
     }
