@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -141,15 +142,33 @@ private:
             if (!answering_) continue;
             if (type == sway_ipc::kSubscribe) Write(fd, Frame(type, R"({"success":true})"));
             if (type == sway_ipc::kGetTree) {
-                std::lock_guard<std::mutex> lock(mutex_);
+                // Copied under the lock, written without it: the test
+                // thread sets the tree while it is the reader this write
+                // may wait for.
+                std::string tree;
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    tree = tree_;
+                }
                 ++tree_reads_;
-                Write(fd, Frame(type, tree_));
+                Write(fd, Frame(type, tree));
             }
         }
     }
-    static void Write(int fd, const std::string& data) {
-        ssize_t ignored = send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-        (void)ignored;
+    // Writes all of it, waiting while the reader's buffer is full (a flood
+    // fills it), but not past Stop: a reader that has gone holds no one.
+    void Write(int fd, const std::string& data) {
+        std::size_t sent = 0;
+        while (sent < data.size() && running_) {
+            const ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                sent += std::size_t(n);
+                continue;
+            }
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return;
+            pollfd writable{fd, POLLOUT, 0};
+            poll(&writable, 1, 10);
+        }
     }
 
     std::string path_;
