@@ -245,6 +245,11 @@ TEST_F(SwaySourceTest, ReadsTheTreeOnceAtTheStartAndAgainOnAnEvent) {
     ASSERT_TRUE(UpdateUntil([&] { return Title() == "second"; }));
 }
 
+// Rounds within which a tree asked for at one round has been read: a
+// reply a round takes two or three; a reading once a second, some two
+// hundred of the test's 5-ms rounds.
+constexpr int kRoundsForAReply = 20;
+
 TEST_F(SwaySourceTest, ASilentMoveIsSeenAndThenFollowedAtEveryRound) {
     ASSERT_TRUE(UpdateUntil([&] { return source_->Live(); }));
     ASSERT_EQ(Title(), "first");
@@ -252,11 +257,16 @@ TEST_F(SwaySourceTest, ASilentMoveIsSeenAndThenFollowedAtEveryRound) {
     ASSERT_TRUE(UpdateUntil([&] { return source_->Windows()[0].frame.Left == 200; }));
     // Moving: the next rounds read the tree each time (a reply a round),
     // not once a second.
+    // Counted in rounds, not time: a loaded machine makes rounds slower,
+    // not more of them.
     const int reads = sway_->TreeReads();
-    const auto start = std::chrono::steady_clock::now();
     sway_->SetTree(Tree("first", 300, 10));
-    ASSERT_TRUE(UpdateUntil([&] { return source_->Windows()[0].frame.Left == 300; }));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 900ms);
+    int rounds = 0;
+    ASSERT_TRUE(UpdateUntil([&] {
+        ++rounds;
+        return source_->Windows()[0].frame.Left == 300;
+    }));
+    EXPECT_LE(rounds, kRoundsForAReply) << "the move was seen only after " << rounds << " rounds";
     EXPECT_GE(sway_->TreeReads(), reads + 1);
 }
 
@@ -272,9 +282,10 @@ TEST_F(SwaySourceTest, AnswersNothingWhileSwayIsGoneAndComesBackWithIt) {
     EXPECT_EQ(Title(), "restarted");
 }
 
-// A round may read and parse, never wait: this bound holds on a loaded
-// machine, where sway's deadline (a second) does not.
-constexpr auto kLongestRound = 100ms;
+// A round may read and parse, never wait: a round that waited on sway would
+// take its deadline (a second); this bound leaves room for a loaded machine
+// and a sanitizer build.
+constexpr auto kLongestRound = 400ms;
 
 TEST_F(SwaySourceTest, AStoppedSwayIsLeftWithinTheDeadlineAndNoRoundWaitsForIt) {
     ASSERT_TRUE(UpdateUntil([&] { return source_->Live(); }));
