@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -245,29 +246,27 @@ TEST_F(SwaySourceTest, ReadsTheTreeOnceAtTheStartAndAgainOnAnEvent) {
     ASSERT_TRUE(UpdateUntil([&] { return Title() == "second"; }));
 }
 
-// Rounds within which a tree asked for at one round has been read: a
-// reply a round takes two or three; a reading once a second, some two
-// hundred of the test's 5-ms rounds.
-constexpr int kRoundsForAReply = 20;
-
 TEST_F(SwaySourceTest, ASilentMoveIsSeenAndThenFollowedAtEveryRound) {
     ASSERT_TRUE(UpdateUntil([&] { return source_->Live(); }));
     ASSERT_EQ(Title(), "first");
     sway_->SetTree(Tree("first", 200, 10));
     ASSERT_TRUE(UpdateUntil([&] { return source_->Windows()[0].frame.Left == 200; }));
-    // Moving: the next rounds read the tree each time (a reply a round),
-    // not once a second.
-    // Counted in rounds, not time: a loaded machine makes rounds slower,
-    // not more of them.
+    // A drag: the window moves at every round for two seconds. Once a
+    // reading has found it moving (at the latest by the once-a-second
+    // reading), the tree is read again round after round, not once a
+    // second: counted against the rounds, which a loaded machine makes
+    // slower but not fewer per reading.
     const int reads = sway_->TreeReads();
-    sway_->SetTree(Tree("first", 300, 10));
-    int rounds = 0;
-    ASSERT_TRUE(UpdateUntil([&] {
-        ++rounds;
-        return source_->Windows()[0].frame.Left == 300;
-    }));
-    EXPECT_LE(rounds, kRoundsForAReply) << "the move was seen only after " << rounds << " rounds";
-    EXPECT_GE(sway_->TreeReads(), reads + 1);
+    int rounds = 0, left = 200;
+    for (const auto end = std::chrono::steady_clock::now() + 2s; std::chrono::steady_clock::now() < end; ++rounds) {
+        sway_->SetTree(Tree("first", ++left, 10));
+        source_->Update();
+        std::this_thread::sleep_for(5ms);
+    }
+    const int read = sway_->TreeReads() - reads;
+    EXPECT_GE(read, rounds / 4) << read << " readings in " << rounds << " rounds of a drag";
+    std::printf("%d readings in %d rounds of a drag\n", read, rounds);
+    ASSERT_TRUE(UpdateUntil([&] { return source_->Windows()[0].frame.Left == left; })) << "the drag's end";
 }
 
 TEST_F(SwaySourceTest, AnswersNothingWhileSwayIsGoneAndComesBackWithIt) {
