@@ -20,6 +20,7 @@
 #include <iterator>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -59,6 +60,26 @@ inline std::vector<TraceLine> TicksOf(const std::vector<TraceLine>& lines, std::
     for (std::size_t i = from; i < lines.size(); ++i)
         if (lines[i].IsTick()) ticks.push_back(lines[i]);
     return ticks;
+}
+
+// For failure messages: the places the cow went through from the `from`-th
+// trace line on (each change of place or height once) and what the program
+// said besides its trace.
+inline std::string WhereTheCowWent(CowProcess& cow, std::size_t from = 0) {
+    std::string story = "the cow's places from then on:";
+    long long place = -1, y = -1;
+    for (const TraceLine& tick : TicksOf(cow.Lines(), from)) {
+        if (tick.Int("place") == place && tick.Int("y") == y) continue;
+        place = tick.Int("place");
+        y = tick.Int("y");
+        story += " [tick " + std::to_string(tick.Int("tick")) + ": place " + std::to_string(place) + " at (" +
+                 std::to_string(tick.Int("x")) + ", " + std::to_string(y) + ")]";
+    }
+    std::string said;
+    std::istringstream output(cow.Stderr());
+    for (std::string line; std::getline(output, line);)
+        if (!ParseTraceLine(line)) said += line + "\n";
+    return story + "\nit said:\n" + said;
 }
 
 // Waits until the cow rests on the bottom of the empty screen and its window

@@ -176,16 +176,17 @@ TEST(Sway, LandsOnANativeWindowWalksTurnsAndFallsWhenItMovesOrItsWorkspaceGoes) 
     const int lower = frame.Top + height / 6;
     terminal.MoveTo(frame.Left, lower, frame.Right - frame.Left, frame.Bottom - frame.Top);
     ASSERT_TRUE(cow->WaitForFrom(from, Falling(), kStateDeadline))
-        << "the cow did not fall when the terminal moved";
+        << "the cow did not fall when the terminal moved\n" << program_test::WhereTheCowWent(*cow, from);
     ASSERT_TRUE(cow->WaitForFrom(from, OnSurfaceAt(lower), kStateDeadline))
-        << "the cow did not land on the moved terminal at " << lower;
+        << "the cow did not land on the moved terminal at " << lower << "\n" << program_test::WhereTheCowWent(*cow, from);
 
     // Its workspace switched away: the bottom of the screen carries the cow.
     from = cow->LineCount();
     Sway("workspace 2");
     ASSERT_TRUE(cow->WaitForFrom(from, Falling(), kStateDeadline))
         << "the cow did not fall when the workspace went";
-    EXPECT_TRUE(cow->WaitForFrom(from, OnSurfaceAt(height - 2), kStateDeadline)) << "it did not reach the bottom";
+    EXPECT_TRUE(cow->WaitForFrom(from, OnSurfaceAt(height - 2), kStateDeadline))
+        << "it did not reach the bottom\n" << program_test::WhereTheCowWent(*cow, from);
     Sway("workspace 1");
 }
 
@@ -200,7 +201,8 @@ TEST(Sway, FallsWhenTheNativeWindowUnderItCloses) {
     terminal.Close();
     ASSERT_TRUE(cow->WaitForFrom(from, Falling(), kStateDeadline))
         << "the cow did not fall when the terminal closed";
-    EXPECT_TRUE(cow->WaitForFrom(from, OnSurfaceAt(height - 2), kStateDeadline)) << "it did not reach the bottom";
+    EXPECT_TRUE(cow->WaitForFrom(from, OnSurfaceAt(height - 2), kStateDeadline))
+        << "it did not reach the bottom\n" << program_test::WhereTheCowWent(*cow, from);
 }
 
 // Two cows on one native window as wide as the screen: each sees the other

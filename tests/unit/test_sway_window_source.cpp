@@ -84,7 +84,8 @@ public:
         tree_ = std::move(tree);
     }
     void SendWindowEvent() { pending_events_ += 1; }
-    // A stopped sway: questions are read and never answered.
+    // A stopped sway: questions are read and held, answered once it goes
+    // on (on connections still open then).
     void SetAnswering(bool answering) { answering_ = answering; }
     // Events without end to every connection, as fast as they go.
     void SetFlooding(bool flooding) { flooding_ = flooding; }
@@ -108,7 +109,10 @@ private:
                 input.emplace_back();
             }
             for (std::size_t i = 1; i < fds.size(); ++i) {
-                if (!(fds[i].revents & POLLIN)) continue;
+                if (!(fds[i].revents & POLLIN)) {
+                    if (answering_ && clients_[i - 1] >= 0) Answer(fds[i].fd, input[i - 1]);  // the held ones
+                    continue;
+                }
                 char buffer[4096];
                 ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
                 if (n <= 0) {
@@ -138,9 +142,8 @@ private:
             std::uint32_t length = 0, type = 0;
             std::memcpy(&length, input.data() + 6, 4);
             std::memcpy(&type, input.data() + 10, 4);
-            if (input.size() < 14 + length) return;
+            if (input.size() < 14 + length || !answering_) return;
             input.erase(0, 14 + length);
-            if (!answering_) continue;
             if (type == sway_ipc::kSubscribe) Write(fd, Frame(type, R"({"success":true})"));
             if (type == sway_ipc::kGetTree) {
                 // Copied under the lock, written without it: the test
@@ -282,7 +285,7 @@ TEST_F(SwaySourceTest, AnswersNothingWhileSwayIsGoneAndComesBackWithIt) {
 }
 
 // A round may read and parse, never wait: a round that waited on sway would
-// take its deadline (a second); this bound leaves room for a loaded machine
+// take its deadline (seconds); this bound leaves room for a loaded machine
 // and a sanitizer build.
 constexpr auto kLongestRound = 400ms;
 
@@ -292,7 +295,8 @@ TEST_F(SwaySourceTest, AStoppedSwayIsLeftWithinTheDeadlineAndNoRoundWaitsForIt) 
     sway_->SendWindowEvent();
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(UpdateUntil([&] { return !source_->Live(); })) << "still answering from a sway that stopped";
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    // The source gives sway four seconds to answer.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 6s);
     EXPECT_TRUE(source_->Windows().empty());
     // Reconnecting to it every second asks and waits for nothing.
     UpdateFor(2500ms);
@@ -300,6 +304,28 @@ TEST_F(SwaySourceTest, AStoppedSwayIsLeftWithinTheDeadlineAndNoRoundWaitsForIt) 
     EXPECT_LT(longest_update_, kLongestRound);
     sway_->SetAnswering(true);
     ASSERT_TRUE(UpdateUntil([&] { return source_->Live(); })) << "not back once sway answers again";
+}
+
+// A loaded machine holds sway back for a while: the windows read last stay
+// (a sway that does not answer moves none of them), and the late answer is
+// taken.
+TEST_F(SwaySourceTest, ASwayHeldBackForTwoSecondsKeepsItsWindowsAndItsLateAnswerIsTaken) {
+    ASSERT_TRUE(UpdateUntil([&] { return source_->Live(); }));
+    sway_->SetAnswering(false);
+    sway_->SendWindowEvent();
+    const int asked_before = sway_->TreeReads();
+    bool live_throughout = true;
+    const auto end = std::chrono::steady_clock::now() + 2s;
+    UpdateUntil([&] {
+        live_throughout = live_throughout && source_->Live() && Title() == "first";
+        return std::chrono::steady_clock::now() >= end;
+    });
+    EXPECT_TRUE(live_throughout) << "gave up the windows of a sway two seconds late";
+    sway_->SetTree(Tree("late", 10, 10));
+    sway_->SetAnswering(true);
+    ASSERT_TRUE(UpdateUntil([&] { return Title() == "late"; })) << "the late answer was not taken";
+    EXPECT_TRUE(source_->Live());
+    EXPECT_GT(sway_->TreeReads(), asked_before);
 }
 
 TEST_F(SwaySourceTest, AFloodOfEventsIsReadAtABoundedRateAndTheTreeKept) {

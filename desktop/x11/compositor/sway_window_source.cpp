@@ -16,7 +16,11 @@ namespace {
 
 // How long sway's tree may take to come; a sway that does not answer in
 // that time (stopped, or a socket that never accepts) is taken as lost.
-constexpr auto kTreeReplyDeadline = std::chrono::seconds(1);
+// A tree comes in milliseconds, but a loaded machine can hold sway back for
+// a second or more, and giving up then drops every native window from under
+// the cow. Waiting longer costs nothing: a sway that does not answer moves
+// no window meanwhile, so the tree read last still holds.
+constexpr auto kTreeReplyDeadline = std::chrono::seconds(4);
 // How often the tree is read again while a floating window is shown and
 // nothing moves: a floating window sway moved without a word is seen within
 // this time.
@@ -118,7 +122,9 @@ bool SwayWindowSource::TakeTree(std::chrono::steady_clock::time_point now) {
         return false;
     }
     if (tree_asked_ && now > tree_due_) {
-        Complain("sway did not give its tree within a second");
+        Complain("sway did not give its tree within " +
+                 std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kTreeReplyDeadline).count()) +
+                 " seconds");
         return false;
     }
     return true;
