@@ -125,12 +125,12 @@ TEST_P(ProgramScenario, DragDropsCowWhereReleasedAndItWalksOffScreenToStartAgain
 
     // Dropped with its feet at (960, 300), the whole window inside the
     // screen: a cow partly past the side does not start falling.
-    ASSERT_TRUE(Program().DragFeetTo(*cow, window, *bottom, {960, 300}));
+    std::size_t goesOn = 0;
+    ASSERT_TRUE(Program().DragFeetTo(*cow, window, *bottom, {960, 300}, goesOn));
 
     // It goes on from the drop point: falls from there onto the ledge.
-    const std::size_t afterDrop = cow->LineCount();
     auto resumed = cow->WaitForFrom(
-        afterDrop, [](const TraceLine& l) { return l.IsTick() && l.Int("y") < 400; }, kStateDeadline);
+        goesOn, [](const TraceLine& l) { return l.IsTick() && l.Int("y") < 400; }, kStateDeadline);
     ASSERT_TRUE(resumed) << "the cow did not go on from where it was dropped";
     EXPECT_NEAR(double(resumed->Int("x")), 960, numbers.dropTolerance) << "not where it was dropped";
     EXPECT_GE(resumed->Int("y"), 300);

@@ -68,8 +68,10 @@ public:
 
     // Drags the cow, resting on the bottom of the screen since `bottom`,
     // with the left button until its feet stand at `feet`, and releases it.
+    // `goesOn` gets the index of the first trace line from which every step
+    // must go on from the drop point.
     virtual ::testing::AssertionResult DragFeetTo(CowProcess& cow, unsigned long window, const TraceLine& bottom,
-                                                  Point feet) = 0;
+                                                  Point feet, std::size_t& goesOn) = 0;
     // Opens the cow's menu with a right click on the cow and chooses `item`.
     virtual ::testing::AssertionResult ChooseMenuItem(program_test::TestDisplay& display, CowProcess& cow,
                                                       unsigned long window, MenuItem item) = 0;

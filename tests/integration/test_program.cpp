@@ -177,9 +177,10 @@ public:
     }
 
     // The cow walks along the bottom, so a press that comes just after a
-    // step misses it and is tried again.
-    ::testing::AssertionResult DragFeetTo(CowProcess& cow, unsigned long window, const TraceLine&,
-                                          Point feet) override {
+    // step misses it and is tried again. It may step until the press is
+    // taken: it goes on from the drop point after the release.
+    ::testing::AssertionResult DragFeetTo(CowProcess& cow, unsigned long window, const TraceLine&, Point feet,
+                                          std::size_t& goesOn) override {
         ::testing::AssertionResult dragged = ::testing::AssertionFailure() << "no drag tried";
         for (int attempt = 0; attempt < 5 && !dragged; ++attempt) {
             const Point body = BodyOfCowNow(cow, window);
@@ -187,6 +188,7 @@ public:
             if (!tick) return ::testing::AssertionFailure() << "no step of the cow";
             dragged = DragCow(window, body, feet.first - int(tick->Int("x")), feet.second - int(tick->Int("y")));
         }
+        goesOn = cow.LineCount();
         return dragged;
     }
 

@@ -173,8 +173,11 @@ public:
     // In small steps: Wine's move loop sees the pointer only while it is
     // over one of Wine's windows, and the window follows each step. The
     // first step waits until the window follows: then the move loop runs.
-    ::testing::AssertionResult DragFeetTo(CowProcess&, unsigned long window, const TraceLine& bottom,
-                                          Point feet) override {
+    // The cow at rest takes no step while it is dragged: every step from the
+    // drag's start on goes on from the drop point.
+    ::testing::AssertionResult DragFeetTo(CowProcess& cow, unsigned long window, const TraceLine& bottom,
+                                          Point feet, std::size_t& goesOn) override {
+        goesOn = cow.LineCount();
         const Point from = BodyAtBottom(bottom);
         const int dx = feet.first - int(bottom.Int("x")), dy = feet.second - kBottomY;
         const auto before = RootGeometry(window);
