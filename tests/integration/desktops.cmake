@@ -8,7 +8,8 @@
 find_package(PkgConfig REQUIRED)
 if(TARGET program_runner)
   pkg_check_modules(QUORVEL_TEST_SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
-  add_executable(test_kwin ${CMAKE_CURRENT_LIST_DIR}/test_kwin.cpp ${CMAKE_CURRENT_LIST_DIR}/kwin_session.cpp)
+  add_executable(test_kwin ${CMAKE_CURRENT_LIST_DIR}/test_kwin.cpp ${CMAKE_CURRENT_LIST_DIR}/kwin_session.cpp
+                         ${CMAKE_CURRENT_LIST_DIR}/native_desktop_scenarios.cpp)
   target_link_libraries(test_kwin PRIVATE program_runner X11::X11 X11::Xext PkgConfig::QUORVEL_TEST_SYSTEMD
                         GTest::gtest GTest::gtest_main)
   target_compile_definitions(test_kwin PRIVATE QUORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
@@ -32,7 +33,7 @@ endif()
 # --gnome-extension install runs before the Shell starts, as before a login;
 # the test's own extension moves and minimises the native windows.
 if(TARGET program_runner AND TARGET desktop_x11_bus_sources)
-  add_executable(test_gnome ${CMAKE_CURRENT_LIST_DIR}/test_gnome.cpp)
+  add_executable(test_gnome ${CMAKE_CURRENT_LIST_DIR}/test_gnome.cpp ${CMAKE_CURRENT_LIST_DIR}/native_desktop_scenarios.cpp)
   target_link_libraries(test_gnome PRIVATE program_runner desktop_x11_bus_sources X11::X11 X11::Xext
                         PkgConfig::QUORVEL_TEST_SYSTEMD GTest::gtest GTest::gtest_main)
   target_compile_definitions(test_gnome PRIVATE QUORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -6,6 +6,7 @@
 
 #include "desktop/x11/x11_main_form.h"
 #include "desktop/x11/x11_platform.h"
+#include "tests/integration/example_link.h"
 
 using namespace desktop;
 using namespace desktop::x11;
@@ -82,18 +83,7 @@ int main() {
         name.font.height = -20;
         name.font.bold = true;
         box->AddLabel(name);
-        LabelLayout link;
-        link.caption = "example.org";
-        link.left = 168;
-        link.top = 75;
-        link.width = 129;
-        link.height = 17;
-        link.font.color = clBlue;
-        link.font.bold = link.font.underline = true;
-        link.handCursor = true;
-        link.hint = "Esplora il sito...";
-        link.onClick = [&] { platform.GetShell().Open("http://example.org"); };
-        box->AddLabel(link);
+        box->AddLabel(ExampleLink([&] { platform.GetShell().Open("http://example.org"); }));
         LabelLayout notice;
         notice.caption = "A notice that is long enough to wrap onto a second line inside its box.";
         notice.left = 8;

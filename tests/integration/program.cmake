@@ -13,7 +13,7 @@ if(TARGET quorvel AND TARGET xfixture)
 endif()
 
 if(TARGET program_runner)
-  add_executable(test_program ${CMAKE_CURRENT_LIST_DIR}/test_program.cpp)
+  add_executable(test_program ${CMAKE_CURRENT_LIST_DIR}/test_program.cpp ${CMAKE_CURRENT_LIST_DIR}/program_scenarios.cpp)
   target_link_libraries(test_program PRIVATE program_runner X11::X11 X11::Xext GTest::gtest GTest::gtest_main)
   target_compile_definitions(test_program PRIVATE
     QUORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

@@ -7,6 +7,9 @@
 //
 // The test's own extension (gnome-test-extension/) moves and minimises the
 // native window: no client may do that to another's window on Wayland.
+// The scenarios KWin shares are in native_desktop_scenarios.cpp, run here
+// on GNOME Shell (GnomeSession); the extension's first start is the
+// Shell's alone.
 #include <gtest/gtest.h>
 #include <systemd/sd-bus.h>
 
@@ -19,7 +22,7 @@
 #include <vector>
 
 #include "desktop/x11/compositor/window_report.h"
-#include "tests/integration/meeting_checks.h"
+#include "tests/integration/native_desktop_scenarios.h"
 #include "tests/integration/native_window_checks.h"
 #include "tests/integration/program_runner.h"
 #include "tests/integration/program_test_support.h"
@@ -29,15 +32,10 @@ namespace {
 using namespace std::chrono_literals;
 using namespace program_test;
 using namespace native_window_checks;
-using zscreenmate::mpAtEdge;
-using zscreenmate::mpFalling;
-using zscreenmate::mpOnSurface;
+using namespace native_desktop;
 
-const WindowRect kShelf{387, 300, 250, 250};  // weston-simple-shm's size
 constexpr const char* kTitle = "simple-shm";
 constexpr const char* kUuid = "quorvel@quorvel.test";
-
-bool Landed(const TraceLine& l) { return OnSurfaceAt(l, kShelf.y); }
 
 // The Shell on the session bus: the cow's extension, the test's, and the
 // Shell's own switch for extensions.
@@ -71,17 +69,18 @@ public:
     void Place(const std::string& title, int x, int y) {
         Call("/test/quorvel/Test", "test.quorvel.Test", "Place", "sii", nullptr, title.c_str(), x, y);
     }
-    void Minimize(const std::string& title) {
-        Call("/test/quorvel/Test", "test.quorvel.Test", "Minimize", "s", nullptr, title.c_str());
+    bool Minimize(const std::string& title) {
+        return Call("/test/quorvel/Test", "test.quorvel.Test", "Minimize", "s", nullptr, title.c_str());
     }
-    void SwitchExtension(const std::string& uuid, bool on) {
-        Call("/org/gnome/Shell", "org.gnome.Shell.Extensions", on ? "EnableExtension" : "DisableExtension", "s",
-             nullptr, uuid.c_str());
+    bool SwitchExtension(const std::string& uuid, bool on) {
+        return Call("/org/gnome/Shell", "org.gnome.Shell.Extensions", on ? "EnableExtension" : "DisableExtension",
+                    "s", nullptr, uuid.c_str());
     }
 
 private:
+    // Whether the call was answered without an error.
     template <typename OnReply, typename... Args>
-    void Call(const char* path, const char* interface, const char* method, const char* types, OnReply onReply,
+    bool Call(const char* path, const char* interface, const char* method, const char* types, OnReply onReply,
               Args... args) {
         sd_bus_error error = SD_BUS_ERROR_NULL;
         sd_bus_message* reply = nullptr;
@@ -92,6 +91,7 @@ private:
         }
         sd_bus_error_free(&error);
         sd_bus_message_unref(reply);
+        return r >= 0;
     }
 
     sd_bus* bus_ = nullptr;
@@ -99,12 +99,10 @@ private:
 
 // weston-simple-shm's window, put at `at` by the test's extension once the
 // Shell has placed it.
-class NativeWindow {
+class GnomeShelf : public NativeShelf {
 public:
-    NativeWindow(Shell& shell, const WindowRect& at) : shell_(shell), at_(at) {
-        client_ = CowProcess::StartCommand({"/usr/bin/weston-simple-shm"});
-    }
-    bool WaitPlaced() {
+    GnomeShelf(Shell& shell, const WindowRect& at) : shell_(shell), at_(at) { StartClient(); }
+    bool WaitPlaced() override {
         return Eventually(
             [&] {
                 if (shell_.ShowsAt(kTitle, at_.x, at_.y)) return true;
@@ -113,98 +111,58 @@ public:
             },
             kStateDeadline);
     }
-    void Close() {
-        client_->Signal(SIGTERM);
-        client_->WaitExit(kStateDeadline);
-    }
+    bool Minimise() override { return shell_.Minimize(kTitle); }
 
 private:
     Shell& shell_;
     WindowRect at_;
-    std::unique_ptr<CowProcess> client_;
 };
+
+// The helper is the cow's Shell extension.
+class GnomeSession : public DesktopSession {
+public:
+    GnomeSession() : DesktopSession("GnomeShell") {}
+
+    std::unique_ptr<NativeShelf> OpenShelf(const WindowRect& at) override {
+        return std::make_unique<GnomeShelf>(TheShell(), at);
+    }
+    std::string Describe() override { return TheShell().Windows(); }
+    // with-gnome.sh runs the Shell at scale 1 alone.
+    int RootPixelsPerLayoutPixel() override { return 1; }
+
+    ::testing::AssertionResult StopHelper() override {
+        if (TheShell().SwitchExtension(kUuid, false)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the Shell did not take the request to disable " << kUuid;
+    }
+    // Its report of the windows answers again.
+    ::testing::AssertionResult HelperBack() override {
+        if (TheShell().SwitchExtension(kUuid, true) &&
+            Eventually([&] { return !TheShell().Windows().empty(); }, kStateDeadline))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the extension " << kUuid << " did not run again";
+    }
+
+private:
+    // Connected on first use: the tests are listed without a session bus.
+    Shell& TheShell() {
+        if (!shell_) shell_ = std::make_unique<Shell>();
+        return *shell_;
+    }
+    std::unique_ptr<Shell> shell_;
+};
+
+DesktopSession* TheGnomeSession() {
+    static GnomeSession session;
+    return &session;
+}
+
+INSTANTIATE_TEST_SUITE_P(GnomeShell, NativeDesktop, ::testing::Values(TheGnomeSession()),
+                         native_desktop::DesktopName);
 
 class GnomeDesktop : public ::testing::Test {
 protected:
     Shell shell_;
 };
-
-TEST_F(GnomeDesktop, LandsOnANativeWindowWalksToItsEndAndFallsWhenItCloses) {
-    NativeWindow shelf(shell_, kShelf);
-    ASSERT_TRUE(shelf.WaitPlaced()) << "the window never came to its place: " << shell_.Windows();
-    auto cow = CowFallingOnto(kShelf, {"--trace", "--no-sound", "--speed", "3"});
-    ASSERT_TRUE(cow);
-
-    auto landed = cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == mpOnSurface; },
-                               kStateDeadline);
-    ASSERT_TRUE(landed) << cow->Stderr();
-    EXPECT_EQ(landed->Int("y"), kShelf.y) << "landed elsewhere than on the native window's top edge:\n"
-                                          << cow->Stderr();
-
-    auto edge =
-        cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == mpAtEdge; }, kStateDeadline);
-    ASSERT_TRUE(edge) << "never reached the end of the native window";
-    EXPECT_EQ(edge->Int("y"), kShelf.y);
-
-    const std::size_t beforeClose = cow->LineCount();
-    shelf.Close();
-    auto falling = cow->WaitForFrom(
-        beforeClose, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == mpFalling; }, kStateDeadline);
-    ASSERT_TRUE(falling) << "the cow did not fall when the native window closed";
-    EXPECT_TRUE(cow->WaitForFrom(beforeClose, AtBottom, kStateDeadline)) << "did not fall to the bottom";
-    EXPECT_EQ(cow->Stderr().find("quorvel:"), std::string::npos) << cow->Stderr();
-    EndCleanly(*cow);
-}
-
-TEST_F(GnomeDesktop, FallsWhenItsNativeWindowIsMinimised) {
-    NativeWindow shelf(shell_, kShelf);
-    ASSERT_TRUE(shelf.WaitPlaced()) << shell_.Windows();
-    auto cow = CowFallingOnto(kShelf, {"--trace", "--no-sound", "--speed", "3"});
-    ASSERT_TRUE(cow);
-    ASSERT_TRUE(cow->WaitFor(Landed, kStateDeadline)) << cow->Stderr();
-
-    const std::size_t beforeMinimise = cow->LineCount();
-    shell_.Minimize(kTitle);
-    auto falling = cow->WaitForFrom(
-        beforeMinimise, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == mpFalling; },
-        kStateDeadline);
-    ASSERT_TRUE(falling) << "the cow did not fall when the native window was minimised";
-    EXPECT_TRUE(cow->WaitForFrom(beforeMinimise, AtBottom, kStateDeadline));
-    EndCleanly(*cow);
-    shelf.Close();
-}
-
-TEST_F(GnomeDesktop, TwoCowsMeetOnANativeWindow) {
-    using namespace meeting_checks;
-    NativeWindow shelf(shell_, kShelf);
-    ASSERT_TRUE(shelf.WaitPlaced()) << shell_.Windows();
-    const std::vector<std::string> args = {"--trace", "--no-sound", "--speed", "1"};
-    auto first = CowFallingOnto(kShelf, args);
-    ASSERT_TRUE(first);
-    ASSERT_TRUE(first->WaitFor(Landed, kStateDeadline)) << first->Stderr();
-    auto second = CowFallingOnto(kShelf, args);
-    ASSERT_TRUE(second);
-    ASSERT_TRUE(second->WaitFor(Landed, kStateDeadline)) << second->Stderr();
-
-    auto metOnShelf = [](CowProcess& cow) {
-        const auto lines = cow.Lines();
-        for (std::size_t i = 1; i < lines.size(); ++i)
-            if (IsMatchingMeetMessage(lines[i]))
-                for (std::size_t j = i; j-- > 0;)
-                    if (lines[j].IsTick()) {
-                        if (lines[j].Int("y") == kShelf.y) return true;
-                        break;
-                    }
-        return false;
-    };
-    EXPECT_TRUE(Eventually([&] { return metOnShelf(*first) && metOnShelf(*second); }, kRandomWalkDeadline))
-        << "first cow met: " << metOnShelf(*first) << ", second cow met: " << metOnShelf(*second);
-    for (CowProcess* cow : {first.get(), second.get()}) {
-        ExpectMeetMessagesInPairs(cow->Lines());
-        EndCleanly(*cow);
-    }
-    shelf.Close();
-}
 
 // Installed but not running (as after `--gnome-extension install`, before
 // the next login): the cow says so once, walks where it can see, and sees
@@ -221,7 +179,7 @@ TEST_F(GnomeDesktop, SaysOnceThatTheExtensionIsNotRunningAndSeesTheWindowsOnceIt
     ASSERT_TRUE(cow->WaitForFrom(ticks + 20, IsTick, kStateDeadline));
 
     shell_.SwitchExtension(kUuid, true);
-    NativeWindow shelf(shell_, kShelf);
+    GnomeShelf shelf(shell_, kShelf);
     ASSERT_TRUE(shelf.WaitPlaced()) << shell_.Windows();
     const std::string said = cow->Stderr();
     EXPECT_EQ(said.find(message), said.rfind(message)) << "said more than once:\n" << said;
@@ -233,29 +191,6 @@ TEST_F(GnomeDesktop, SaysOnceThatTheExtensionIsNotRunningAndSeesTheWindowsOnceIt
     EXPECT_TRUE(next->WaitFor(Landed, kStateDeadline)) << next->Stderr();
     EndCleanly(*next);
     shelf.Close();
-}
-
-// The extension disabled, then the window under the cow closed: the last
-// report is stale, so the cow must not go on standing on it. It falls
-// within 2 s of the close (at once, when it already sees only X11).
-TEST_F(GnomeDesktop, TheExtensionDisabledThenItsWindowClosedTheCowFallsWithinTwoSeconds) {
-    NativeWindow shelf(shell_, kShelf);
-    ASSERT_TRUE(shelf.WaitPlaced()) << shell_.Windows();
-    auto cow = CowFallingOnto(kShelf, {"--trace", "--no-sound", "--speed", "3"});
-    ASSERT_TRUE(cow);
-    ASSERT_TRUE(cow->WaitFor(Landed, kStateDeadline)) << cow->Stderr();
-    const std::size_t before_disable = cow->LineCount();
-    shell_.SwitchExtension(kUuid, false);
-    shelf.Close();
-    const auto closed = cow->LastTick();
-    ASSERT_TRUE(closed);
-    auto falling = cow->WaitForFrom(
-        before_disable, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == mpFalling; },
-        kStateDeadline);
-    ASSERT_TRUE(falling) << "the cow went on walking on a window that had closed\n" << cow->Stderr();
-    EXPECT_LT(falling->Int("ms") - closed->Int("ms"), 2000) << "fell too late after the window closed";
-    shell_.SwitchExtension(kUuid, true);
-    EndCleanly(*cow);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The real program on an X display (Xvfb, with or without openbox), watched
 // through its --trace lines and driven with xdotool, against windows of
 // another process (xfixture). The cow's choice of actions is random, so the
-// tests assert what must hold rather than exact sequences.
+// tests assert what must hold rather than exact sequences. The scenarios
+// the Windows program shares are in program_scenarios.cpp, run here on this
+// program (X11Program).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -15,13 +17,16 @@
 #include <sstream>
 
 #include "tests/integration/heard_sound.h"
-#include "tests/integration/info_picture_check.h"
+#include "tests/integration/program_scenarios.h"
 #include "tests/integration/program_test_support.h"
 #include "tests/integration/xfixture_client.h"
 
 namespace {
 
 using namespace program_test;
+using program_scenarios::ProgramClosing;
+using program_scenarios::ProgramScenario;
+using program_scenarios::ProgramSpeedMenu;
 
 using Pred = std::function<bool(const TraceLine&)>;
 
@@ -87,8 +92,15 @@ Point BodyOfCowNow(CowProcess& cow, unsigned long window) {
     return {0, 0};
 }
 
-void WaitAtBottom(CowProcess& cow, std::optional<TraceLine>& bottom, unsigned long& window) {
-    program_test::WaitAtBottom(cow, bottom, window, [&] { return cow.FindWindow(kStateDeadline); });
+// The cow started with `args` once it rests on the bottom of the empty
+// screen, its window in `window`; nullptr, the failure reported, when it
+// never does.
+std::unique_ptr<CowProcess> StartAtBottom(const std::vector<std::string>& args, unsigned long& window) {
+    auto cow = StartCow(args);
+    std::optional<TraceLine> bottom;
+    WaitAtBottom(*cow, bottom, window, [&] { return cow->FindWindow(kStateDeadline); });
+    if (::testing::Test::HasFatalFailure()) return nullptr;
+    return cow;
 }
 
 // Drags with the left button from `from` by (dx, dy), waiting for the cow's
@@ -129,6 +141,120 @@ void WaitAtBottom(CowProcess& cow, std::optional<TraceLine>& bottom, unsigned lo
     return ::testing::AssertionSuccess();
 }
 
+
+// --- the scenarios shared with the Windows program ---------------------------
+
+// Windows of xfixture, another X client.
+class FixtureWindows : public program_scenarios::OtherWindows {
+public:
+    std::optional<WindowRect> Open(const std::string& name, const WindowRect& at) override {
+        fixture_.Create(name + " " + std::to_string(at.x) + " " + std::to_string(at.y) + " " +
+                        std::to_string(at.width) + " " + std::to_string(at.height));
+        // Under a window manager the cow stands on the frame around it.
+        return RootGeometry(fixture_.TopLevel(name));
+    }
+    bool Close(const std::string& name) override { return fixture_.Send("destroy " + name) == "ok"; }
+
+private:
+    XFixtureClient fixture_{XfixturePath()};
+};
+
+class X11Program : public program_scenarios::ProgramUnderTest {
+public:
+    X11Program()
+        : ProgramUnderTest("X11", {.landingSpeed = 3,
+                                   .dragSpeed = 2,
+                                   // The cow walks along the bottom: the press may
+                                   // come just after a step, the longest of which
+                                   // is 8 px.
+                                   .dropTolerance = 8,
+                                   .walkOffDeadline = kStateDeadline,
+                                   .closeSpeed = 2}) {}
+
+    unsigned long CowWindow(CowProcess& cow) override { return cow.FindWindow(kStateDeadline); }
+    std::unique_ptr<program_scenarios::OtherWindows> StartOtherWindows() override {
+        return std::make_unique<FixtureWindows>();
+    }
+
+    // The cow walks along the bottom, so a press that comes just after a
+    // step misses it and is tried again. It may step until the press is
+    // taken: it goes on from the drop point after the release.
+    ::testing::AssertionResult DragFeetTo(CowProcess& cow, unsigned long window, const TraceLine&, Point feet,
+                                          std::size_t& goesOn) override {
+        ::testing::AssertionResult dragged = ::testing::AssertionFailure() << "no drag tried";
+        for (int attempt = 0; attempt < 5 && !dragged; ++attempt) {
+            const Point body = BodyOfCowNow(cow, window);
+            auto tick = cow.LastTick();
+            if (!tick) return ::testing::AssertionFailure() << "no step of the cow";
+            dragged = DragCow(window, body, feet.first - int(tick->Int("x")), feet.second - int(tick->Int("y")));
+        }
+        goesOn = cow.LineCount();
+        return dragged;
+    }
+
+    // Chosen by the item's access key. A fast cow is waited for at the
+    // bottom and pointed at between two of its steps; a slow one is pressed
+    // right after a step, on the frame on show.
+    ::testing::AssertionResult ChooseMenuItem(TestDisplay& display, CowProcess& cow, unsigned long window,
+                                              program_scenarios::MenuItem item) override {
+        using program_scenarios::MenuItem;
+        const std::string key = item == MenuItem::Faster ? "a" : item == MenuItem::Slower ? "d" : "c";
+        auto where = [&]() -> Point {
+            const auto last = cow.LastTick();
+            if (last && last->Int("speed") < 50) {
+                if (!NextTick(cow, AtBottom, kStateDeadline)) return Point{0, 0};
+                return BodyOfCowNow(cow, window);
+            }
+            auto tick = NextTick(
+                cow, [](const TraceLine& l) { return l.Int("y") >= 4; }, kStateDeadline);
+            return tick ? BodyOfFrameOnShow(*tick) : Point{0, 0};
+        };
+        return program_test::ChooseMenuItem(display, window, where, key);
+    }
+
+    ::testing::AssertionResult RequestClose(TestDisplay& display, unsigned long window) override {
+        display.SendDeleteWindow(window);
+        return ::testing::AssertionSuccess();
+    }
+
+    // Under a manager, the whole frame with its caption bar.
+    ::testing::AssertionResult InfoBoxCentred(unsigned long box) override {
+        const bool centred = Eventually(
+            [&] {
+                auto outer = RootGeometry(TopLevelOf(box));
+                return outer && std::abs(2 * outer->x + outer->width - kScreenWidth) <= 1 &&
+                       std::abs(2 * outer->y + outer->height - kScreenHeight) <= 1;
+            },
+            kStateDeadline);
+        if (centred) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the box is not centred";
+    }
+
+    std::string InfoPictureDib() const override { return QUORVEL_INFO_PICTURE_DIB; }
+
+    // The box holds the keyboard focus.
+    bool PressEscapeIn(unsigned long) override { return Xdotool("key Escape"); }
+
+protected:
+    std::unique_ptr<CowProcess> Start(const std::vector<std::string>& args) override {
+        return CowProcess::Start(args);
+    }
+};
+
+X11Program* TheX11Program() {
+    static X11Program program;
+    return &program;
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, ProgramScenario, ::testing::Values(TheX11Program()), program_scenarios::ProgramName);
+INSTANTIATE_TEST_SUITE_P(X11, ProgramSpeedMenu,
+                         ::testing::Values(program_scenarios::SpeedMenuCase{TheX11Program(),
+                                                                            program_scenarios::SpeedFromDefault()},
+                                           program_scenarios::SpeedMenuCase{TheX11Program(),
+                                                                            program_scenarios::SpeedNearSlowest()}),
+                         program_scenarios::SpeedMenuName);
+INSTANTIATE_TEST_SUITE_P(X11, ProgramClosing, ::testing::ValuesIn(program_scenarios::EveryCloseCase(TheX11Program())),
+                         program_scenarios::CloseName);
 // ---------------------------------------------------------------------------
 
 TEST(ProgramStart, FallsFromTopEdgeInMiddleHalfWithFallScript) {
@@ -186,63 +312,6 @@ TEST(ProgramStart, WithoutDisplaySaysSoInOneLineAndFails) {
         EXPECT_NE(output.find("display"), std::string::npos) << output;
         EXPECT_TRUE(cow->Lines().empty());
     }
-}
-
-TEST(ProgramMovement, LandsOnWindowWalksTurnsAndFallsWhenItCloses) {
-    XFixtureClient fixture(XfixturePath());
-    auto cow = StartCow({"--no-sound", "--speed", "3"});
-    auto first = cow->WaitFor(IsTick, kStateDeadline);
-    ASSERT_TRUE(first) << cow->Stderr();
-    const int x0 = int(first->Int("x"));
-    // A narrow window under the falling cow, both feet on it.
-    fixture.Create("shelf " + std::to_string(x0 - 70) + " 350 140 120");
-    const unsigned long shelf = fixture.TopLevel("shelf");
-    auto shelfRect = RootGeometry(shelf);
-    ASSERT_TRUE(shelfRect);
-    const int top = shelfRect->y;
-
-    auto landed =
-        cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface; },
-                     kStateDeadline);
-    ASSERT_TRUE(landed);
-    EXPECT_EQ(landed->Int("y"), top);
-    EXPECT_EQ(landed->Int("x"), x0);
-
-    // Walks to an end of the window and turns there.
-    auto edge = cow->WaitFor(
-        [](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpAtEdge; }, kStateDeadline);
-    ASSERT_TRUE(edge) << "never reached the end of the window";
-    auto turned = cow->WaitFor(
-        [&](const TraceLine& l) {
-            return l.IsTick() && l.Int("tick") > edge->Int("tick") && l.Int("mirrored") != edge->Int("mirrored");
-        },
-        kStateDeadline);
-    ASSERT_TRUE(turned);
-    // The turn stands still at the end and flips the cow at its last step.
-    for (const auto& tick : TicksOf(cow->Lines()))
-        if (tick.Int("tick") >= edge->Int("tick") && tick.Int("tick") < turned->Int("tick")) {
-            EXPECT_EQ(tick.Int("x"), edge->Int("x")) << "tick " << tick.Int("tick");
-            EXPECT_EQ(tick.Int("place"), zscreenmate::mpAtEdge) << "tick " << tick.Int("tick");
-        }
-    EXPECT_NE(edge->Int("x"), x0) << "reached an end without walking";
-
-    // While the window carries it the cow stays on its top row.
-    const std::size_t beforeClose = cow->LineCount();
-    for (const auto& tick : TicksOf(cow->Lines()))
-        if (tick.Int("tick") >= landed->Int("tick")) {
-            EXPECT_EQ(tick.Int("y"), top) << "tick " << tick.Int("tick");
-            EXPECT_GE(tick.Int("x"), shelfRect->x);
-            EXPECT_LT(tick.Int("x"), shelfRect->x + shelfRect->width);
-        }
-
-    ASSERT_EQ(fixture.Send("destroy shelf"), "ok");
-    auto falling = cow->WaitForFrom(
-        beforeClose, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpFalling; },
-        kStateDeadline);
-    ASSERT_TRUE(falling) << "the cow did not fall when its window closed";
-    auto bottom = cow->WaitForFrom(beforeClose, AtBottom, kStateDeadline);
-    ASSERT_TRUE(bottom);
-    EXPECT_GT(bottom->Int("tick"), falling->Int("tick"));
 }
 
 // A program that draws its own frame puts an invisible shadow around it
@@ -315,70 +384,11 @@ TEST(ProgramMovement, WalksAlongTheEmptyBottomOfTheScreen) {
     }
 }
 
-TEST(ProgramMovement, DragDropsCowWhereReleasedAndItWalksOffScreenToStartAgain) {
-    XFixtureClient fixture(XfixturePath());
-    auto cow = StartCow({"--no-sound", "--speed", "2"});
-    // A ledge reaching past the right side of the screen: walking right on it
-    // the cow leaves the screen instead of turning at an end.
-    fixture.Create("ledge 760 450 520 100");
-    auto ledge = RootGeometry(fixture.TopLevel("ledge"));
-    ASSERT_TRUE(ledge);
-    ASSERT_GT(ledge->x + ledge->width, kScreenWidth);
-
-    std::optional<TraceLine> bottom;
-    unsigned long window = 0;
-    ASSERT_NO_FATAL_FAILURE(WaitAtBottom(*cow, bottom, window));
-    // Dropped with the whole window inside the screen: a cow partly past the
-    // side does not start falling. The cow walks along the bottom, so a press
-    // that comes just after a step misses it and is tried again.
-    bool dragged = false;
-    for (int attempt = 0; attempt < 5 && !dragged; ++attempt) {
-        const Point body = BodyOfCowNow(*cow, window);
-        auto tick = cow->LastTick();
-        ASSERT_TRUE(tick);
-        const int dx = 960 - int(tick->Int("x")), dy = 300 - int(tick->Int("y"));
-        dragged = DragCow(window, body, dx, dy);
-    }
-    ASSERT_TRUE(dragged);
-
-    // It goes on from the drop point: falls from there onto the ledge.
-    const std::size_t afterDrop = cow->LineCount();
-    auto resumed = cow->WaitForFrom(
-        afterDrop, [](const TraceLine& l) { return l.IsTick() && l.Int("y") < 400; }, kStateDeadline);
-    ASSERT_TRUE(resumed);
-    EXPECT_NEAR(double(resumed->Int("x")), 960, 8)
-        << "not where it was dropped (give or take the step it took meanwhile)";
-    EXPECT_GE(resumed->Int("y"), 300);
-    EXPECT_EQ(resumed->Int("place"), zscreenmate::mpFalling);
-    auto onLedge = cow->WaitForFrom(
-        afterDrop, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface; },
-        kStateDeadline);
-    ASSERT_TRUE(onLedge);
-    EXPECT_EQ(onLedge->Int("y"), ledge->y);
-
-    // Sooner or later it walks off at the right and drops in from the top.
-    auto respawned = cow->WaitFor(
-        [&](const TraceLine& l) { return l.IsTick() && l.Int("tick") > onLedge->Int("tick") && l.Int("y") <= 2; },
-        kStateDeadline);
-    ASSERT_TRUE(respawned) << "the cow never left the screen (" << cow->HowItEnded() << ")";
-    EXPECT_EQ(respawned->Int("place"), zscreenmate::mpFalling);
-    EXPECT_GE(respawned->Int("x"), kScreenWidth / 4);
-    EXPECT_LT(respawned->Int("x"), kScreenWidth / 4 + kScreenWidth / 2);
-    const auto ticks = TicksOf(cow->Lines());
-    auto at = std::find_if(ticks.begin(), ticks.end(),
-                           [&](const TraceLine& l) { return l.Int("tick") == respawned->Int("tick"); });
-    ASSERT_NE(at, ticks.begin());
-    const auto& last = *std::prev(at);
-    EXPECT_EQ(last.Int("y"), ledge->y);
-    EXPECT_GT(last.Int("x"), kScreenWidth - 40) << "the last step before the new start was not at the right side";
-}
-
 TEST(ProgramDrag, RightOrMiddlePressMovesNothingWhileLeftDrags) {
     TestDisplay display;
-    auto cow = StartCow({"--no-sound", "--speed", "2"});
-    std::optional<TraceLine> bottom;
     unsigned long window = 0;
-    ASSERT_NO_FATAL_FAILURE(WaitAtBottom(*cow, bottom, window));
+    auto cow = StartAtBottom({"--no-sound", "--speed", "2"}, window);
+    ASSERT_TRUE(cow);
 
     for (int button : {2, 3}) {
         SCOPED_TRACE("button " + std::to_string(button));
@@ -427,10 +437,9 @@ TEST(ProgramDrag, RightOrMiddlePressMovesNothingWhileLeftDrags) {
 TEST(ProgramShape, WindowIsCutToFrameAndClicksOnClearPixelsReachTheWindowBehind) {
     TestDisplay display;
     ClickCatcher catcher(display);
-    auto cow = StartCow({"--no-sound", "--speed", "10"});
-    ASSERT_TRUE(cow->WaitFor(AtBottom, kStateDeadline)) << cow->Stderr();
-    const unsigned long window = cow->FindWindow(kStateDeadline);
-    ASSERT_NE(window, 0u) << "waited for the cow's window";
+    unsigned long window = 0;
+    auto cow = StartAtBottom({"--no-sound", "--speed", "10"}, window);
+    ASSERT_TRUE(cow);
 
     // The shape read while no tick comes in between matches the frame on show.
     bool compared = false;
@@ -490,60 +499,14 @@ TEST(ProgramShape, WindowIsCutToFrameAndClicksOnClearPixelsReachTheWindowBehind)
     ASSERT_TRUE(clicked) << "the cow never stood still for two clicks";
 }
 
-// --- speed menu -------------------------------------------------------------
-
-struct SpeedCase {
-    int start;
-    std::vector<std::pair<std::string, int>> commands;  // access key, factor after it
-};
-
-class ProgramSpeedMenu : public ::testing::TestWithParam<SpeedCase> {};
-
-TEST_P(ProgramSpeedMenu, FasterAndSlowerStepByFourWithinTwoAndNinetyEight) {
-    const SpeedCase& param = GetParam();
-    TestDisplay display;
-    auto cow = StartCow({"--no-sound", "--speed", std::to_string(param.start)});
-    auto first = cow->WaitFor(IsTick, kStateDeadline);
-    ASSERT_TRUE(first) << cow->Stderr();
-    EXPECT_EQ(first->Int("speed"), param.start);
-    const unsigned long window = cow->FindWindow(kStateDeadline);
-    ASSERT_NE(window, 0u) << "waited for the cow's window";
-    for (const auto& [key, factor] : param.commands) {
-        SCOPED_TRACE(key + " -> " + std::to_string(factor));
-        // A fast cow is waited for at the bottom and pointed at between two
-        // of its steps; a slow one is pressed right after a step, on the
-        // frame on show.
-        auto where = [&]() -> Point {
-            if (param.start < 50) {
-                if (!NextTick(*cow, AtBottom, kStateDeadline)) return Point{0, 0};
-                return BodyOfCowNow(*cow, window);
-            }
-            auto tick = NextTick(
-                *cow, [](const TraceLine& l) { return l.Int("y") >= 4; }, kStateDeadline);
-            return tick ? BodyOfFrameOnShow(*tick) : Point{0, 0};
-        };
-        ASSERT_TRUE(ChooseMenuItem(display, window, where, key));
-        auto next = NextTick(
-            *cow, [](const TraceLine&) { return true; }, kStateDeadline);
-        ASSERT_TRUE(next);
-        EXPECT_EQ(next->Int("speed"), factor);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    FromDefaultAndNearSlowest, ProgramSpeedMenu,
-    ::testing::Values(SpeedCase{10, {{"a", 6}, {"a", 2}, {"a", 2}, {"d", 6}, {"d", 10}, {"d", 14}}},
-                      SpeedCase{94, {{"d", 98}, {"d", 98}, {"a", 94}}}));
-
 // A cow on the bottom of the screen is right-clicked a few pixels above the
 // screen's edge: its menu opens there whole, every item on the screen, and
 // no further from the pointer than it must.
 TEST(ProgramMenu, OpensWholeOnTheScreenForACowAtTheBottom) {
     TestDisplay display;
-    auto cow = StartCow({"--no-sound", "--speed", "10"});
-    std::optional<TraceLine> bottom;
     unsigned long window = 0;
-    ASSERT_NO_FATAL_FAILURE(WaitAtBottom(*cow, bottom, window));
+    auto cow = StartAtBottom({"--no-sound", "--speed", "10"}, window);
+    ASSERT_TRUE(cow);
     Xdotool("mousemove --sync 0 " + std::to_string(kScreenHeight / 2));  // no tooltip to take the click
     Point pointer{0, 0};
     std::vector<WindowRect> menus;
@@ -587,10 +550,9 @@ TEST_P(ProgramMenuAtTheBottom, AClickOnAnItemsLowestRowChoosesIt) {
     constexpr int kBorder = 2;  // FLTK's up box; item n starts at kBorder + 1 + n * item height
     const BottomMenuCase& param = GetParam();
     TestDisplay display;
-    auto cow = StartCow({"--no-sound", "--speed", "10"});
-    std::optional<TraceLine> bottom;
     unsigned long window = 0;
-    ASSERT_NO_FATAL_FAILURE(WaitAtBottom(*cow, bottom, window));
+    auto cow = StartAtBottom({"--no-sound", "--speed", "10"}, window);
+    ASSERT_TRUE(cow);
     Xdotool("mousemove --sync 0 " + std::to_string(kScreenHeight / 2));  // no tooltip to take the click
 
     const auto before = display.ShownPopups(window);
@@ -645,64 +607,6 @@ TEST_P(ProgramMenuAtTheBottom, AClickOnAnItemsLowestRowChoosesIt) {
 INSTANTIATE_TEST_SUITE_P(EveryItem, ProgramMenuAtTheBottom,
                          ::testing::Values(BottomMenuCase{0, 6}, BottomMenuCase{1, 14}, BottomMenuCase{2, 0}));
 
-// --- closing ----------------------------------------------------------------
-
-enum class CloseBy { Menu, CloseRequest };
-enum class DismissBy { OkButton, CloseBox, EscapeKey };
-
-class ProgramClose : public ::testing::TestWithParam<std::tuple<CloseBy, DismissBy>> {};
-
-TEST_P(ProgramClose, ShowsCentredInformationBoxThenEndsWithStatusZero) {
-    const auto [closeBy, dismissBy] = GetParam();
-    TestDisplay display;
-    auto cow = StartCow({"--no-sound", "--speed", "2"});
-    std::optional<TraceLine> bottom;
-    unsigned long window = 0;
-    ASSERT_NO_FATAL_FAILURE(WaitAtBottom(*cow, bottom, window));
-
-    if (closeBy == CloseBy::Menu)
-        ASSERT_TRUE(ChooseMenuItem(
-            display, window, [&] { return BodyOfCowNow(*cow, window); }, "c"));
-    else
-        display.SendDeleteWindow(window);
-
-    const unsigned long box = FindWindowByTitle("Zezurozadez", kStateDeadline);
-    ASSERT_NE(box, 0u) << "no information box";
-    EXPECT_TRUE(Eventually([&] { return !display.Viewable(window); }, kStateDeadline)) << "the cow is still shown";
-    EXPECT_TRUE(cow->Running());
-    // Centred on the screen: under a manager, the whole frame with its
-    // caption bar.
-    auto inner = RootGeometry(box);
-    ASSERT_TRUE(inner);
-    EXPECT_EQ(inner->width, 293);
-    EXPECT_EQ(inner->height, 191);
-    EXPECT_TRUE(Eventually(
-        [&] {
-            auto outer = RootGeometry(TopLevelOf(box));
-            return outer && std::abs(2 * outer->x + outer->width - kScreenWidth) <= 1 &&
-                   std::abs(2 * outer->y + outer->height - kScreenHeight) <= 1;
-        },
-        kStateDeadline))
-        << "the box is not centred";
-    inner = RootGeometry(box);
-    ASSERT_TRUE(inner);
-
-    if (dismissBy == DismissBy::OkButton)
-        ASSERT_TRUE(Click({inner->x + 112 + 37, inner->y + 160 + 12}, 1));
-    else if (dismissBy == DismissBy::EscapeKey)
-        ASSERT_TRUE(Xdotool("key Escape"));  // the box holds the keyboard focus
-    else
-        display.SendDeleteWindow(box);
-    auto status = cow->WaitExit(kStateDeadline);
-    ASSERT_TRUE(status.has_value()) << "the program did not end";
-    EXPECT_EQ(*status, 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(MenuOrCloseRequest, ProgramClose,
-                         ::testing::Combine(::testing::Values(CloseBy::Menu, CloseBy::CloseRequest),
-                                            ::testing::Values(DismissBy::OkButton, DismissBy::CloseBox,
-                                                              DismissBy::EscapeKey)));
-
 // The X server going away under a running cow: the program says so in its
 // own words and ends with status 1. The test runs a server of its own to end
 // (Xvfb writes its display number to standard output once it takes
@@ -733,26 +637,6 @@ TEST(ProgramDisplay, ServerGoneEndsWithTheProgramsOwnMessageAndStatusOne) {
     EXPECT_NE(said.find("quorvel: the connection to the X display '" + display + "' was lost\n"), std::string::npos)
         << said;
     EXPECT_EQ(said.find("X connection to"), std::string::npos) << "Xlib's own message came: " << said;
-}
-
-// The information box draws its picture transparent on its white: the
-// picture's own pixels everywhere (the meadow's green among them), as the
-// Windows program draws it.
-TEST(ProgramInfoBox, DrawsThePicturePixelForPixelOnItsWhite) {
-    TestDisplay display;
-    auto cow = StartCow({"--no-sound"});
-    const unsigned long window = cow->FindWindow(kStateDeadline);
-    ASSERT_NE(window, 0u) << "waited for the cow's window";
-    display.SendDeleteWindow(window);
-    const unsigned long box = FindWindowByTitle("Zezurozadez", kStateDeadline);
-    ASSERT_NE(box, 0u) << "waited for the information box";
-    ::testing::AssertionResult shown = ::testing::AssertionFailure();
-    Eventually([&] { return bool(shown = info_picture::ShowsPicture(display.get(), box, QUORVEL_INFO_PICTURE_DIB)); },
-               kStateDeadline);
-    EXPECT_TRUE(shown);
-    display.SendDeleteWindow(box);
-    auto status = cow->WaitExit(kStateDeadline);
-    ASSERT_TRUE(status.has_value()) << "the program did not end";
 }
 
 // Another client destroying the cow's window must not crash the program.

@@ -3,7 +3,8 @@
 // the tests' own: test_windows.exe opens the windows it walks on (Wine's
 // WindowFromPoint sees only Wine's windows) and post_message.exe posts
 // messages to it from another Windows process. The cow's window is an X
-// window titled "Quorvel", as on X11.
+// window titled "Quorvel", as on X11. The scenarios the X11 program shares
+// are in program_scenarios.cpp, run here on this program (WineProgram).
 //
 // Where Wine is not Windows:
 // - Wine's move loop follows the pointer only while it is over one of Wine's
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,8 +25,8 @@
 #include <random>
 #include <sstream>
 
-#include "tests/integration/info_picture_check.h"
 #include "tests/integration/meeting_checks.h"
+#include "tests/integration/program_scenarios.h"
 #include "tests/integration/program_test_support.h"
 #include "tests/integration/wine_support.h"
 
@@ -33,6 +35,9 @@ namespace {
 using namespace program_test;
 using namespace wine_test;
 using namespace meeting_checks;
+using program_scenarios::ProgramClosing;
+using program_scenarios::ProgramScenario;
+using program_scenarios::ProgramSpeedMenu;
 
 using Pred = std::function<bool(const TraceLine&)>;
 
@@ -101,8 +106,8 @@ void WaitAtBottom(CowProcess& cow, std::optional<TraceLine>& bottom, unsigned lo
 
 // Under load Wine's menu now and then closes again before it can be
 // clicked: the menu is opened anew, up to three times.
-::testing::AssertionResult ChooseMenuItem(TestDisplay& display, unsigned long cowWindow,
-                                          const std::function<std::optional<Point>()>& where, int index) {
+::testing::AssertionResult ChooseMenuItemAt(TestDisplay& display, unsigned long cowWindow,
+                                            const std::function<std::optional<Point>()>& where, int index) {
     ::testing::AssertionResult result = ::testing::AssertionFailure() << "no try";
     for (int attempt = 0; attempt < 3; ++attempt) {
         const auto at = where();
@@ -113,55 +118,173 @@ void WaitAtBottom(CowProcess& cow, std::optional<TraceLine>& bottom, unsigned lo
     return result;
 }
 
-// ---------------------------------------------------------------------------
 
-TEST(WineMovement, LandsOnAnotherProgramsWindowWalksTurnsAndFallsWhenItCloses) {
-    TestWindows windows;
-    // Started first: the window must be there before the cow falls past it.
-    ASSERT_NE(windows.Open("parking", 0, 700, 10, 10), 0u);
-    auto cow = StartCow({"--no-sound", "--speed", "4"});
-    auto first = cow->WaitFor(IsTick, kStateDeadline);
-    ASSERT_TRUE(first) << cow->Stderr();
-    const int x0 = int(first->Int("x"));
-    constexpr int kShelfTop = 380;
-    ASSERT_LT(first->Int("y"), 100) << "the cow fell too far before the shelf could open";
-    ASSERT_NE(windows.Open("shelf", x0 - 70, kShelfTop, 140, 120, "Shelf"), 0u);
+// --- the scenarios shared with the X11 program -------------------------------
 
-    auto landed =
-        cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface; },
-                     kStateDeadline);
-    ASSERT_TRUE(landed) << cow->Stderr();
-    EXPECT_EQ(landed->Int("y"), kShelfTop);
-    EXPECT_EQ(landed->Int("x"), x0);
+// Windows of test_windows.exe, titled after their names.
+class WineWindows : public program_scenarios::OtherWindows {
+public:
+    // A new process takes a second or more to start under Wine: a first
+    // window, out of the cow's way, is opened at once, so that later ones
+    // open while the cow falls.
+    WineWindows() { parked_ = windows_.Open("parking", 0, 700, 10, 10) != 0; }
 
-    // Walks to an end of the window and turns there.
-    auto edge = cow->WaitFor(
-        [](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpAtEdge; }, kStateDeadline);
-    ASSERT_TRUE(edge) << "never reached the end of the window";
-    auto turned = cow->WaitFor(
-        [&](const TraceLine& l) {
-            return l.IsTick() && l.Int("tick") > edge->Int("tick") && l.Int("mirrored") != edge->Int("mirrored");
-        },
-        kStateDeadline);
-    ASSERT_TRUE(turned);
-    EXPECT_NE(edge->Int("x"), x0) << "reached an end without walking";
-    for (const auto& tick : TicksOf(cow->Lines()))
-        if (tick.Int("tick") >= landed->Int("tick")) {
-            EXPECT_EQ(tick.Int("y"), kShelfTop) << "tick " << tick.Int("tick");
-            EXPECT_GE(tick.Int("x"), x0 - 70);
-            EXPECT_LT(tick.Int("x"), x0 + 70);
+    std::optional<WindowRect> Open(const std::string& name, const WindowRect& at) override {
+        if (!parked_) return std::nullopt;
+        std::string title = name;
+        title[0] = char(std::toupper(static_cast<unsigned char>(title[0])));
+        if (windows_.Open(name, at.x, at.y, at.width, at.height, title) == 0) return std::nullopt;
+        return at;
+    }
+    bool Close(const std::string& name) override { return windows_.Close(name); }
+
+private:
+    TestWindows windows_;
+    bool parked_ = false;
+};
+
+class WineProgram : public program_scenarios::ProgramUnderTest {
+public:
+    WineProgram()
+        : ProgramUnderTest("Wine",
+                           // The shelf opens after the cow's first step: under
+                           // Wine that takes long enough for a faster cow to
+                           // have fallen past it.
+                           {.landingSpeed = 4,
+                            .dragSpeed = 5,
+                            // The drag starts on the tick the cow rests on and
+                            // follows every pointer step: the cow is dropped
+                            // exactly.
+                            .dropTolerance = 0,
+                            // Wine's steps come later on a loaded machine than
+                            // the X11 program's: the walk off the ledge may
+                            // take longer.
+                            .walkOffDeadline = kRandomWalkDeadline,
+                            // At the fastest, Wine's menu closed by itself now
+                            // and then before it could be clicked: the default
+                            // speed.
+                            .closeSpeed = 10}) {}
+
+    unsigned long CowWindow(CowProcess&) override { return CowXWindow(); }
+    std::unique_ptr<program_scenarios::OtherWindows> StartOtherWindows() override {
+        return std::make_unique<WineWindows>();
+    }
+
+    // In small steps: Wine's move loop sees the pointer only while it is
+    // over one of Wine's windows, and the window follows each step. The
+    // first step waits until the window follows: then the move loop runs.
+    // The cow at rest takes no step while it is dragged: every step from the
+    // drag's start on goes on from the drop point.
+    ::testing::AssertionResult DragFeetTo(CowProcess& cow, unsigned long window, const TraceLine& bottom,
+                                          Point feet, std::size_t& goesOn) override {
+        goesOn = cow.LineCount();
+        const Point from = BodyAtBottom(bottom);
+        const int dx = feet.first - int(bottom.Int("x")), dy = feet.second - kBottomY;
+        const auto before = RootGeometry(window);
+        if (!before) return ::testing::AssertionFailure() << "no cow window";
+        if (!Xdotool("mousemove --sync " + std::to_string(from.first) + " " + std::to_string(from.second) +
+                     " mousedown 1"))
+            return ::testing::AssertionFailure() << "xdotool failed";
+        auto followedBy = [&](int byX, int byY) {
+            return Eventually(
+                [&] {
+                    auto now = RootGeometry(window);
+                    return now && now->x - before->x == byX && now->y - before->y == byY;
+                },
+                kStateDeadline);
+        };
+        const int parts = std::max(std::abs(dx), std::abs(dy)) / kDragStep + 1;
+        for (int part = 1; part <= parts; ++part) {
+            const int stepX = dx * part / parts, stepY = dy * part / parts;
+            Xdotool("mousemove --sync " + std::to_string(from.first + stepX) + " " +
+                    std::to_string(from.second + stepY));
+            // The next step only once the window is under the pointer again.
+            if (!followedBy(stepX, stepY)) {
+                Xdotool("mouseup 1");
+                return ::testing::AssertionFailure()
+                       << "the window did not follow the pointer to step " << part << " of " << parts;
+            }
         }
+        // The release must come while the pointer is over the window again.
+        const bool atTheEnd = followedBy(dx, dy);
+        Xdotool("mouseup 1");
+        if (!atTheEnd) return ::testing::AssertionFailure() << "the window did not follow the pointer to the end";
+        return ::testing::AssertionSuccess();
+    }
 
-    const std::size_t beforeClose = cow->LineCount();
-    ASSERT_TRUE(windows.Close("shelf"));
-    auto falling = cow->WaitForFrom(
-        beforeClose, [](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpFalling; },
-        kStateDeadline);
-    ASSERT_TRUE(falling) << "the cow did not fall when its window closed";
-    auto bottom = cow->WaitForFrom(beforeClose, AtBottom, kStateDeadline);
-    ASSERT_TRUE(bottom);
-    EXPECT_GT(bottom->Int("tick"), falling->Int("tick"));
+    // Clicked on the cow the next time it rests on the bottom, then on the
+    // item by its place in the menu.
+    ::testing::AssertionResult ChooseMenuItem(TestDisplay& display, CowProcess& cow, unsigned long window,
+                                              program_scenarios::MenuItem item) override {
+        auto where = [&]() -> std::optional<Point> {
+            auto at = cow.WaitForFrom(cow.LineCount(), AtBottom, kStateDeadline);
+            if (!at) return std::nullopt;
+            return BodyAtBottom(*at);
+        };
+        return ChooseMenuItemAt(display, window, where, int(item));
+    }
+
+    ::testing::AssertionResult RequestClose(TestDisplay&, unsigned long) override {
+        if (RunExe({PostMessageExe(), "Quorvel", std::to_string(kWmClose)}) == 0)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "post_message.exe failed to post WM_CLOSE";
+    }
+
+    // Wine leaves the caption bar and the frame of a dialog to the window
+    // manager, so the X window is the client area alone. The whole box with
+    // its caption bar is centred on the screen: the client area is centred
+    // across and lies a caption's height (under 40 pixels) lower than
+    // centred.
+    ::testing::AssertionResult InfoBoxCentred(unsigned long box) override {
+        auto client = RootGeometry(box);
+        if (!client) return ::testing::AssertionFailure() << "the box has gone";
+        const int across = std::abs(2 * client->x + client->width - kScreenWidth);
+        const int below = client->y - (kScreenHeight - client->height) / 2;
+        if (across <= 1 && below >= 0 && below < 40) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the box's client area is " << across
+                                             << " px off the middle across and " << below
+                                             << " px below the middle";
+    }
+
+    std::string InfoPictureDib() const override {
+        const char* generated = std::getenv("QUORVEL_GENERATED");
+        return generated ? std::string(generated) + "/info_picture.dib" : "";
+    }
+
+    bool PressEscapeIn(unsigned long box) override {
+        return Xdotool("key --window " + std::to_string(box) + " Escape");
+    }
+
+protected:
+    std::unique_ptr<CowProcess> Start(const std::vector<std::string>& args) override {
+        return StartCowExe(args);
+    }
+};
+
+WineProgram* TheWineProgram() {
+    static WineProgram program;
+    return &program;
 }
+
+INSTANTIATE_TEST_SUITE_P(Wine, ProgramScenario, ::testing::Values(TheWineProgram()), program_scenarios::ProgramName);
+INSTANTIATE_TEST_SUITE_P(Wine, ProgramSpeedMenu,
+                         ::testing::Values(program_scenarios::SpeedMenuCase{TheWineProgram(),
+                                                                            program_scenarios::SpeedFromDefault()}),
+                         program_scenarios::SpeedMenuName);
+// Closed from the menu or by WM_CLOSE from another process; the box
+// answered with OK, or with Escape as its close box does (the box's
+// answer, as on X11).
+INSTANTIATE_TEST_SUITE_P(
+    Wine, ProgramClosing,
+    ::testing::Values(
+        program_scenarios::CloseCase{TheWineProgram(), program_scenarios::CloseBy::Menu,
+                                     program_scenarios::DismissBy::OkButton},
+        program_scenarios::CloseCase{TheWineProgram(), program_scenarios::CloseBy::Request,
+                                     program_scenarios::DismissBy::OkButton},
+        program_scenarios::CloseCase{TheWineProgram(), program_scenarios::CloseBy::Request,
+                                     program_scenarios::DismissBy::EscapeKey}),
+    program_scenarios::CloseName);
+// ---------------------------------------------------------------------------
 
 // Wine's own Notepad, a real program with a caption, borders and a menu
 // bar. Wine leaves the caption and borders to the X window manager: its X
@@ -286,78 +409,6 @@ INSTANTIATE_TEST_SUITE_P(ShellOrNot, WineShellDesktop,
                                            ShellCase{"QuorvelWideWindow", true}),
                          [](const auto& test) { return std::string(test.param.windowClass); });
 
-TEST(WineMovement, DragDropsCowWhereReleasedAndItWalksOffScreenToStartAgain) {
-    TestWindows windows;
-    // A ledge reaching past the right side of the screen: walking right on it
-    // the cow leaves the screen instead of turning at an end.
-    ASSERT_NE(windows.Open("ledge", 760, 450, 520, 100, "Ledge"), 0u);
-    auto cow = StartCow({"--no-sound", "--speed", "5"});
-    std::optional<TraceLine> bottom;
-    unsigned long window = 0;
-    ASSERT_NO_FATAL_FAILURE(WaitAtBottom(*cow, bottom, window));
-
-    // Dragged with the left button and dropped with its feet at (960, 300).
-    const std::size_t afterBottom = cow->LineCount();
-    const Point from = BodyAtBottom(*bottom);
-    const int dx = 960 - int(bottom->Int("x")), dy = 300 - kBottomY;
-    ASSERT_TRUE(Xdotool("mousemove --sync " + std::to_string(from.first) + " " + std::to_string(from.second) +
-                        " mousedown 1"));
-    // In small steps: Wine's move loop sees the pointer only while it is
-    // over one of Wine's windows, and the window follows each step.
-    // The first step waits until the window follows: then the move loop
-    // runs.
-    const auto before = RootGeometry(window);
-    ASSERT_TRUE(before);
-    const int parts = std::max(std::abs(dx), std::abs(dy)) / kDragStep + 1;
-    for (int part = 1; part <= parts; ++part) {
-        const int stepX = dx * part / parts, stepY = dy * part / parts;
-        Xdotool("mousemove --sync " + std::to_string(from.first + stepX) + " " +
-                std::to_string(from.second + stepY));
-        // The next step only once the window is under the pointer again.
-        ASSERT_TRUE(Eventually(
-            [&] {
-                auto now = RootGeometry(window);
-                return now && now->x - before->x == stepX && now->y - before->y == stepY;
-            },
-            kStateDeadline))
-            << "the window did not follow the pointer to step " << part << " of " << parts;
-    }
-    // The release must come while the pointer is over the window again.
-    EXPECT_TRUE(Eventually(
-        [&] {
-            auto now = RootGeometry(window);
-            return now && now->x - before->x == dx && now->y - before->y == dy;
-        },
-        kStateDeadline))
-        << "the window did not follow the pointer to the end";
-    Xdotool("mouseup 1");
-
-    // It goes on from the drop point: falls from there onto the ledge.
-    auto resumed = cow->WaitForFrom(
-        afterBottom, [](const TraceLine& l) { return l.IsTick() && l.Int("y") < 400; }, kStateDeadline);
-    ASSERT_TRUE(resumed) << "the cow did not go on from where it was dropped";
-    EXPECT_EQ(resumed->Int("x"), 960);
-    EXPECT_GE(resumed->Int("y"), 300);
-    EXPECT_EQ(resumed->Int("place"), zscreenmate::mpFalling);
-    auto onLedge = cow->WaitFor(
-        [&](const TraceLine& l) {
-            return l.IsTick() && l.Int("tick") > resumed->Int("tick") &&
-                   l.Int("place") == zscreenmate::mpOnSurface;
-        },
-        kStateDeadline);
-    ASSERT_TRUE(onLedge);
-    EXPECT_EQ(onLedge->Int("y"), 450);
-
-    // Sooner or later it walks off at the right and drops in from the top.
-    auto respawned = cow->WaitFor(
-        [&](const TraceLine& l) { return l.IsTick() && l.Int("tick") > onLedge->Int("tick") && l.Int("y") <= 2; },
-        kRandomWalkDeadline);
-    ASSERT_TRUE(respawned) << "the cow never left the screen (" << cow->HowItEnded() << ")";
-    EXPECT_EQ(respawned->Int("place"), zscreenmate::mpFalling);
-    EXPECT_GE(respawned->Int("x"), kScreenWidth / 4);
-    EXPECT_LT(respawned->Int("x"), kScreenWidth / 4 + kScreenWidth / 2);
-}
-
 // --- meetings ---------------------------------------------------------------
 
 // A matching meet message followed within three ticks by the meeting
@@ -441,27 +492,6 @@ TEST(WineMeeting, MessagesFromAnotherProcessStartTheMeetingOnlyWhenTheyMatchTheM
 
 // --- menu and closing ---------------------------------------------------------
 
-TEST(WineMenu, FasterAndSlowerStepByFour) {
-    TestDisplay display;
-    auto cow = StartCow({"--no-sound", "--speed", "10"});
-    std::optional<TraceLine> bottom;
-    unsigned long window = 0;
-    ASSERT_NO_FATAL_FAILURE(WaitAtBottom(*cow, bottom, window));
-    const std::pair<int, int> commands[] = {{0, 6}, {0, 2}, {0, 2}, {1, 6}, {1, 10}};  // item, factor after it
-    for (const auto& [item, factor] : commands) {
-        SCOPED_TRACE("item " + std::to_string(item) + " -> " + std::to_string(factor));
-        auto where = [&]() -> std::optional<Point> {
-            auto at = cow->WaitForFrom(cow->LineCount(), AtBottom, kStateDeadline);
-            if (!at) return std::nullopt;
-            return BodyAtBottom(*at);
-        };
-        ASSERT_TRUE(ChooseMenuItem(display, window, where, item));
-        auto next = cow->WaitForFrom(cow->LineCount(), IsTick, kStateDeadline);
-        ASSERT_TRUE(next);
-        EXPECT_EQ(next->Int("speed"), factor);
-    }
-}
-
 // The cow's window is an ordinary program's window: a taskbar button (an
 // application window, no tool window), not above everything. Wine has no
 // taskbar: the styles that make one on Windows are read back from another
@@ -526,85 +556,6 @@ TEST(WineMenu, TheKeyboardOpensTheMenuAtTheCow) {
     auto faster =
         cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("speed") == 6; }, kStateDeadline);
     EXPECT_TRUE(faster) << "the first item did not make the cow faster";
-}
-
-enum class CloseBy { Menu, WmCloseFromAnotherProcess };
-
-class WineClose : public ::testing::TestWithParam<CloseBy> {};
-
-TEST_P(WineClose, ShowsTheInformationBoxThenEndsWithStatusZero) {
-    TestDisplay display;
-    // At the default speed: at the fastest, Wine's menu closed by itself
-    // before it could be clicked now and then.
-    auto cow = StartCow({"--no-sound"});
-    std::optional<TraceLine> bottom;
-    unsigned long window = 0;
-    ASSERT_NO_FATAL_FAILURE(WaitAtBottom(*cow, bottom, window));
-
-    if (GetParam() == CloseBy::Menu)
-        ASSERT_TRUE(ChooseMenuItem(
-            display, window,
-            [&]() -> std::optional<Point> {
-                auto at = cow->WaitForFrom(cow->LineCount(), AtBottom, kStateDeadline);
-                if (!at) return std::nullopt;
-                return BodyAtBottom(*at);
-            },
-            2));
-    else
-        ASSERT_EQ(RunExe({PostMessageExe(), "Quorvel", std::to_string(kWmClose)}), 0);
-
-    const unsigned long box = FindWindowByTitle("Zezurozadez", kStateDeadline);
-    ASSERT_NE(box, 0u) << "no information box\n" << cow->Stderr();
-    EXPECT_TRUE(Eventually([&] { return !display.Viewable(window); }, kStateDeadline)) << "the cow is still shown";
-    EXPECT_TRUE(cow->Running());
-    // Wine leaves the caption bar and the frame of a dialog to the window
-    // manager, so the X window is the client area alone, 293 x 191. The
-    // whole box with its caption bar is centred on the screen: the client
-    // area is centred across and lies a caption's height (under 40 pixels)
-    // lower than centred.
-    auto client = RootGeometry(box);
-    ASSERT_TRUE(client);
-    EXPECT_EQ(client->width, 293);
-    EXPECT_EQ(client->height, 191);
-    EXPECT_LE(std::abs(2 * client->x + client->width - kScreenWidth), 1);
-    const int below = client->y - (kScreenHeight - client->height) / 2;
-    EXPECT_GE(below, 0);
-    EXPECT_LT(below, 40);
-    // Its picture drawn transparent on its white, as the X11 program draws it.
-    const char* generated = std::getenv("QUORVEL_GENERATED");
-    ASSERT_NE(generated, nullptr) << "QUORVEL_GENERATED names no folder of generated resources";
-    ::testing::AssertionResult picture = ::testing::AssertionFailure();
-    Eventually(
-        [&] {
-            return bool(picture = info_picture::ShowsPicture(display.get(), box,
-                                                             std::string(generated) + "/info_picture.dib"));
-        },
-        kStateDeadline);
-    EXPECT_TRUE(picture);
-
-    // OK, at its place in the client area.
-    ASSERT_TRUE(Click({client->x + 112 + 37, client->y + 160 + 12}, 1));
-    auto status = cow->WaitExit(kStateDeadline);
-    ASSERT_TRUE(status.has_value()) << "the program did not end";
-    EXPECT_EQ(*status, 0) << cow->Stderr();
-}
-
-INSTANTIATE_TEST_SUITE_P(MenuOrWmClose, WineClose,
-                         ::testing::Values(CloseBy::Menu, CloseBy::WmCloseFromAnotherProcess));
-
-// Escape ends the information box as its close box does (the box's
-// answer, as on X11), and the program with it.
-TEST(WineInfoBox, EscapeEndsItAndTheProgram) {
-    TestDisplay display;
-    auto cow = StartCow({"--no-sound"});
-    ASSERT_NE(cow->FindWindow(kStateDeadline), 0u) << "waited for the cow's window";
-    ASSERT_EQ(RunExe({PostMessageExe(), "Quorvel", std::to_string(kWmClose)}), 0);
-    const unsigned long box = FindWindowByTitle("Zezurozadez", kStateDeadline);
-    ASSERT_NE(box, 0u) << "no information box\n" << cow->Stderr();
-    Xdotool("key --window " + std::to_string(box) + " Escape");
-    auto status = cow->WaitExit(kStateDeadline);
-    ASSERT_TRUE(status.has_value()) << "the program did not end after Escape in the information box";
-    EXPECT_EQ(*status, 0) << cow->Stderr();
 }
 
 // --- high DPI ------------------------------------------------------------------

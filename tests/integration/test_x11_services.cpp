@@ -8,6 +8,7 @@
 #include "desktop/x11/dialog_fonts.h"
 #include "desktop/x11/x11_dialog.h"
 
+#include "tests/integration/example_link.h"
 #include "tests/integration/heard_sound.h"
 #include "tests/integration/x11_host_support.h"
 
@@ -21,18 +22,7 @@ TEST(X11Dialog, ShowsCentredAndEndsByItsButtonEscapeOrItsCloseBox) {
     OtherClient other;
     auto dialog = P().CreateDialog(DialogLayout{"Zezurozadez", 293, 191, clWhite, {}});
     int linkClicks = 0, okClicks = 0;
-    LabelLayout link;
-    link.caption = "example.org";
-    link.left = 168;
-    link.top = 75;
-    link.width = 129;
-    link.height = 17;
-    link.font.color = clBlue;
-    link.font.bold = link.font.underline = true;
-    link.handCursor = true;
-    link.hint = "Esplora il sito...";
-    link.onClick = [&] { ++linkClicks; };
-    dialog->AddLabel(link);
+    dialog->AddLabel(ExampleLink([&] { ++linkClicks; }));
     dialog->AddImage(ImageLayout{8, 13, Bitmap(148, 100, clWhite)});
     dialog->AddButton(ButtonLayout{"OK", 112, 160, 75, 25, [&] {
                                        ++okClicks;

@@ -12,6 +12,7 @@ if(NOT CMAKE_CROSSCOMPILING)
   if(X11_FOUND AND X11_Xext_FOUND AND TARGET host_tools)
     add_executable(test_wine
       ${CMAKE_CURRENT_LIST_DIR}/test_wine.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/program_scenarios.cpp
       ${CMAKE_CURRENT_LIST_DIR}/wine_support.cpp
       ${CMAKE_CURRENT_LIST_DIR}/program_runner.cpp
     )
