@@ -1,12 +1,14 @@
-// The real program on Xvfb, told that it runs on GNOME, on a session bus of
-// the test's own (a private dbus-daemon) where a stand-in GNOME Shell of the
-// test's answers GetWindows with one shelf. Then a peer floods the bus: the
-// Shell itself sends WindowsChanged as fast as the daemon takes it, or
-// another client sends signals and method calls straight to every
-// connection's unique name (match rules do not stop those). The daemon must
-// stay small (what the cow does not read waits in the daemon), the cow must
-// keep stepping at its rate, say once that it dropped a backlog, and take
-// the Shell's windows again once the flood ends.
+// The real program on Xvfb, told that it runs on GNOME or on KDE Plasma,
+// on a session bus of the test's own (a private dbus-daemon) where a
+// stand-in of the desktop reports one shelf: a GNOME Shell that answers
+// GetWindows, or a KWin that loads the cow's script, which then reports to
+// the cow's bus name. Then a peer floods the bus: the Shell itself sends
+// WindowsChanged as fast as the daemon takes it, or another client sends
+// signals and method calls straight to every other connection's names
+// (match rules do not stop those). The daemon must stay small (what the cow
+// does not read waits in the daemon), the cow must keep stepping at its
+// rate, say once that it dropped a backlog, and take the desktop's windows
+// again once the flood ends.
 #include <gtest/gtest.h>
 #include <systemd/sd-bus.h>
 
@@ -152,10 +154,28 @@ long long SendBatch(const std::function<int()>& send) {
     return n;
 }
 
+// The report of one shelf as wide as the screen, its top at `top`.
+std::string ShelfReport(int top) {
+    return R"({"screen":{"width":)" + std::to_string(kScreenWidth) + R"(,"height":)" + std::to_string(kScreenHeight) +
+           R"(},"windows":[{"id":"shelf","x":0,"y":)" + std::to_string(top) + R"(,"width":)" +
+           std::to_string(kScreenWidth) + R"(,"height":120,"title":"shelf","shown":true,"x11":0}]})";
+}
+
+// The desktop the cow is told it runs on, played by the test.
+class StandInDesktop {
+public:
+    virtual ~StandInDesktop() = default;
+    // Moves the shelf and tells the cow as the desktop would.
+    virtual void SetShelfTop(int top) = 0;
+    virtual BusPeer& Peer() = 0;
+    // What the flooders leave alone: the desktop's own names.
+    virtual std::vector<std::string> Names() = 0;
+};
+
 // GNOME Shell as the cow's extension makes it look: GetWindows answers with
 // one shelf as wide as the screen at `shelf_top`, WindowsChanged after a
 // change; when flooding, WindowsChanged without end.
-class StandInShell {
+class StandInShell final : public StandInDesktop {
 public:
     explicit StandInShell(const std::string& address)
         : peer_(
@@ -181,35 +201,91 @@ public:
 
     // Moves the shelf; the next answer reports it there. Tells of it with
     // one WindowsChanged.
-    void SetShelfTop(int top) {
+    void SetShelfTop(int top) override {
         shelf_top_ = top;
         announce_ = true;
     }
-    int Answers() const { return answers_; }
-    BusPeer& Peer() { return peer_; }
+    BusPeer& Peer() override { return peer_; }
+    std::vector<std::string> Names() override { return {kShell, peer_.UniqueName()}; }
 
 private:
     static int OnGetWindows(sd_bus_message* call, void* self, sd_bus_error*) {
         auto* shell = static_cast<StandInShell*>(self);
-        ++shell->answers_;
-        const std::string report = R"({"screen":{"width":)" + std::to_string(kScreenWidth) + R"(,"height":)" +
-                                   std::to_string(kScreenHeight) + R"(},"windows":[{"id":"shelf","x":0,"y":)" +
-                                   std::to_string(shell->shelf_top_.load()) +
-                                   R"(,"width":)" + std::to_string(kScreenWidth) +
-                                   R"(,"height":120,"title":"shelf","shown":true,"x11":0}]})";
-        return sd_bus_reply_method_return(call, "s", report.c_str());
+        return sd_bus_reply_method_return(call, "s", ShelfReport(shell->shelf_top_).c_str());
     }
 
     std::atomic<int> shelf_top_{400};
     std::atomic<bool> announce_{false};
-    std::atomic<int> answers_{0};
     BusPeer peer_;
 };
 
-// A client that sends to every other connection's unique name, as fast as
-// the daemon takes it: a signal of an interface nobody follows and a
-// method call that asks for no reply. It learns the names from the
-// daemon's ListNames, asked again now and then.
+// KWin's scripting interface as the cow uses it: a script is loaded and
+// started, and the started script reports the shelf to the cow's bus name
+// (the first cow's, test.quorvel.Cow1), again after every change.
+class StandInKWin final : public StandInDesktop {
+public:
+    explicit StandInKWin(const std::string& address)
+        : peer_(
+              address,
+              [this](sd_bus* bus) {
+                  static const sd_bus_vtable kVtable[] = {
+                      SD_BUS_VTABLE_START(0),
+                      SD_BUS_METHOD("isScriptLoaded", "s", "b", &StandInKWin::OnIsLoaded, SD_BUS_VTABLE_UNPRIVILEGED),
+                      SD_BUS_METHOD("unloadScript", "s", "b", &StandInKWin::OnUnload, SD_BUS_VTABLE_UNPRIVILEGED),
+                      SD_BUS_METHOD("loadScript", "ss", "i", &StandInKWin::OnLoad, SD_BUS_VTABLE_UNPRIVILEGED),
+                      SD_BUS_METHOD("start", "", "", &StandInKWin::OnStart, SD_BUS_VTABLE_UNPRIVILEGED),
+                      SD_BUS_VTABLE_END,
+                  };
+                  if (sd_bus_add_object_vtable(bus, nullptr, "/Scripting", "org.kde.kwin.Scripting", kVtable, this) <
+                          0 ||
+                      sd_bus_request_name(bus, "org.kde.KWin", 0) < 0)
+                      throw std::runtime_error("the stand-in KWin cannot take its name");
+              },
+              [this](sd_bus* bus, bool) {
+                  if (report_.exchange(false))
+                      sd_bus_call_method_async(bus, nullptr, "test.quorvel.Cow1", "/test/quorvel/KWinWindows",
+                                               "test.quorvel.KWinWindows", "Report", nullptr, nullptr, "s",
+                                               ShelfReport(shelf_top_).c_str());
+              }) {}
+
+    void SetShelfTop(int top) override {
+        shelf_top_ = top;
+        if (running_) report_ = true;
+    }
+    BusPeer& Peer() override { return peer_; }
+    std::vector<std::string> Names() override { return {"org.kde.KWin", peer_.UniqueName()}; }
+
+private:
+    static StandInKWin& Of(void* self) { return *static_cast<StandInKWin*>(self); }
+    static int OnIsLoaded(sd_bus_message* call, void* self, sd_bus_error*) {
+        return sd_bus_reply_method_return(call, "b", int(Of(self).loaded_));
+    }
+    static int OnUnload(sd_bus_message* call, void* self, sd_bus_error*) {
+        const int was = Of(self).loaded_;
+        Of(self).loaded_ = Of(self).running_ = false;
+        return sd_bus_reply_method_return(call, "b", was);
+    }
+    static int OnLoad(sd_bus_message* call, void* self, sd_bus_error*) {
+        Of(self).loaded_ = true;
+        return sd_bus_reply_method_return(call, "i", std::int32_t(1));
+    }
+    static int OnStart(sd_bus_message* call, void* self, sd_bus_error*) {
+        if (Of(self).loaded_) Of(self).running_ = Of(self).report_ = true;
+        return sd_bus_reply_method_return(call, "");
+    }
+
+    std::atomic<int> shelf_top_{400};
+    std::atomic<bool> loaded_{false};
+    std::atomic<bool> running_{false};
+    std::atomic<bool> report_{false};
+    BusPeer peer_;
+};
+
+// A client that sends to every other connection's names, unique and
+// well-known, as fast as the daemon takes them: a signal of an interface
+// nobody follows and a method call that asks for no reply (a report of
+// windows, as KWin's script would send the cow). It learns the names from
+// the daemon's ListNames, asked again now and then.
 class UnicastFlooder {
 public:
     UnicastFlooder(const std::string& address, std::vector<std::string> spared)
@@ -233,7 +309,7 @@ private:
             targets_.clear();
             for (char** name = names; *name; ++name) {
                 const std::string n = *name;
-                if (n.starts_with(":") && n != peer_.UniqueName() &&
+                if (n != "org.freedesktop.DBus" && n != peer_.UniqueName() &&
                     std::find(spared_.begin(), spared_.end(), n) == spared_.end())
                     targets_.push_back(n);
                 free(*name);
@@ -246,11 +322,11 @@ private:
         sd_bus_message* message = nullptr;
         const bool signal = ++flip_ % 2;
         int r = signal ? sd_bus_message_new_signal(bus, &message, "/noise", "test.quorvel.Noise", "Noise")
-                       : sd_bus_message_new_method_call(bus, &message, target.c_str(), "/noise",
-                                                        "test.quorvel.Noise", "Noise");
+                       : sd_bus_message_new_method_call(bus, &message, target.c_str(), "/test/quorvel/KWinWindows",
+                                                        "test.quorvel.KWinWindows", "Report");
         if (r >= 0) r = signal ? sd_bus_message_set_destination(message, target.c_str())
                                : sd_bus_message_set_expect_reply(message, 0);
-        if (r >= 0) r = sd_bus_message_append(message, "s", "moo moo moo moo moo moo moo moo");
+        if (r >= 0) r = sd_bus_message_append(message, "s", ShelfReport(0).c_str());
         if (r >= 0) r = sd_bus_send(bus, message, nullptr);
         sd_bus_message_unref(message);
         return r;
@@ -263,10 +339,12 @@ private:
     BusPeer peer_;
 };
 
+enum class Desktop { kGnome, kKde };
 enum class Flood { kWindowsChanged, kUnicast };
 
 struct FloodCase {
     const char* name;
+    Desktop desktop;
     Flood flood;
 };
 
@@ -276,21 +354,26 @@ class HostileBus : public ::testing::TestWithParam<FloodCase> {};
 
 TEST_P(HostileBus, TheDaemonStaysSmallTheCowKeepsStepsAndTakesTheWindowsAgain) {
     PrivateBus bus;
-    StandInShell shell(bus.Address());
+    const bool gnome = GetParam().desktop == Desktop::kGnome;
+    std::unique_ptr<StandInDesktop> desktop;
+    if (gnome)
+        desktop = std::make_unique<StandInShell>(bus.Address());
+    else
+        desktop = std::make_unique<StandInKWin>(bus.Address());
     auto cow = CowProcess::Start({"--trace", "--no-sound", "--speed", "3"},
                                  {{"WAYLAND_DISPLAY", "wayland-stand-in"},
-                                  {"XDG_CURRENT_DESKTOP", "GNOME"},
+                                  {"XDG_CURRENT_DESKTOP", gnome ? "GNOME" : "KDE"},
                                   {"SWAYSOCK", kUnsetEnv},
                                   {"I3SOCK", kUnsetEnv},
                                   {"DBUS_SESSION_BUS_ADDRESS", bus.Address()}});
     ASSERT_TRUE(cow->WaitFor([](const TraceLine& l) { return OnShelfAt(l, 400); }, kStateDeadline))
-        << "the cow never stood on the Shell's shelf; " << cow->HowItEnded() << "\n"
+        << "the cow never stood on the desktop's shelf; " << cow->HowItEnded() << "\n"
         << cow->Stderr();
 
     std::unique_ptr<UnicastFlooder> unicast;
-    BusPeer* flooder = &shell.Peer();
+    BusPeer* flooder = &desktop->Peer();
     if (GetParam().flood == Flood::kUnicast) {
-        unicast = std::make_unique<UnicastFlooder>(bus.Address(), std::vector<std::string>{shell.Peer().UniqueName()});
+        unicast = std::make_unique<UnicastFlooder>(bus.Address(), desktop->Names());
         flooder = &unicast->Peer();
     }
     const long daemon_before_kb = StatusKb(bus.Pid(), "VmRSS");
@@ -323,29 +406,33 @@ TEST_P(HostileBus, TheDaemonStaysSmallTheCowKeepsStepsAndTakesTheWindowsAgain) {
     const double steps_per_second =
         double(ticks.size() - 1) * 1000.0 / double(ticks.back().Int("ms") - ticks.front().Int("ms"));
     std::printf("%s: %lld messages sent in %.1f s; dbus-daemon %ld KB before, peak %ld KB; cow %.1f steps/s, "
-                "latest step %lld ms late, CPU %.1f %%, peak resident %ld KB; %d answers of the Shell\n",
+                "latest step %lld ms late, CPU %.1f %%, peak resident %ld KB\n",
                 GetParam().name, flooder->Sent(), seconds, daemon_before_kb, daemon_peak_kb, steps_per_second, latest,
-                cpu * 100, cow_rss_kb, shell.Answers());
+                cpu * 100, cow_rss_kb);
     EXPECT_GT(flooder->Sent(), 100000) << "the flood was no flood";
-    EXPECT_LT(daemon_peak_kb, 64 * 1024) << "the bus daemon's peak resident memory, in KB";
+    // The daemon holds for the cow what comes between two of its reads: the
+    // flooder and the daemon take both of this machine's cores, and the
+    // cow's steps (a read each) come later. Unbounded, it holds a gigabyte.
+    EXPECT_LT(daemon_peak_kb, 128 * 1024) << "the bus daemon's peak resident memory, in KB";
     EXPECT_LT(latest, 500) << "a step waited on the bus";
     const std::string said = cow->Stderr();
     const auto first_said = said.find(kDroppedMessage);
     EXPECT_NE(first_said, std::string::npos) << said;
     EXPECT_EQ(said.find(kDroppedMessage, first_said + 1), std::string::npos) << "said more than once:\n" << said;
 
-    // The flood has ended: the Shell moves the shelf and says so once; the
-    // cow falls to it.
-    shell.SetShelfTop(500);
+    // The flood has ended: the desktop moves the shelf and says so once;
+    // the cow falls to it.
+    desktop->SetShelfTop(500);
     const std::size_t after = cow->LineCount();
     EXPECT_TRUE(cow->WaitForFrom(after, [](const TraceLine& l) { return OnShelfAt(l, 500); }, kStateDeadline))
-        << "the Shell's windows were not taken again after the flood\n"
+        << "the desktop's windows were not taken again after the flood\n"
         << cow->Stderr();
 }
 
 INSTANTIATE_TEST_SUITE_P(Floods, HostileBus,
-                         ::testing::Values(FloodCase{"windows_changed", Flood::kWindowsChanged},
-                                           FloodCase{"unicast", Flood::kUnicast}),
+                         ::testing::Values(FloodCase{"gnome_windows_changed", Desktop::kGnome, Flood::kWindowsChanged},
+                                           FloodCase{"gnome_unicast", Desktop::kGnome, Flood::kUnicast},
+                                           FloodCase{"kde_unicast", Desktop::kKde, Flood::kUnicast}),
                          [](const ::testing::TestParamInfo<FloodCase>& c) { return std::string(c.param.name); });
 
 }  // namespace

@@ -143,14 +143,20 @@ bool KWinWindowSource::Export() {
 // The steps, each on the answer to the one before: KWin's unique name (only
 // its reports are taken), whether a script of a crashed run holds the
 // plugin name (then unload it), load, run.
+// Windows already reported stay until the new script reports (after a
+// dropped backlog they are still the desktop's).
 void KWinWindowSource::StartLoading() {
-    live_ = false;
-    if (!MakeOwnFolder(ScriptFolder()))
+    if (!MakeOwnFolder(ScriptFolder())) {
+        live_ = false;
         return Complain("cannot make a folder of its own " + ScriptFolder().string());
+    }
     const std::filesystem::path script(script_file_);
     const std::string unwritten =
         WriteOwnFile(script.parent_path(), script.filename().string(), script_text_);
-    if (!unwritten.empty()) return Complain(unwritten);
+    if (!unwritten.empty()) {
+        live_ = false;
+        return Complain(unwritten);
+    }
     sd_bus_call_method_async(bus_->Get(), nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                              "org.freedesktop.DBus", "GetNameOwner", &KWinWindowSource::OnKWinOwner, this, "s",
                              kKWin);
@@ -286,7 +292,8 @@ void KWinWindowSource::KWinChanged(const char* new_owner) {
 // The questions on their way went with the old connection, and with it the
 // cow's bus name, which the script reports to. The name is asked for again
 // without waiting, before the script is loaded again (the daemon handles
-// the two in order); the source is live again when the new script reports.
+// the two in order); the windows last reported are kept until the new
+// script reports.
 void KWinWindowSource::Reconnected() {
     script_running_ = false;
     checking_script_ = false;
