@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -122,7 +123,12 @@ public:
         thread_.join();
         sd_bus_flush_close_unref(bus_);
     }
-    void SetFlooding(bool on) { flooding_ = on; }
+    void SetFlooding(bool on) {
+        flooding_ = on;
+        set_at_turn_ = turns_.load();
+    }
+    // Whether all it sent has gone to the daemon, since flooding stopped.
+    bool Drained() const { return !flooding_ && turns_ > set_at_turn_ + 1 && queued_writes_ == 0; }
     long long Sent() const { return sent_; }
     const std::string& UniqueName() const { return unique_name_; }
     void CountSent(long long n) { sent_ += n; }
@@ -133,6 +139,10 @@ private:
             turn_(bus_, flooding_);
             for (int i = 0; i < 10000 && sd_bus_process(bus_, nullptr) > 0; ++i) {
             }
+            std::uint64_t queued = 0;
+            sd_bus_get_n_queued_write(bus_, &queued);
+            queued_writes_ = queued;
+            ++turns_;
             sd_bus_wait(bus_, flooding_ ? 1000 : 10000);
         }
     }
@@ -144,6 +154,9 @@ private:
     std::atomic<bool> running_{true};
     std::atomic<bool> flooding_{false};
     std::atomic<long long> sent_{0};
+    std::atomic<long long> turns_{0};
+    std::atomic<long long> set_at_turn_{0};
+    std::atomic<std::uint64_t> queued_writes_{0};
 };
 
 // Sends `send` until sd-bus's write queue takes no more (-ENOBUFS), at
@@ -420,8 +433,10 @@ TEST_P(HostileBus, TheDaemonStaysSmallTheCowKeepsStepsAndTakesTheWindowsAgain) {
     EXPECT_NE(first_said, std::string::npos) << said;
     EXPECT_EQ(said.find(kDroppedMessage, first_said + 1), std::string::npos) << "said more than once:\n" << said;
 
-    // The flood has ended: the desktop moves the shelf and says so once;
-    // the cow falls to it.
+    // The flood has ended, all the flooder had queued gone to the daemon:
+    // the desktop moves the shelf and says so once; the cow falls to it.
+    ASSERT_TRUE(Eventually([&] { return flooder->Drained(); }, kStateDeadline))
+        << "the flooder still sends what it had queued";
     desktop->SetShelfTop(500);
     const std::size_t after = cow->LineCount();
     EXPECT_TRUE(cow->WaitForFrom(after, [](const TraceLine& l) { return OnShelfAt(l, 500); }, kStateDeadline))

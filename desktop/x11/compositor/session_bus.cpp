@@ -1,5 +1,7 @@
 #include "desktop/x11/compositor/session_bus.h"
 
+#include <algorithm>
+
 namespace desktop::x11 {
 
 std::unique_ptr<SessionBus> SessionBus::Open(std::ostream& messages) {
@@ -11,7 +13,8 @@ std::unique_ptr<SessionBus> SessionBus::Open(std::ostream& messages) {
 SessionBus::~SessionBus() { sd_bus_flush_close_unref(bus_); }
 
 SessionBus::Read SessionBus::ReadSome() {
-    if (closed_) return Reopen() ? Read::kReplaced : Read::kSame;
+    if (closed_)
+        return std::chrono::steady_clock::now() >= dropped_at_ + pause_ && Reopen() ? Read::kReplaced : Read::kSame;
     const auto deadline = std::chrono::steady_clock::now() + kReadBudget;
     // sd_bus_process handles at most one message a call and never waits.
     for (int handled = 0; handled < kMostMessagesPerRead; ++handled) {
@@ -19,18 +22,22 @@ SessionBus::Read SessionBus::ReadSome() {
         if (std::chrono::steady_clock::now() >= deadline) break;
     }
     DropBacklog();
-    return Reopen() ? Read::kReplaced : Read::kSame;
+    return Read::kSame;
 }
 
 void SessionBus::DropBacklog() {
     if (!said_flooded_)
         messages_ << "quorvel: the session bus brought more messages than the cow reads; it dropped them and "
-                     "connected again (it says this once)"
+                     "connects again after a pause (it says this once)"
                   << std::endl;
     said_flooded_ = true;
     // Not flushed: what it would write may wait behind the flood.
     sd_bus_close(bus_);
     closed_ = true;
+    const auto now = std::chrono::steady_clock::now();
+    const bool same_flood = pause_.count() > 0 && now < dropped_at_ + pause_ + kSameFlood;
+    pause_ = same_flood ? std::min(pause_ * 2, kLongestPause) : kFirstPause;
+    dropped_at_ = now;
 }
 
 // sd_bus_open_user only starts connecting: the handshake goes on in the

@@ -6,8 +6,11 @@
 // end. So one read handles at most kMostMessagesPerRead messages and spends
 // at most kReadBudget; what is still waiting then is a backlog no step
 // catches up on, and it is dropped: the connection is closed (the daemon
-// frees what it held for it) and a new one opened, which the source sets up
-// again and asks its questions on again.
+// frees what it held for it) and, after a pause, a new one opened, which
+// the source sets up again and asks its questions on again. While the
+// connection is closed the daemon holds nothing for it; the pause doubles
+// while floods come one after another, so a flood that goes on finds the
+// cow connected only now and then.
 #pragma once
 
 #include <systemd/sd-bus.h>
@@ -25,6 +28,11 @@ public:
     // milliseconds of the step at most.
     static constexpr int kMostMessagesPerRead = 1000;
     static constexpr std::chrono::milliseconds kReadBudget{15};
+    // The pause after a dropped backlog: the first, the longest, and how long
+    // after a drop the next one counts as the same flood.
+    static constexpr std::chrono::milliseconds kFirstPause{1000};
+    static constexpr std::chrono::milliseconds kLongestPause{8000};
+    static constexpr std::chrono::milliseconds kSameFlood{30000};
 
     enum class Read {
         kSame,      // the connection is the one it was
@@ -43,8 +51,8 @@ public:
     sd_bus* Get() const { return bus_; }
 
     // Handles the messages that have come, within the bounds above; never
-    // waits. Drops a backlog (and opens again, at this read or a later one
-    // if the bus cannot be reached now).
+    // waits. Drops a backlog; opens again at the first read after the
+    // pause (or a later one if the bus cannot be reached then).
     Read ReadSome();
 
 private:
@@ -56,6 +64,8 @@ private:
     bool closed_ = false;
     std::ostream& messages_;
     bool said_flooded_ = false;
+    std::chrono::steady_clock::time_point dropped_at_{};
+    std::chrono::milliseconds pause_{0};
 };
 
 }  // namespace desktop::x11
