@@ -2,8 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <system_error>
+
+#include "desktop/x11/compositor/own_file.h"
 
 namespace quorvel {
 
@@ -137,19 +138,10 @@ AutostartOutcome SetAutostart(bool on, const std::filesystem::path& folder, cons
     std::filesystem::create_directories(folder, error);
     if (error) return {false, "cannot create " + folder.string() + ": " + error.message()};
     // Written beside the entry and renamed over it, so a session that starts
-    // meanwhile never reads half an entry.
-    const auto partial = folder / (std::string(kEntryName) + ".new");
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out << AutostartEntry(program, arguments);
-        out.close();
-        if (!out) return {false, "cannot write " + partial.string()};
-    }
-    std::filesystem::rename(partial, entry, error);
-    if (error) {
-        std::filesystem::remove(partial, error);
-        return {false, "cannot write " + entry.string()};
-    }
+    // meanwhile never reads half an entry; the file beside it is made new,
+    // so a link planted in the folder is never written through.
+    const std::string unwritten = desktop::x11::WriteOwnFile(folder, kEntryName, AutostartEntry(program, arguments));
+    if (!unwritten.empty()) return {false, unwritten};
     return {true, "autostart on: wrote " + entry.string()};
 }
 

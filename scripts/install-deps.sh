@@ -52,7 +52,8 @@ test_packages=(
   sway foot xwayland grim weston passwd
   # KDE's compositor and GNOME Shell, headless, with weston's native test
   # clients (weston-simple-shm) as the windows the cow walks on; gdbus and
-  # gsettings for the Shell's session.
+  # gsettings for the Shell's session; dbus-daemon also for the flood test's
+  # private session bus.
   kwin-wayland gnome-shell dbus libglib2.0-bin
   # The X11 window managers people run (with-desktop.sh), with what they
   # need to start headless: marco's settings schemas (mate-desktop-common,

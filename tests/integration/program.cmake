@@ -35,6 +35,18 @@ if(TARGET program_runner)
     target_compile_definitions(test_hostile_sway PRIVATE QUORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     add_test(NAME hostile_sway COMMAND ${QUORVEL_WITH_X} $<TARGET_FILE:test_hostile_sway>)
     set_tests_properties(hostile_sway PROPERTIES LABELS x11 TIMEOUT 900 RUN_SERIAL ON)
+
+    # The program on a private session bus (dbus-daemon) that a peer of the
+    # test floods: the daemon's memory and the cow's steps are measured, so
+    # it runs alone.
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(QUORVEL_HOSTILE_BUS_SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
+    add_executable(test_hostile_bus ${CMAKE_CURRENT_LIST_DIR}/test_hostile_bus.cpp)
+    target_link_libraries(test_hostile_bus PRIVATE program_runner X11::X11 PkgConfig::QUORVEL_HOSTILE_BUS_SYSTEMD
+                          GTest::gtest GTest::gtest_main)
+    target_compile_definitions(test_hostile_bus PRIVATE QUORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    add_test(NAME hostile_bus COMMAND ${QUORVEL_WITH_X} $<TARGET_FILE:test_hostile_bus>)
+    set_tests_properties(hostile_bus PROPERTIES LABELS x11 TIMEOUT 900 RUN_SERIAL ON)
   endif()
 endif()
 

@@ -151,6 +151,42 @@ TEST_F(AutostartFolderTest, AnOptionValueWithANewlineIsRefusedWithStatus2AndNoth
         unsetenv("XDG_CONFIG_HOME");
 }
 
+// A link planted in the autostart folder, beside the entry or at its name,
+// to a file of the user's or to a file not there yet: writing the entry
+// neither writes through it nor makes its target, and the entry is a file
+// of its own.
+TEST_F(AutostartFolderTest, ALinkPlantedInTheFolderIsNotWrittenThrough) {
+    struct Case {
+        const char* planted;  // the link's name in the folder
+        bool target_exists;
+    };
+    for (const Case& c : {Case{"quorvel.desktop.new", true}, Case{"quorvel.desktop.new", false},
+                          Case{"quorvel.desktop", true}, Case{"quorvel.desktop", false}}) {
+        SCOPED_TRACE(std::string(c.planted) + (c.target_exists ? " to a file" : " to no file"));
+        fs::remove_all(root);
+        const fs::path folder = root / "autostart";
+        fs::create_directories(folder);
+        const fs::path target = root / "victim";
+        if (c.target_exists) std::ofstream(target) << "untouched";
+        fs::create_symlink(target, folder / c.planted);
+
+        const auto on = SetAutostart(true, folder, "/usr/bin/quorvel", {"--speed", "6"});
+        EXPECT_TRUE(on.ok) << on.report;
+        if (c.target_exists)
+            EXPECT_EQ(ReadFile(target), "untouched");
+        else
+            EXPECT_FALSE(fs::exists(fs::symlink_status(target))) << "the link's target was made";
+        EXPECT_FALSE(fs::is_symlink(folder / "quorvel.desktop"));
+        EXPECT_NE(ReadFile(folder / "quorvel.desktop").find("\nExec=/usr/bin/quorvel --speed 6\n"),
+                  std::string::npos);
+        EXPECT_EQ(fs::status(folder / "quorvel.desktop").permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+        for (const auto& entry : fs::directory_iterator(folder))
+            EXPECT_TRUE(entry.path().filename() == "quorvel.desktop" || entry.path().filename() == c.planted)
+                << "left behind: " << entry.path();
+    }
+}
+
 TEST_F(AutostartFolderTest, AFolderThatCannotBeMadeIsReported) {
     fs::create_directories(root);
     std::ofstream(root / "file") << "in the way";

@@ -48,25 +48,25 @@ std::string GnomeExtensionNotRunningMessage(bool installed) {
 
 std::unique_ptr<GnomeWindowSource> GnomeWindowSource::Open(std::int32_t root_width, std::int32_t root_height,
                                                            std::ostream& messages, std::string& why) {
-    sd_bus* bus = nullptr;
-    if (sd_bus_open_user(&bus) < 0) {
+    auto bus = SessionBus::Open(messages);
+    if (!bus) {
         why = "no session bus";
         return nullptr;
     }
     sd_bus_error error = SD_BUS_ERROR_NULL;
     sd_bus_message* reply = nullptr;
     int has_shell = 0;
-    if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                           "NameHasOwner", &error, &reply, "s", kShell) < 0 ||
-        sd_bus_message_read(reply, "b", &has_shell) < 0 || !has_shell) {
-        sd_bus_error_free(&error);
-        sd_bus_message_unref(reply);
-        sd_bus_flush_close_unref(bus);
+    const bool asked = sd_bus_call_method(bus->Get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                          "org.freedesktop.DBus", "NameHasOwner", &error, &reply, "s", kShell) >= 0;
+    const bool shell_there = asked && sd_bus_message_read(reply, "b", &has_shell) >= 0 && has_shell;
+    sd_bus_error_free(&error);
+    sd_bus_message_unref(reply);
+    if (!shell_there) {
         why = "GNOME Shell is not on the session bus";
         return nullptr;
     }
-    sd_bus_message_unref(reply);
-    std::unique_ptr<GnomeWindowSource> source(new GnomeWindowSource(bus, root_width, root_height, messages));
+    std::unique_ptr<GnomeWindowSource> source(
+        new GnomeWindowSource(std::move(bus), root_width, root_height, messages));
     if (!source->Follow()) {
         why = "cannot follow the Shell's signals";
         return nullptr;
@@ -75,18 +75,18 @@ std::unique_ptr<GnomeWindowSource> GnomeWindowSource::Open(std::int32_t root_wid
     return source;
 }
 
-GnomeWindowSource::GnomeWindowSource(sd_bus* bus, std::int32_t root_width, std::int32_t root_height,
-                                     std::ostream& messages)
-    : bus_(bus), root_width_(root_width), root_height_(root_height), messages_(messages) {}
+GnomeWindowSource::GnomeWindowSource(std::unique_ptr<SessionBus> bus, std::int32_t root_width,
+                                     std::int32_t root_height, std::ostream& messages)
+    : bus_(std::move(bus)), root_width_(root_width), root_height_(root_height), messages_(messages) {}
 
-GnomeWindowSource::~GnomeWindowSource() { sd_bus_flush_close_unref(bus_); }
+GnomeWindowSource::~GnomeWindowSource() = default;
 
 bool GnomeWindowSource::Follow() {
     // The daemon matches a well-known sender against its owner of the moment.
-    if (sd_bus_match_signal(bus_, nullptr, kShell, kPath, kInterface, "WindowsChanged",
+    if (sd_bus_match_signal(bus_->Get(), nullptr, kShell, kPath, kInterface, "WindowsChanged",
                             &GnomeWindowSource::OnWindowsChanged, this) < 0)
         return false;
-    return sd_bus_match_signal(bus_, nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+    return sd_bus_match_signal(bus_->Get(), nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                "org.freedesktop.DBus", "NameOwnerChanged", &GnomeWindowSource::OnShellOwnerChanged,
                                this) >= 0;
 }
@@ -98,7 +98,7 @@ void GnomeWindowSource::Ask() {
         ask_again_ = true;
         return;
     }
-    if (sd_bus_call_method_async(bus_, nullptr, kShell, kPath, kInterface, "GetWindows",
+    if (sd_bus_call_method_async(bus_->Get(), nullptr, kShell, kPath, kInterface, "GetWindows",
                                  &GnomeWindowSource::OnAnswer, this, "") >= 0)
         asking_ = true;
 }
@@ -157,10 +157,17 @@ void GnomeWindowSource::ShellChanged(const char* new_owner) {
     if (new_owner && *new_owner) Ask();
 }
 
+// The question on its way went with the old connection. The windows last
+// reported are kept: the Shell's answer on the new one replaces them.
+void GnomeWindowSource::Reconnected() {
+    asking_ = false;
+    ask_again_ = false;
+    Follow();
+    Ask();
+}
+
 void GnomeWindowSource::Update() {
-    // sd_bus_process handles at most one message a call and never waits.
-    for (int handled = 0; handled < 1000; ++handled)
-        if (sd_bus_process(bus_, nullptr) <= 0) break;
+    if (bus_->ReadSome() == SessionBus::Read::kReplaced) Reconnected();
     // A disabled extension takes its object off the bus without a word:
     // asking now and then finds that out (an error answer) and finds it back.
     const auto now = std::chrono::steady_clock::now();

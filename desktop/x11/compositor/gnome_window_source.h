@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "desktop/x11/compositor/compositor_window_source.h"
+#include "desktop/x11/compositor/session_bus.h"
 #include "desktop/x11/compositor/window_report.h"
 
 namespace desktop::x11 {
@@ -38,7 +39,9 @@ public:
     GnomeWindowSource(const GnomeWindowSource&) = delete;
     GnomeWindowSource& operator=(const GnomeWindowSource&) = delete;
 
-    // Handles the bus messages that have come; never waits for one.
+    // Handles the bus messages that have come, as many as SessionBus reads
+    // in one go; never waits for one. A backlog dropped with its
+    // connection: the new one follows the Shell and asks again.
     void Update() override;
     const std::vector<CompositorWindow>& Windows() const override { return windows_; }
     bool Live() const override { return live_; }
@@ -46,8 +49,10 @@ public:
     const char* Name() const override { return "gnome"; }
 
 private:
-    GnomeWindowSource(sd_bus* bus, std::int32_t root_width, std::int32_t root_height, std::ostream& messages);
+    GnomeWindowSource(std::unique_ptr<SessionBus> bus, std::int32_t root_width, std::int32_t root_height,
+                      std::ostream& messages);
     bool Follow();
+    void Reconnected();
     void Ask();
     void Answered(sd_bus_message* reply);
     void ShellChanged(const char* new_owner);
@@ -56,7 +61,7 @@ private:
     static int OnWindowsChanged(sd_bus_message* message, void* self, sd_bus_error* error);
     static int OnShellOwnerChanged(sd_bus_message* message, void* self, sd_bus_error* error);
 
-    sd_bus* bus_;
+    std::unique_ptr<SessionBus> bus_;
     std::int32_t root_width_;
     std::int32_t root_height_;
     std::ostream& messages_;

@@ -70,8 +70,8 @@ std::unique_ptr<KWinWindowSource> KWinWindowSource::Open(const std::string& scri
         why = "cannot read " + script_path;
         return nullptr;
     }
-    sd_bus* bus = nullptr;
-    if (int r = sd_bus_open_user(&bus); r < 0) {
+    auto bus = SessionBus::Open(std::cerr);
+    if (!bus) {
         why = "no session bus";
         return nullptr;
     }
@@ -79,22 +79,21 @@ std::unique_ptr<KWinWindowSource> KWinWindowSource::Open(const std::string& scri
     sd_bus_error error = SD_BUS_ERROR_NULL;
     sd_bus_message* reply = nullptr;
     int has_kwin = 0;
-    if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                           "NameHasOwner", &error, &reply, "s", kKWin) < 0 ||
-        sd_bus_message_read(reply, "b", &has_kwin) < 0 || !has_kwin) {
-        sd_bus_error_free(&error);
-        sd_bus_message_unref(reply);
-        sd_bus_flush_close_unref(bus);
+    const bool asked = sd_bus_call_method(bus->Get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                          "org.freedesktop.DBus", "NameHasOwner", &error, &reply, "s", kKWin) >= 0;
+    const bool kwin_there = asked && sd_bus_message_read(reply, "b", &has_kwin) >= 0 && has_kwin;
+    sd_bus_error_free(&error);
+    sd_bus_message_unref(reply);
+    if (!kwin_there) {
         why = "KWin is not on the session bus";
         return nullptr;
     }
-    sd_bus_message_unref(reply);
 
     for (int slot = 1; slot <= kMostCows; ++slot) {
         // Without SD_BUS_NAME_QUEUE a name that another cow owns is refused.
-        if (sd_bus_request_name(bus, BusNameOf(slot).c_str(), 0) < 0) continue;
+        if (sd_bus_request_name(bus->Get(), BusNameOf(slot).c_str(), 0) < 0) continue;
         std::unique_ptr<KWinWindowSource> source(
-            new KWinWindowSource(bus, slot, std::move(script), root_width, root_height));
+            new KWinWindowSource(std::move(bus), slot, std::move(script), root_width, root_height));
         if (!source->Export()) {
             why = "cannot export the report object";
             return nullptr;
@@ -102,14 +101,13 @@ std::unique_ptr<KWinWindowSource> KWinWindowSource::Open(const std::string& scri
         source->StartLoading();
         return source;
     }
-    sd_bus_flush_close_unref(bus);
     why = "no free bus name";
     return nullptr;
 }
 
-KWinWindowSource::KWinWindowSource(sd_bus* bus, int slot, std::string script_text, std::int32_t root_width,
-                                   std::int32_t root_height)
-    : bus_(bus),
+KWinWindowSource::KWinWindowSource(std::unique_ptr<SessionBus> bus, int slot, std::string script_text,
+                                   std::int32_t root_width, std::int32_t root_height)
+    : bus_(std::move(bus)),
       bus_name_(BusNameOf(slot)),
       plugin_name_(PluginNameOf(slot)),
       script_file_((ScriptFolder() / ("kwin-" + plugin_name_ + ".js")).string()),
@@ -122,12 +120,11 @@ KWinWindowSource::~KWinWindowSource() {
     // back the script is gone. Also when the loading had not finished: the
     // call comes after the load on the same connection.
     sd_bus_error error = SD_BUS_ERROR_NULL;
-    sd_bus_call_method(bus_, kKWin, "/Scripting", kScripting, "unloadScript", &error, nullptr, "s",
+    sd_bus_call_method(bus_->Get(), kKWin, "/Scripting", kScripting, "unloadScript", &error, nullptr, "s",
                        plugin_name_.c_str());
     sd_bus_error_free(&error);
     std::error_code ignored;
     std::filesystem::remove(script_file_, ignored);
-    sd_bus_flush_close_unref(bus_);
 }
 
 bool KWinWindowSource::Export() {
@@ -136,9 +133,9 @@ bool KWinWindowSource::Export() {
         SD_BUS_METHOD("Report", "s", "", &KWinWindowSource::OnReport, SD_BUS_VTABLE_UNPRIVILEGED),
         SD_BUS_VTABLE_END,
     };
-    if (sd_bus_add_object_vtable(bus_, nullptr, kReportPath, kReportInterface, kVtable, this) < 0) return false;
+    if (sd_bus_add_object_vtable(bus_->Get(), nullptr, kReportPath, kReportInterface, kVtable, this) < 0) return false;
     // A restarted KWin has lost the script: load it again.
-    return sd_bus_match_signal(bus_, nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+    return sd_bus_match_signal(bus_->Get(), nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                "org.freedesktop.DBus", "NameOwnerChanged", &KWinWindowSource::OnKWinOwnerChanged,
                                this) >= 0;
 }
@@ -146,18 +143,24 @@ bool KWinWindowSource::Export() {
 // The steps, each on the answer to the one before: KWin's unique name (only
 // its reports are taken), whether a script of a crashed run holds the
 // plugin name (then unload it), load, run.
+// Windows already reported stay until the new script reports (after a
+// dropped backlog they are still the desktop's).
 void KWinWindowSource::StartLoading() {
-    live_ = false;
-    if (!MakeOwnFolder(ScriptFolder()))
+    if (!MakeOwnFolder(ScriptFolder())) {
+        live_ = false;
         return Complain("cannot make a folder of its own " + ScriptFolder().string());
+    }
     const std::filesystem::path script(script_file_);
     const std::string unwritten =
         WriteOwnFile(script.parent_path(), script.filename().string(), script_text_);
-    if (!unwritten.empty()) return Complain(unwritten);
-    sd_bus_call_method_async(bus_, nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+    if (!unwritten.empty()) {
+        live_ = false;
+        return Complain(unwritten);
+    }
+    sd_bus_call_method_async(bus_->Get(), nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                              "org.freedesktop.DBus", "GetNameOwner", &KWinWindowSource::OnKWinOwner, this, "s",
                              kKWin);
-    sd_bus_call_method_async(bus_, nullptr, kKWin, "/Scripting", kScripting, "isScriptLoaded",
+    sd_bus_call_method_async(bus_->Get(), nullptr, kKWin, "/Scripting", kScripting, "isScriptLoaded",
                              &KWinWindowSource::OnStaleChecked, this, "s", plugin_name_.c_str());
 }
 
@@ -177,7 +180,7 @@ int KWinWindowSource::OnStaleChecked(sd_bus_message* reply, void* self, sd_bus_e
     }
     sd_bus_message_read(reply, "b", &loaded);
     if (loaded) {
-        sd_bus_call_method_async(source->bus_, nullptr, kKWin, "/Scripting", kScripting, "unloadScript",
+        sd_bus_call_method_async(source->bus_->Get(), nullptr, kKWin, "/Scripting", kScripting, "unloadScript",
                                  &KWinWindowSource::OnStaleUnloaded, self, "s", source->plugin_name_.c_str());
         return 0;
     }
@@ -186,7 +189,7 @@ int KWinWindowSource::OnStaleChecked(sd_bus_message* reply, void* self, sd_bus_e
 
 int KWinWindowSource::OnStaleUnloaded(sd_bus_message*, void* self, sd_bus_error*) {
     auto* source = static_cast<KWinWindowSource*>(self);
-    sd_bus_call_method_async(source->bus_, nullptr, kKWin, "/Scripting", kScripting, "loadScript",
+    sd_bus_call_method_async(source->bus_->Get(), nullptr, kKWin, "/Scripting", kScripting, "loadScript",
                              &KWinWindowSource::OnScriptLoaded, self, "ss", source->script_file_.c_str(),
                              source->plugin_name_.c_str());
     return 0;
@@ -208,7 +211,7 @@ int KWinWindowSource::OnScriptLoaded(sd_bus_message* reply, void* self, sd_bus_e
 // it: KWin 5 numbers scripts by their count, so after an unload a new
 // script's number can be an older one's, whose object then answers.
 void KWinWindowSource::Run() {
-    sd_bus_call_method_async(bus_, nullptr, kKWin, "/Scripting", kScripting, "start", &KWinWindowSource::OnRun,
+    sd_bus_call_method_async(bus_->Get(), nullptr, kKWin, "/Scripting", kScripting, "start", &KWinWindowSource::OnRun,
                              this, "");
 }
 
@@ -229,7 +232,7 @@ void KWinWindowSource::CheckScript() {
     const auto now = std::chrono::steady_clock::now();
     if (!script_running_ || checking_script_ || now < next_script_check_) return;
     next_script_check_ = now + kScriptCheckInterval;
-    if (sd_bus_call_method_async(bus_, nullptr, kKWin, "/Scripting", kScripting, "isScriptLoaded",
+    if (sd_bus_call_method_async(bus_->Get(), nullptr, kKWin, "/Scripting", kScripting, "isScriptLoaded",
                                  &KWinWindowSource::OnScriptChecked, this, "s", plugin_name_.c_str()) >= 0)
         checking_script_ = true;
 }
@@ -286,10 +289,29 @@ void KWinWindowSource::KWinChanged(const char* new_owner) {
     if (new_owner && *new_owner) StartLoading();
 }
 
+// The questions on their way went with the old connection, and with it the
+// cow's bus name, which the script reports to. The name is asked for again
+// without waiting, before the script is loaded again (the daemon handles
+// the two in order); the windows last reported are kept until the new
+// script reports.
+void KWinWindowSource::Reconnected() {
+    script_running_ = false;
+    checking_script_ = false;
+    kwin_owner_.clear();
+    sd_bus_request_name_async(bus_->Get(), nullptr, bus_name_.c_str(), 0, &KWinWindowSource::OnNameTakenAgain,
+                              this);
+    if (!Export()) return Complain("cannot export the report object");
+    StartLoading();
+}
+
+int KWinWindowSource::OnNameTakenAgain(sd_bus_message* reply, void* self, sd_bus_error*) {
+    auto* source = static_cast<KWinWindowSource*>(self);
+    if (IsError(reply)) source->Complain("another program took its bus name " + source->bus_name_);
+    return 0;
+}
+
 void KWinWindowSource::Update() {
-    // sd_bus_process handles at most one message a call and never waits.
-    for (int handled = 0; handled < 1000; ++handled)
-        if (sd_bus_process(bus_, nullptr) <= 0) break;
+    if (bus_->ReadSome() == SessionBus::Read::kReplaced) Reconnected();
     CheckScript();
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "desktop/x11/compositor/compositor_window_source.h"
+#include "desktop/x11/compositor/session_bus.h"
 #include "desktop/x11/compositor/window_report.h"
 
 namespace desktop::x11 {
@@ -40,7 +41,10 @@ public:
     KWinWindowSource(const KWinWindowSource&) = delete;
     KWinWindowSource& operator=(const KWinWindowSource&) = delete;
 
-    // Handles the bus messages that have come; never waits for one.
+    // Handles the bus messages that have come, as many as SessionBus reads
+    // in one go; never waits for one. A backlog dropped with its
+    // connection: the new one takes the bus name again and loads the
+    // script again.
     void Update() override;
     const std::vector<CompositorWindow>& Windows() const override { return windows_; }
     bool Live() const override { return live_; }
@@ -51,9 +55,10 @@ public:
     const std::string& PluginName() const { return plugin_name_; }
 
 private:
-    KWinWindowSource(sd_bus* bus, int slot, std::string script_text, std::int32_t root_width,
+    KWinWindowSource(std::unique_ptr<SessionBus> bus, int slot, std::string script_text, std::int32_t root_width,
                      std::int32_t root_height);
     bool Export();
+    void Reconnected();
     void StartLoading();
     void Run();
     void Report(const std::string& sender, const char* text);
@@ -69,8 +74,9 @@ private:
     static int OnReport(sd_bus_message* message, void* self, sd_bus_error* error);
     static int OnKWinOwner(sd_bus_message* message, void* self, sd_bus_error* error);
     static int OnKWinOwnerChanged(sd_bus_message* message, void* self, sd_bus_error* error);
+    static int OnNameTakenAgain(sd_bus_message* reply, void* self, sd_bus_error* error);
 
-    sd_bus* bus_;
+    std::unique_ptr<SessionBus> bus_;
     std::string bus_name_;
     std::string plugin_name_;
     std::string script_file_;
