@@ -102,7 +102,7 @@ double CpuSeconds(pid_t pid) {
 
 // A client of the private bus on a thread of its own: `setup` runs once
 // connected, `turn` at every turn of the thread (told whether to flood:
-// then it sends until sd-bus's queue is full), and everything that comes in
+// then it sends while the daemon keeps up), and everything that comes in
 // is handled.
 class BusPeer {
 public:
@@ -159,11 +159,17 @@ private:
     std::atomic<std::uint64_t> queued_writes_{0};
 };
 
-// Sends `send` until sd-bus's write queue takes no more (-ENOBUFS), at
-// most a batch; returns how many went.
-long long SendBatch(const std::function<int()>& send) {
+// Sends `send` while the daemon takes what is sent: until sd-bus's own
+// write queue holds kMostQueued messages, at most a batch; returns how many
+// went. The queue is kept short so that the flood is as fast as the daemon
+// reads and ends when it is told to: a full queue (sd-bus keeps some 400,000
+// messages) took the daemon longer to drain on a loaded machine than the
+// test waits.
+long long SendBatch(sd_bus* bus, const std::function<int()>& send) {
+    constexpr std::uint64_t kMostQueued = 32768;
     long long n = 0;
-    while (n < 20000 && send() >= 0) ++n;
+    std::uint64_t queued = 0;
+    while (n < 20000 && sd_bus_get_n_queued_write(bus, &queued) >= 0 && queued < kMostQueued && send() >= 0) ++n;
     return n;
 }
 
@@ -209,7 +215,7 @@ public:
                       return sd_bus_emit_signal(bus, kWindowsPath, kWindowsInterface, "WindowsChanged", "");
                   };
                   if (announce_.exchange(false)) changed();
-                  if (flooding) peer_.CountSent(SendBatch(changed));
+                  if (flooding) peer_.CountSent(SendBatch(bus, changed));
               }) {}
 
     // Moves the shelf; the next answer reports it there. Tells of it with
@@ -308,7 +314,8 @@ public:
               [this](sd_bus* bus, bool flooding) {
                   if (!flooding) return;
                   if (++turns_ % 50 == 1) ListNames(bus);
-                  for (const std::string& target : targets_) peer_.CountSent(SendBatch([&] { return Send(bus, target); }));
+                  for (const std::string& target : targets_)
+                      peer_.CountSent(SendBatch(bus, [&] { return Send(bus, target); }));
               }) {}
     BusPeer& Peer() { return peer_; }
 
