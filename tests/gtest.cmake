@@ -12,7 +12,8 @@
 #                  ctest runs, not at build time; under Wine each start of a
 #                  process costs far more than a test, so the program runs
 #                  once as one ctest test. DISCOVER_AT_BUILD reads the list
-#                  at build time on every platform.
+#                  at build time on every platform, through the emulator in
+#                  a cross build, each test a ctest test there too.
 #   TEST <name>    one test running [WRAPPER...] <target> [ARGS...].
 #   X11_TESTS <p>  <p>_no_wm on Xvfb with no window manager and <p>_openbox
 #                  under openbox (with-x.sh), the two desktops every X11
