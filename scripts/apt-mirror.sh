@@ -1,6 +1,6 @@
-# Sourced by the scripts that make Debian roots (fresh-root-test.sh,
-# release-root-test.sh): `debian_mirror` prints the mirror to make them
-# from: MIRROR when set, else the first Debian mirror named in this
+# Sourced by debian-root.sh (for fresh-root-test.sh and
+# release-root-test.sh): `debian_mirror` prints the mirror to make Debian
+# roots from: MIRROR when set, else the first Debian mirror named in this
 # machine's apt sources (one-line or deb822 form), else Debian's own.
 
 debian_mirror() {

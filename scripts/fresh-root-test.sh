@@ -31,14 +31,12 @@ fi
 
 scripts/install-deps.sh fresh-root || exit 1
 
-source scripts/apt-mirror.sh
-mirror=$(debian_mirror)
 log=${LOG:-/var/tmp/quorvel-fresh-root-test.log}
 root=$(mktemp -d /var/tmp/quorvel-fresh-root.XXXXXX) || exit 1
 # The folder becomes the root's "/", which every user passes through, as on
 # a real machine (mktemp makes it 0700).
 chmod 0755 "$root"
-mounted=()
+source scripts/debian-root.sh
 # The tree as committed now, however long debootstrap takes.
 commit=$(git rev-parse --short HEAD)
 tree=$root.tar
@@ -47,11 +45,7 @@ git archive --output="$tree" HEAD || exit 1
 # Unmounts in reverse order; removes the folder only when nothing is
 # mounted in it any more, so that no rm ever reaches the host's /dev or /sys.
 cleanup() {
-  local i
-  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
-    umount "${mounted[i]}" 2>/dev/null || umount --lazy "${mounted[i]}" ||
-      echo "fresh-root-test.sh: could not unmount ${mounted[i]}" >&2
-  done
+  unmount_root
   if grep -q " $root/" /proc/self/mountinfo; then
     echo "fresh-root-test.sh: something is still mounted under $root; left it in place" >&2
   elif [ "${KEEP_ROOT:-0}" = 1 ]; then
@@ -65,30 +59,11 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 
-# Mounts with no propagation, so nothing mounted below them reaches the host.
-mount_in_root() {
-  local target=$root/$1; shift
-  mkdir -p "$target"
-  mount "$@" "$target" || return 1
-  mounted+=("$target")
-  mount --make-private "$target"
-}
-
-echo "== making a minimal Debian 12 root in $root from $mirror"
-if ! debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.debootstrap.log" 2>&1; then
-  tail -20 "$root.debootstrap.log" >&2
-  echo "fresh-root-test.sh: debootstrap failed (the whole log: $root.debootstrap.log)" >&2
-  exit 1
-fi
+echo "== making a minimal Debian 12 root in $root from $(debian_mirror)"
+make_debian_root bookworm "$root"
 rm -f "$root.debootstrap.log"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
-
-mount_in_root proc -t proc proc &&
-  mount_in_root sys -t sysfs sysfs &&
-  mount_in_root dev --bind /dev &&
-  mount_in_root dev/pts --bind /dev/pts &&
-  mount_in_root dev/shm -t tmpfs shm -o mode=1777 ||
-  { echo "fresh-root-test.sh: mounting into the root failed" >&2; exit 1; }
+mount_system_folders
 
 echo "== copying the committed tree (HEAD was $commit)"
 mkdir -p "$root/root/quorvel"
@@ -96,10 +71,7 @@ tar -x -C "$root/root/quorvel" -f "$tree" || exit 1
 
 echo "== running .ci/run (scripts/test.sh) in the root (output also in $log)"
 started=$(date +%s)
-chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
-  PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-  ${FUZZ_SECONDS:+FUZZ_SECONDS=$FUZZ_SECONDS} \
-  /bin/bash -c 'cd /root/quorvel && .ci/run' 2>&1 | tee "$log"
+chroot "$root" "${root_env[@]}" ${FUZZ_SECONDS:+FUZZ_SECONDS=$FUZZ_SECONDS} /bin/bash -c 'cd /root/quorvel && .ci/run' 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}
 took=$(($(date +%s) - started))
 

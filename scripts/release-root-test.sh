@@ -39,11 +39,10 @@ fi
 
 scripts/install-deps.sh fresh-root || exit 1
 
-source scripts/apt-mirror.sh
-mirror=$(debian_mirror)
 roots=${ROOTS:-/var/tmp/quorvel-roots}
 root=$roots/$release
 mkdir -p "$roots" || exit 1
+source scripts/debian-root.sh
 
 # One run per root at a time: a second waits for the first.
 exec 9>"$root.lock"
@@ -56,7 +55,6 @@ while read -r stale; do
     { echo "release-root-test.sh: could not unmount $stale, left by an earlier run" >&2; exit 1; }
 done < <(awk -v root="$root/" 'index($5, root) == 1 { print $5 }' /proc/self/mountinfo | sort -r)
 
-mounted=()
 tree=$(mktemp "$roots/$release.XXXXXX.tar") || exit 1
 # The committed tree; a copy with no git history (the tree the fresh-root
 # test runs in) as it is, without what builds made.
@@ -68,36 +66,19 @@ else
 fi
 
 cleanup() {
-  local i
-  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
-    umount "${mounted[i]}" 2>/dev/null || umount --lazy "${mounted[i]}" ||
-      echo "release-root-test.sh: could not unmount ${mounted[i]}" >&2
-  done
+  unmount_root
   rm -f "$tree"
 }
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 
-mount_in_root() {
-  local target=$root/$1; shift
-  mkdir -p "$target"
-  mount "$@" "$target" || return 1
-  mounted+=("$target")
-  mount --make-private "$target"
-}
-
 started=$(date +%s)
 if [ ! -e "$root/.quorvel-root-made" ]; then
-  echo "== making a minimal $release root in $root from $mirror"
+  echo "== making a minimal $release root in $root from $(debian_mirror)"
   rm -rf --one-file-system "$root.new"
   # debootstrap knows testing's and unstable's names by unstable's script.
-  if ! debootstrap --variant=minbase "$release" "$root.new" "$mirror" \
-      /usr/share/debootstrap/scripts/sid >"$root.debootstrap.log" 2>&1; then
-    tail -20 "$root.debootstrap.log" >&2
-    echo "release-root-test.sh: debootstrap failed (the whole log: $root.debootstrap.log)" >&2
-    exit 1
-  fi
+  make_debian_root "$release" "$root.new" /usr/share/debootstrap/scripts/sid
   # Testing's Release file on a mirror may be past its Valid-Until for a
   # while; the archive's signature still holds.
   echo 'Acquire::Check-Valid-Until "false";' >"$root.new/etc/apt/apt.conf.d/90quorvel-valid-until"
@@ -107,12 +88,7 @@ if [ ! -e "$root/.quorvel-root-made" ]; then
 fi
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 
-mount_in_root proc -t proc proc &&
-  mount_in_root sys -t sysfs sysfs &&
-  mount_in_root dev --bind /dev &&
-  mount_in_root dev/pts --bind /dev/pts &&
-  mount_in_root dev/shm -t tmpfs shm -o mode=1777 ||
-  { echo "release-root-test.sh: mounting into the root failed" >&2; exit 1; }
+mount_system_folders
 
 echo "== copying the committed tree (HEAD was $commit) to $root/srv/quorvel"
 rm -rf --one-file-system "$root/srv/quorvel"
@@ -120,8 +96,7 @@ mkdir -p "$root/srv/quorvel"
 tar -x -C "$root/srv/quorvel" -f "$tree" || exit 1
 
 # The dependencies, from the mirror.
-if ! chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
-    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+if ! chroot "$root" "${root_env[@]}" \
     /bin/bash -c 'cd /srv/quorvel && echo "== dependencies: $(. /etc/os-release; echo "$PRETTY_NAME")" &&
                   scripts/install-deps.sh wayland'; then
   echo "FAILED: $release: installing the dependencies"
@@ -150,9 +125,7 @@ printf '%s %d\n' SYS_UID_MIN "$first_id" SYS_UID_MAX $((first_id + 499)) SYS_GID
 # abstract sockets (@/tmp/.X11-unix/X0, ...), which belong to the network
 # namespace, not to the file system, and a client in the root would reach
 # a server of the same number outside it, or the other way round.
-unshare --net -- chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
-  PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin JOBS="${JOBS:-2}" \
-  /bin/bash -c '
+unshare --net -- chroot "$root" "${root_env[@]}" JOBS="${JOBS:-2}" /bin/bash -c '
     set -uo pipefail
     cd /srv/quorvel
     umask 022

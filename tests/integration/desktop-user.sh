@@ -1,4 +1,4 @@
-# Sourced by with-kwin.sh and with-gnome.sh: the unprivileged user a headless
+# Sourced by headless-session.sh: the unprivileged user a headless
 # desktop runs as. As root (the CI) a user of this run's own is created,
 # whose home is "$work/home", and removed at the end; otherwise the desktop
 # runs as the caller. Sets `user` (empty for the caller) and `run_as` (the

@@ -13,62 +13,56 @@ if(TARGET quorvel AND TARGET xfixture)
 endif()
 
 if(TARGET program_runner)
-  add_executable(test_program ${CMAKE_CURRENT_LIST_DIR}/test_program.cpp ${CMAKE_CURRENT_LIST_DIR}/program_scenarios.cpp)
-  target_link_libraries(test_program PRIVATE program_runner X11::X11 X11::Xext GTest::gtest GTest::gtest_main)
-  target_compile_definitions(test_program PRIVATE
-    QUORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    QUORVEL_MOO_WAV="${CMAKE_BINARY_DIR}/generated/moo.wav"
-    QUORVEL_INFO_PICTURE_DIB="${CMAKE_BINARY_DIR}/generated/info_picture.dib")
-
-  quorvel_add_x11_test(program test_program TIMEOUT 600)
-  # The moo as the audio driver receives it, alone: what a newer release's
-  # root runs of the X11 tests (its SDL may be another implementation).
-  add_test(NAME sound_program COMMAND ${QUORVEL_WITH_X} $<TARGET_FILE:test_program> --gtest_filter=ProgramSound.*)
-  set_tests_properties(sound_program PROPERTIES LABELS sound TIMEOUT 300)
+  # sound_program: the moo as the audio driver receives it, alone: what a
+  # newer release's root runs of the X11 tests (its SDL may be another
+  # implementation).
+  quorvel_add_gtest(test_program
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_program.cpp ${CMAKE_CURRENT_LIST_DIR}/program_scenarios.cpp
+    LIBS program_runner X11::X11 X11::Xext GTest::gtest GTest::gtest_main
+    DEFINES QUORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+            QUORVEL_MOO_WAV="${CMAKE_BINARY_DIR}/generated/moo.wav"
+            QUORVEL_INFO_PICTURE_DIB="${CMAKE_BINARY_DIR}/generated/info_picture.dib"
+    X11_TESTS program TIMEOUT 600
+    TEST sound_program WRAPPER ${QUORVEL_WITH_X} ARGS --gtest_filter=ProgramSound.* LABELS sound TIMEOUT 300)
 
   # The program against a stand-in sway socket that answers as a hostile
   # peer: its steps, memory and CPU are measured, so it runs alone.
   if(TARGET desktop_x11_compositor)
-    add_executable(test_hostile_sway ${CMAKE_CURRENT_LIST_DIR}/test_hostile_sway.cpp)
-    target_link_libraries(test_hostile_sway PRIVATE program_runner desktop_x11_compositor X11::X11 GTest::gtest
-                          GTest::gtest_main)
-    target_compile_definitions(test_hostile_sway PRIVATE QUORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-    add_test(NAME hostile_sway COMMAND ${QUORVEL_WITH_X} $<TARGET_FILE:test_hostile_sway>)
-    set_tests_properties(hostile_sway PROPERTIES LABELS x11 TIMEOUT 900 RUN_SERIAL ON)
+    quorvel_add_gtest(test_hostile_sway
+      SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_hostile_sway.cpp
+      LIBS program_runner desktop_x11_compositor X11::X11 GTest::gtest GTest::gtest_main
+      DEFINES QUORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+      TEST hostile_sway WRAPPER ${QUORVEL_WITH_X} LABELS x11 TIMEOUT 900 RUN_SERIAL)
 
     # The program on a private session bus (dbus-daemon) that a peer of the
     # test floods: the daemon's memory and the cow's steps are measured, so
     # it runs alone.
     find_package(PkgConfig REQUIRED)
     pkg_check_modules(QUORVEL_HOSTILE_BUS_SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
-    add_executable(test_hostile_bus ${CMAKE_CURRENT_LIST_DIR}/test_hostile_bus.cpp)
-    target_link_libraries(test_hostile_bus PRIVATE program_runner X11::X11 PkgConfig::QUORVEL_HOSTILE_BUS_SYSTEMD
-                          GTest::gtest GTest::gtest_main)
-    target_compile_definitions(test_hostile_bus PRIVATE QUORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-    add_test(NAME hostile_bus COMMAND ${QUORVEL_WITH_X} $<TARGET_FILE:test_hostile_bus>)
-    set_tests_properties(hostile_bus PROPERTIES LABELS x11 TIMEOUT 900 RUN_SERIAL ON)
+    quorvel_add_gtest(test_hostile_bus
+      SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_hostile_bus.cpp
+      LIBS program_runner X11::X11 PkgConfig::QUORVEL_HOSTILE_BUS_SYSTEMD GTest::gtest GTest::gtest_main
+      DEFINES QUORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+      TEST hostile_bus WRAPPER ${QUORVEL_WITH_X} LABELS x11 TIMEOUT 900 RUN_SERIAL)
   endif()
 endif()
 
 # The X11 layer's scale and the drag's Escape on the real program.
 if(TARGET program_runner)
-  add_executable(test_scale_and_drag ${CMAKE_CURRENT_LIST_DIR}/test_scale_and_drag.cpp)
-  target_link_libraries(test_scale_and_drag PRIVATE program_runner X11::X11 X11::Xext GTest::gtest GTest::gtest_main)
-  target_compile_definitions(test_scale_and_drag PRIVATE QUORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  add_test(NAME scale_and_drag_no_wm COMMAND ${QUORVEL_WITH_X} $<TARGET_FILE:test_scale_and_drag>)
-  add_test(NAME scale_and_drag_openbox COMMAND ${QUORVEL_WITH_X} --wm $<TARGET_FILE:test_scale_and_drag>)
-  set_tests_properties(scale_and_drag_no_wm scale_and_drag_openbox PROPERTIES LABELS x11 TIMEOUT 600)
+  quorvel_add_gtest(test_scale_and_drag
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_scale_and_drag.cpp
+    LIBS program_runner X11::X11 X11::Xext GTest::gtest GTest::gtest_main
+    DEFINES QUORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    X11_TESTS scale_and_drag TIMEOUT 600)
 
   # Two monitors: Xephyr inside Xvfb (with-two-monitors.sh).
-  add_executable(test_two_monitors ${CMAKE_CURRENT_LIST_DIR}/test_two_monitors.cpp)
-  target_link_libraries(test_two_monitors PRIVATE program_runner X11::X11 X11::Xext GTest::gtest GTest::gtest_main)
-  target_compile_definitions(test_two_monitors PRIVATE QUORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   set(QUORVEL_WITH_TWO_MONITORS ${CMAKE_CURRENT_LIST_DIR}/with-two-monitors.sh)
-  add_test(NAME two_monitors_no_wm
-           COMMAND ${QUORVEL_WITH_X} ${QUORVEL_WITH_TWO_MONITORS} $<TARGET_FILE:test_two_monitors>)
-  add_test(NAME two_monitors_openbox
-           COMMAND ${QUORVEL_WITH_X} ${QUORVEL_WITH_TWO_MONITORS} --wm $<TARGET_FILE:test_two_monitors>)
-  set_tests_properties(two_monitors_no_wm two_monitors_openbox PROPERTIES LABELS x11 TIMEOUT 900)
+  quorvel_add_gtest(test_two_monitors
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_two_monitors.cpp
+    LIBS program_runner X11::X11 X11::Xext GTest::gtest GTest::gtest_main
+    DEFINES QUORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    TEST two_monitors_no_wm WRAPPER ${QUORVEL_WITH_X} ${QUORVEL_WITH_TWO_MONITORS} LABELS x11 TIMEOUT 900
+    TEST two_monitors_openbox WRAPPER ${QUORVEL_WITH_X} ${QUORVEL_WITH_TWO_MONITORS} --wm LABELS x11 TIMEOUT 900)
 endif()
 
 # `cmake --install` into a temporary prefix puts the program, its .desktop

@@ -3,14 +3,13 @@
 # terminals, and weston, which shows the cow no windows. Run as root, the
 # script makes a user of its own for the desktop.
 if(TARGET program_runner AND TARGET desktop_x11_compositor)
-  add_executable(test_wayland ${CMAKE_CURRENT_LIST_DIR}/test_sway.cpp)
-  target_link_libraries(test_wayland PRIVATE program_runner desktop_x11_compositor X11::X11 X11::Xext GTest::gtest
-                                             GTest::gtest_main)
-  target_compile_definitions(test_wayland PRIVATE QUORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   set(QUORVEL_WITH_SWAY ${CMAKE_CURRENT_LIST_DIR}/with-sway.sh)
-  add_test(NAME wayland_sway COMMAND ${QUORVEL_WITH_SWAY} $<TARGET_FILE:test_wayland> --gtest_filter=Sway.*)
-  add_test(NAME wayland_sway_scale_2
-           COMMAND ${QUORVEL_WITH_SWAY} --scale 2 $<TARGET_FILE:test_wayland> --gtest_filter=Sway.LandsOn*)
-  add_test(NAME wayland_weston COMMAND ${QUORVEL_WITH_SWAY} --weston $<TARGET_FILE:test_wayland> --gtest_filter=Weston.*)
-  set_tests_properties(wayland_sway wayland_sway_scale_2 wayland_weston PROPERTIES LABELS wayland TIMEOUT 900)
+  quorvel_add_gtest(test_wayland
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_sway.cpp
+    LIBS program_runner desktop_x11_compositor X11::X11 X11::Xext GTest::gtest GTest::gtest_main
+    DEFINES QUORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    TEST wayland_sway WRAPPER ${QUORVEL_WITH_SWAY} ARGS --gtest_filter=Sway.* LABELS wayland TIMEOUT 900
+    TEST wayland_sway_scale_2 WRAPPER ${QUORVEL_WITH_SWAY} --scale 2 ARGS --gtest_filter=Sway.LandsOn*
+         LABELS wayland TIMEOUT 900
+    TEST wayland_weston WRAPPER ${QUORVEL_WITH_SWAY} --weston ARGS --gtest_filter=Weston.* LABELS wayland TIMEOUT 900)
 endif()

@@ -52,25 +52,9 @@ dbus-update-activation-environment DISPLAY HOME XDG_CONFIG_HOME XDG_CACHE_HOME X
 
 has_wm_state() { xprop -name with-desktop-ready WM_STATE 2>/dev/null | grep -q 'window state'; }
 
-# Shows a small window until the manager manages it (WM_STATE on it); a
-# window it does not answer within 5 s (one mapped while it starts) is
-# closed and made again.
-probe_is_managed() {
-    local shown
-    xlogo -geometry 16x16+0+0 -title with-desktop-ready >>"$workdir/probe.log" 2>&1 &
-    probe_pid=$!
-    shown=$(date +%s)
-    while ! has_wm_state; do
-        if [ $(( $(date +%s) - shown )) -ge 5 ] || ! kill -0 "$probe_pid" 2>/dev/null; then
-            kill "$probe_pid" 2>/dev/null; wait "$probe_pid" 2>/dev/null; probe_pid=""
-            return 1
-        fi
-        sleep 0.05
-    done
-    kill "$probe_pid" 2>/dev/null; wait "$probe_pid" 2>/dev/null; probe_pid=""
-    return 0
-}
-probe_gone() { ! xprop -name with-desktop-ready WM_NAME >/dev/null 2>&1; }
+# Shows a small window until the manager manages it (WM_STATE on it),
+# trying again after 5 s.
+probe_is_managed() { probe_window_until with-desktop-ready 5 has_wm_state; }
 
 case "$desktop" in
     xfwm4)
@@ -103,6 +87,6 @@ wm_started=$(date +%s)
 wm_pid=$!
 wait_for_wm "$desktop to set _NET_SUPPORTING_WM_CHECK on the root window" wm_checks_in
 wait_for_wm "$desktop to manage a window (WM_STATE on a window titled with-desktop-ready)" probe_is_managed
-wait_for_wm "the window titled with-desktop-ready to go" probe_gone
+wait_for_wm "the window titled with-desktop-ready to go" window_is_gone with-desktop-ready
 "$@"
 exit $?

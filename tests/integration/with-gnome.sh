@@ -7,7 +7,8 @@
 # system bus and stops without one. Before the Shell starts ("at login"),
 # the --setup command runs in the session (e.g. the program's
 # --gnome-extension install) and the extension in DIR is installed for the
-# user and switched on. COMMAND starts once the Shell and its extensions
+# user and switched on (DIR/43 or DIR/45, the form for this Shell, when DIR
+# has them, with the files in DIR itself that both forms share). COMMAND starts once the Shell and its extensions
 # answer on the bus and XWayland is up, with WAYLAND_DISPLAY, DISPLAY,
 # XAUTHORITY and XDG_CURRENT_DESKTOP=GNOME set. The exit status is
 # COMMAND's; its output is shown when it ends.
@@ -31,49 +32,30 @@ if [ $# -eq 0 ]; then
     exit 2
 fi
 
-work=$(mktemp -d /tmp/quorvel-gnome.XXXXXX) || exit 1
-. "$(dirname "$0")/desktop-user.sh"
-session_pid=""
-cleanup() {
-    if [ -n "$session_pid" ]; then
-        kill -TERM -- "-$session_pid" 2>/dev/null
-        wait "$session_pid" 2>/dev/null
-    fi
-    [ -f "$work/output" ] && cat "$work/output"
-    remove_desktop_user
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+. "$(dirname "$0")/headless-session.sh"
+begin_headless_session gnome
 
-create_desktop_user "quorvel-gnome-$$" || exit 1
-
-mkdir -p "$work/home" "$work/run"
 if [ -n "$extension" ]; then
     # The extension's form for this Shell (DIR/43: imports.*, DIR/45: an ES
-    # module), its metadata listing this Shell's major version: GNOME
-    # refuses an extension that does not list it.
+    # module) beside the files both forms share (those in DIR itself), its
+    # metadata listing this Shell's major version: GNOME refuses an
+    # extension that does not list it.
     major=$(gnome-shell --version 2>/dev/null | sed -n 's/^GNOME Shell \([0-9]*\).*/\1/p')
     form=43
     [ "${major:-0}" -ge 45 ] && form=45
+    shared=$extension
     [ -d "$extension/$form" ] && extension=$extension/$form
     uuid=$(sed -n 's/.*"uuid": *"\([^"]*\)".*/\1/p' "$extension/metadata.json")
     installed=$work/home/.local/share/gnome-shell/extensions/$uuid
     mkdir -p "$installed"
+    find "$shared" -maxdepth 1 -type f -exec cp {} "$installed/" \;
     cp "$extension"/* "$installed/"
     if [ -n "$major" ] && ! grep -q "\"$major\"" "$installed/metadata.json"; then
         sed -i "s/\"shell-version\": *\[/&\"$major\", /" "$installed/metadata.json"
     fi
 fi
-chmod 0755 "$work"
-chmod 0700 "$work/home" "$work/run"
-[ -z "$user" ] || chown -R "$user" "$work"
-
-program=$(command -v "$1") || { echo "with-gnome.sh: no such program: $1" >&2; exit 1; }
-if ! "${run_as[@]}" test -x "$program"; then
-    echo "with-gnome.sh: $1 cannot be run by ${user:-this user} (are the folders above it readable by all?)" >&2
-    exit 1
-fi
+give_work_to_desktop_user
+require_runnable_by_desktop_user "$1"
 
 printf -v command '%q ' "$@"
 cat >"$work/session.sh" <<SESSION
@@ -108,14 +90,7 @@ wait
 SESSION
 chmod 0755 "$work/session.sh"
 
-setsid "${run_as[@]}" env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/run" \
-    LANG=C.UTF-8 \
-    ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} ${LSAN_OPTIONS:+LSAN_OPTIONS="$LSAN_OPTIONS"} \
-    ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} \
-    dbus-run-session -- "$work/session.sh" >"$work/session.log" 2>&1 &
-session_pid=$!
-wait "$session_pid"
-session_pid=""
+run_headless_session dbus-run-session -- "$work/session.sh" >"$work/session.log" 2>&1
 
 if [ ! -f "$work/status" ]; then
     echo "with-gnome.sh: GNOME Shell or its extensions never came up; the Shell's log:" >&2

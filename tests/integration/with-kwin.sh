@@ -25,22 +25,8 @@ if [ $# -eq 0 ]; then
     exit 2
 fi
 
-work=$(mktemp -d /tmp/quorvel-kwin.XXXXXX) || exit 1
-. "$(dirname "$0")/desktop-user.sh"
-session_pid=""
-cleanup() {
-    if [ -n "$session_pid" ]; then
-        kill -TERM -- "-$session_pid" 2>/dev/null
-        wait "$session_pid" 2>/dev/null
-    fi
-    [ -f "$work/output" ] && cat "$work/output"
-    remove_desktop_user
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-create_desktop_user "quorvel-kwin-$$" || exit 1
+. "$(dirname "$0")/headless-session.sh"
+begin_headless_session kwin
 
 # KWin 6's virtual backend makes --scale N an output of N times the size at
 # scale 1; the output's scale is then set as a user sets it, through
@@ -66,17 +52,10 @@ SCALE
 )
 fi
 
-mkdir -p "$work/home" "$work/run"
 cp /usr/bin/kwin_wayland "$work/kwin_wayland" || exit 1
-chmod 0755 "$work" "$work/kwin_wayland"
-chmod 0700 "$work/home" "$work/run"
-[ -z "$user" ] || chown -R "$user" "$work"
-
-program=$(command -v "$1") || { echo "with-kwin.sh: no such program: $1" >&2; exit 1; }
-if ! "${run_as[@]}" test -x "$program"; then
-    echo "with-kwin.sh: $1 cannot be run by ${user:-this user} (are the folders above it readable by all?)" >&2
-    exit 1
-fi
+chmod 0755 "$work/kwin_wayland"
+give_work_to_desktop_user
+require_runnable_by_desktop_user "$1"
 
 # The command inside the session: its status and output into files.
 printf -v command '%q ' "$@"
@@ -92,18 +71,11 @@ echo \$? >"$work/status"
 SESSION
 chmod 0755 "$work/session.sh"
 
-# setsid: the whole session is one process group, ended at once by cleanup.
-setsid "${run_as[@]}" env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$work/home" \
-    XDG_RUNTIME_DIR="$work/run" XDG_CURRENT_DESKTOP=KDE LANG=C.UTF-8 QUORVEL_KWIN_LOG="$work/kwin.log" \
+run_headless_session XDG_CURRENT_DESKTOP=KDE QUORVEL_KWIN_LOG="$work/kwin.log" \
     QT_LOGGING_RULES="kwin_scripting=true" KWIN_COMPOSE=Q \
-    ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} ${LSAN_OPTIONS:+LSAN_OPTIONS="$LSAN_OPTIONS"} \
-    ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} \
     dbus-run-session -- "$work/kwin_wayland" --virtual --xwayland --width 1024 --height 768 --scale "$scale" \
     --no-lockscreen --socket "wayland-quorvel-$$" --exit-with-session "$work/session.sh" \
-    >"$work/kwin.log" 2>&1 &
-session_pid=$!
-wait "$session_pid"
-session_pid=""
+    >"$work/kwin.log" 2>&1
 
 if [ ! -f "$work/status" ]; then
     echo "with-kwin.sh: KWin ended before the command did; its log:" >&2

@@ -1,4 +1,4 @@
-# Sourced by with-x.sh and with-two-monitors.sh: a private X server, and
+# Sourced by with-x.sh, with-two-monitors.sh and with-desktop.sh: a private X server, and
 # openbox on it when asked, for one command.
 #
 # start_x_server SERVER [ARG...] starts the server (it must take
@@ -6,7 +6,9 @@
 # started here stopped when the calling script ends, however it ends.
 # start_openbox starts openbox and returns once it manages windows; when
 # openbox does not come within WITH_X_WM_SECONDS (300 by default) it ends
-# the calling script with status 2, saying what it waited for.
+# the calling script with status 2, saying what it waited for. Another
+# manager is waited for the same way: start it (wm_pid, wm_started, wm_name,
+# wm_log), then wait_for_wm on wm_checks_in and on probe_window_until.
 
 workdir=$(mktemp -d "${TMPDIR:-/tmp}/x-session.XXXXXX") || exit 2
 server_pid=""
@@ -68,26 +70,35 @@ wait_for_wm() {
 
 wm_checks_in() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 probe_is_framed() { xprop -name with-x-ready _NET_FRAME_EXTENTS 2>/dev/null | grep -q '='; }
-probe_is_gone() { ! xprop -name with-x-ready WM_NAME >/dev/null 2>&1; }
+window_is_gone() { ! xprop -name "$1" WM_NAME >/dev/null 2>&1; }
 
-# Shows a small window and waits until openbox frames it; then closes it.
-# openbox may lose a window mapped while it starts (it never frames it),
-# so a try that it does not answer within 3 s is closed and made again.
-probe_manages_a_window() {
-    local shown
-    xlogo -geometry 16x16+0+0 -title with-x-ready >>"$workdir/probe.log" 2>&1 &
+# probe_window_until TITLE SECONDS CHECK [ARG...]: shows a small window
+# titled TITLE until CHECK succeeds, then closes it. A manager may lose a
+# window mapped while it starts (it never answers it), so a try that CHECK
+# does not see answered within SECONDS is closed and fails, for the caller's
+# wait to make again.
+probe_window_until() {
+    local title=$1 patience=$2 shown
+    shift 2
+    xlogo -geometry 16x16+0+0 -title "$title" >>"$workdir/probe.log" 2>&1 &
     probe_pid=$!
     shown=$(date +%s)
-    while ! probe_is_framed; do
-        if [ $(( $(date +%s) - shown )) -ge 3 ] || ! kill -0 "$probe_pid" 2>/dev/null; then
-            kill "$probe_pid" 2>/dev/null; wait "$probe_pid" 2>/dev/null; probe_pid=""
+    while ! "$@"; do
+        if [ $(( $(date +%s) - shown )) -ge "$patience" ] || ! kill -0 "$probe_pid" 2>/dev/null; then
+            close_probe_window
             return 1
         fi
         sleep 0.05
     done
+    close_probe_window
+}
+close_probe_window() {
     kill "$probe_pid" 2>/dev/null; wait "$probe_pid" 2>/dev/null; probe_pid=""
     return 0
 }
+
+# Shows a small window and waits until openbox frames it; then closes it.
+probe_manages_a_window() { probe_window_until with-x-ready 3 probe_is_framed; }
 
 start_openbox() {
     # openbox names its check window on the root early in its start, before
@@ -114,7 +125,7 @@ start_openbox() {
     wait_for_wm "openbox to set _NET_SUPPORTING_WM_CHECK on the root window" wm_checks_in
     wait_for_wm "openbox to frame a window (_NET_FRAME_EXTENTS on a window titled with-x-ready)" \
         probe_manages_a_window
-    wait_for_wm "the window titled with-x-ready to go" probe_is_gone
+    wait_for_wm "the window titled with-x-ready to go" window_is_gone with-x-ready
 }
 
 # picom with its XRender backend, which needs no GL: the one that runs on

@@ -1,7 +1,7 @@
 # Unit test of the built-in frames, icon, picture and resource names.
-add_executable(test_builtin_resources ${CMAKE_CURRENT_LIST_DIR}/test_builtin_resources.cpp)
-target_link_libraries(test_builtin_resources PRIVATE quorvel_resources GTest::gtest_main)
-quorvel_add_gtest(test_builtin_resources)
+quorvel_add_gtest(test_builtin_resources UNIT
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_builtin_resources.cpp
+  LIBS quorvel_resources GTest::gtest_main)
 
 # The picture generator must stop the build on a broken pixel map: one row too
 # short, and a character the legend does not know. (A cross build takes the

@@ -1,49 +1,22 @@
-// The tests' helper inside a headless GNOME Shell 43/44 (with-gnome.sh): on
-// the Shell's session bus connection at /test/quorvel/Test it moves and
-// minimises the windows with a given title, which no client can do to
-// another's window on Wayland.
+// The tests' helper for GNOME Shell 43 and 44 (imports.*); the helper itself
+// is helper.js, read from this extension's folder.
 /* exported init */
-const {Gio} = imports.gi;
+const {Gio, GLib, Shell} = imports.gi;
+const ExtensionUtils = imports.misc.extensionUtils;
 
-const kInterface = `
-<node>
-  <interface name="test.quorvel.Test">
-    <method name="Place">
-      <arg type="s" direction="in" name="title"/>
-      <arg type="i" direction="in" name="x"/>
-      <arg type="i" direction="in" name="y"/>
-      <arg type="i" direction="out" name="moved"/>
-    </method>
-    <method name="Minimize">
-      <arg type="s" direction="in" name="title"/>
-      <arg type="i" direction="out" name="minimised"/>
-    </method>
-  </interface>
-</node>`;
-
-function windowsTitled(title) {
-    return global.get_window_actors().map(a => a.meta_window).filter(w => w.get_title() === title);
+function helperFrom(folder) {
+    const [, bytes] = folder.get_child('helper.js').load_contents(null);
+    return new Function(`${new TextDecoder().decode(bytes)}\nreturn makeTestHelper;`)();
 }
 
 class TestHelper {
     enable() {
-        this._exported = Gio.DBusExportedObject.wrapJSObject(kInterface, {
-            Place: (title, x, y) => {
-                const windows = windowsTitled(title);
-                windows.forEach(w => w.move_frame(true, x, y));
-                return windows.length;
-            },
-            Minimize: title => {
-                const windows = windowsTitled(title);
-                windows.forEach(w => w.minimize());
-                return windows.length;
-            },
-        });
-        this._exported.export(Gio.DBus.session, '/test/quorvel/Test');
+        this._stop = helperFrom(ExtensionUtils.getCurrentExtension().dir)(Gio, GLib, Shell, global);
     }
 
     disable() {
-        this._exported.unexport();
+        this._stop();
+        this._stop = null;
     }
 }
 
