@@ -27,8 +27,11 @@
 #include <X11/extensions/shape.h>
 
 #include "tests/integration/program_test_support.h"
+#include "tests/integration/process_stats.h"
 
 namespace {
+
+using process_stats::PeakResidentKb;
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -86,15 +89,6 @@ struct BadFileCase {
     // the message; 0 for no check.
     long peak_resident_kb = 0;
 };
-
-// The program's peak resident memory (VmHWM) in kB; -1 when unknown.
-long PeakResidentKb(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
-}
 
 // An 8-bit run-length frame file that declares width x height pixels and
 // holds only the end-of-bitmap mark: 1080 bytes.

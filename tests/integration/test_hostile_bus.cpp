@@ -31,8 +31,12 @@
 #include <vector>
 
 #include "tests/integration/program_test_support.h"
+#include "tests/integration/process_stats.h"
 
 namespace {
+
+using process_stats::CpuSeconds;
+using process_stats::StatusKb;
 
 using namespace program_test;
 using namespace std::chrono_literals;
@@ -79,26 +83,6 @@ private:
     pid_t pid_ = -1;
     std::string address_;
 };
-
-// One field of /proc/PID/status, in KB.
-long StatusKb(pid_t pid, const std::string& field) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with(field + ":")) return std::stol(line.substr(field.size() + 1));
-    return -1;
-}
-
-// The program's CPU time (user and system) so far, in seconds.
-double CpuSeconds(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i)
-        if (i == 14 || i == 15) ticks += std::stod(field);
-    return ticks / double(sysconf(_SC_CLK_TCK));
-}
 
 // A client of the private bus on a thread of its own: `setup` runs once
 // connected, `turn` at every turn of the thread (told whether to flood:

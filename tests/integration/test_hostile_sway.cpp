@@ -24,8 +24,12 @@
 #include "desktop/x11/compositor/sway_ipc.h"
 #include "tests/integration/program_test_support.h"
 #include "tests/integration/xfixture_client.h"
+#include "tests/integration/process_stats.h"
 
 namespace {
+
+using process_stats::CpuSeconds;
+using process_stats::PeakResidentKb;
 
 using namespace program_test;
 using namespace std::chrono_literals;
@@ -184,26 +188,6 @@ private:
     std::vector<int> subscribed_;
     std::map<int, std::size_t> flood_at_;  // where each connection's flood goes on
 };
-
-// The program's CPU time (user and system) so far, in seconds.
-double CpuSeconds(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i)
-        if (i == 14 || i == 15) ticks += std::stod(field);
-    return ticks / double(sysconf(_SC_CLK_TCK));
-}
-
-// The program's peak resident memory so far, in KB.
-long PeakResidentKb(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
-    return -1;
-}
 
 struct HostileCase {
     const char* name;
