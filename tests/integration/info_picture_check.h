@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,19 +53,19 @@ inline ::testing::AssertionResult ShowsPicture(Display* display, Window box, con
     XImage* image = XGetImage(display, box, kLeft, kTop, kWidth, kHeight, AllPlanes, ZPixmap);
     if (!image) return ::testing::AssertionFailure() << "cannot read the box's pixels";
     int wrong = 0;
-    std::string first;
+    // A stream: GCC 12 warns falsely (-Wrestrict) on a concatenation of
+    // strings here once it is inlined in a Release build.
+    std::ostringstream first;
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
             const unsigned long shown = XGetPixel(image, x, y) & 0xFFFFFF;
             const unsigned long want = expected[std::size_t(y) * kWidth + std::size_t(x)];
             if (shown == want) continue;
-            if (wrong++ == 0)
-                first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(shown) +
-                        ", not " + std::to_string(want);
+            if (wrong++ == 0) first << "(" << x << ", " << y << ") is " << shown << ", not " << want;
         }
     XDestroyImage(image);
     if (wrong == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << wrong << " of the picture's pixels differ; the first, " << first;
+    return ::testing::AssertionFailure() << wrong << " of the picture's pixels differ; the first, " << first.str();
 }
 
 }  // namespace info_picture
