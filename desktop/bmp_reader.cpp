@@ -302,7 +302,10 @@ Bitmap ReadBmp(std::span<const std::uint8_t> data, bool withFileHeader) {
     const std::int32_t width = std::int32_t(header.width);
     const bool topDown = header.height < 0;
     const std::int32_t height = std::int32_t(topDown ? -header.height : header.height);
-    if (IsRunLength(header)) return ReadRunLengthPixels(data.subspan(pixelOffset), header, palette);
+    // Within the data: checked above with a file header, and otherwise the
+    // end of the palette, which a run-length image has and which was read.
+    if (IsRunLength(header))
+        return ReadRunLengthPixels(data.subspan(std::size_t(pixelOffset)), header, palette);
     const std::uint64_t stride = (std::uint64_t(width) * header.bitsPerPixel + 31) / 32 * 4;
     in.Require(pixelOffset, stride * std::uint64_t(height));
 

@@ -95,7 +95,7 @@ Bytes IconFile(const Bytes& image) {
     Put16(out, 1);                       // one image
     out.push_back(std::uint8_t(width));  // 256 is written as 0
     out.push_back(std::uint8_t(height));
-    out.push_back(bits >= 8 ? 0 : std::uint8_t(1u << bits));  // colour count, 0 for 256 or more
+    out.push_back(std::uint8_t(bits >= 8 ? 0 : 1u << bits));  // colour count, 0 for 256 or more
     out.push_back(0);
     Put16(out, 1);  // planes
     Put16(out, bits);

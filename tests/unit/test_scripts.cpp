@@ -196,7 +196,10 @@ TEST_F(StartActionTest, AnEmptyListFailsBeforeParsing) {
 // Scripts the table has no room for are refused before anything is written.
 TEST_F(StartActionTest, RefusesScriptsThatDoNotFitTheTable) {
     std::string fifty, fiftyOne;
-    for (int i = 0; i < 50; ++i) fifty += (i ? "," : "") + std::string("3|1");
+    for (int i = 0; i < 50; ++i) {
+        if (i > 0) fifty += ',';
+        fifty += "3|1";
+    }
     fiftyOne = fifty + ",4|1";
     mate->StartAction(fifty);
     EXPECT_EQ(SharedSteps().ActionFrames[49].Interval, 10);
