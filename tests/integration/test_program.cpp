@@ -441,19 +441,33 @@ TEST(ProgramShape, WindowIsCutToFrameAndClicksOnClearPixelsReachTheWindowBehind)
     auto cow = StartAtBottom({"--no-sound", "--speed", "10"}, window);
     ASSERT_TRUE(cow);
 
-    // The shape read while no tick comes in between matches the frame on show.
+    // Between a tick and the next, the window comes to show the tick's frame:
+    // its place, size, outline and input. The program writes a tick's trace
+    // line before the window's new size and outline reach the server, so the
+    // window is read until it shows the frame (a few reads at the most) or
+    // the next tick comes; what was read last is then compared.
     bool compared = false;
     for (int attempt = 0; attempt < 20 && !compared; ++attempt) {
         auto tick = NextTick(
             *cow, [](const TraceLine& l) { return l.Int("frame") == 2; }, kStateDeadline);
         ASSERT_TRUE(tick);
         const std::size_t count = cow->LineCount();
-        auto geometry = RootGeometry(window);
-        auto bounding = display.ShapePixels(window, ShapeBounding);
-        auto input = display.InputPixels(window);
+        const Frame frame = FrameOf(*tick);
+        std::optional<WindowRect> geometry;
+        std::set<Point> bounding, input;
+        auto shows_the_frame = [&] {
+            return geometry && geometry->x == tick->Int("x") - frame.anchorX &&
+                   geometry->y == tick->Int("y") - frame.anchorY && geometry->width == frame.width &&
+                   geometry->height == frame.height && bounding == frame.opaque && input == frame.opaque;
+        };
+        for (int read = 0; read < 50; ++read) {
+            geometry = RootGeometry(window);
+            bounding = display.ShapePixels(window, ShapeBounding);
+            input = display.InputPixels(window);
+            if (shows_the_frame() || cow->LineCount() != count) break;
+        }
         if (cow->LineCount() != count || !geometry) continue;
         compared = true;
-        Frame frame = FrameOf(*tick);
         EXPECT_EQ(geometry->x, tick->Int("x") - frame.anchorX);
         EXPECT_EQ(geometry->y, tick->Int("y") - frame.anchorY);
         EXPECT_EQ(geometry->width, frame.width);
