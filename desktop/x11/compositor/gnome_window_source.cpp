@@ -53,15 +53,7 @@ std::unique_ptr<GnomeWindowSource> GnomeWindowSource::Open(std::int32_t root_wid
         why = "no session bus";
         return nullptr;
     }
-    sd_bus_error error = SD_BUS_ERROR_NULL;
-    sd_bus_message* reply = nullptr;
-    int has_shell = 0;
-    const bool asked = sd_bus_call_method(bus->Get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                          "org.freedesktop.DBus", "NameHasOwner", &error, &reply, "s", kShell) >= 0;
-    const bool shell_there = asked && sd_bus_message_read(reply, "b", &has_shell) >= 0 && has_shell;
-    sd_bus_error_free(&error);
-    sd_bus_message_unref(reply);
-    if (!shell_there) {
+    if (!bus->NameHasOwner(kShell)) {
         why = "GNOME Shell is not on the session bus";
         return nullptr;
     }

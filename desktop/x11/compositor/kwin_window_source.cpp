@@ -76,15 +76,7 @@ std::unique_ptr<KWinWindowSource> KWinWindowSource::Open(const std::string& scri
         return nullptr;
     }
     // One round trip at the start: is KWin there at all?
-    sd_bus_error error = SD_BUS_ERROR_NULL;
-    sd_bus_message* reply = nullptr;
-    int has_kwin = 0;
-    const bool asked = sd_bus_call_method(bus->Get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                          "org.freedesktop.DBus", "NameHasOwner", &error, &reply, "s", kKWin) >= 0;
-    const bool kwin_there = asked && sd_bus_message_read(reply, "b", &has_kwin) >= 0 && has_kwin;
-    sd_bus_error_free(&error);
-    sd_bus_message_unref(reply);
-    if (!kwin_there) {
+    if (!bus->NameHasOwner(kKWin)) {
         why = "KWin is not on the session bus";
         return nullptr;
     }

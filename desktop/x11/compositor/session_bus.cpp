@@ -12,6 +12,18 @@ std::unique_ptr<SessionBus> SessionBus::Open(std::ostream& messages) {
 
 SessionBus::~SessionBus() { sd_bus_flush_close_unref(bus_); }
 
+bool SessionBus::NameHasOwner(const char* name) {
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_message* reply = nullptr;
+    int has_owner = 0;
+    const bool asked = sd_bus_call_method(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                          "org.freedesktop.DBus", "NameHasOwner", &error, &reply, "s", name) >= 0;
+    const bool owned = asked && sd_bus_message_read(reply, "b", &has_owner) >= 0 && has_owner;
+    sd_bus_error_free(&error);
+    sd_bus_message_unref(reply);
+    return owned;
+}
+
 SessionBus::Read SessionBus::ReadSome() {
     if (closed_)
         return std::chrono::steady_clock::now() >= dropped_at_ + pause_ && Reopen() ? Read::kReplaced : Read::kSame;

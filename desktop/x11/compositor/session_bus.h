@@ -50,6 +50,10 @@ public:
     // is open, the old one closed (calls on it fail at once).
     sd_bus* Get() const { return bus_; }
 
+    // Whether `name` has an owner on the bus now. Asked once, when a source
+    // opens: this call waits for the daemon's answer.
+    bool NameHasOwner(const char* name);
+
     // Handles the messages that have come, within the bounds above; never
     // waits. Drops a backlog; opens again at the first read after the
     // pause (or a later one if the bus cannot be reached then).
