@@ -121,7 +121,11 @@ private:
     void Serve() {
         while (running_) {
             turn_(bus_, flooding_);
-            for (int i = 0; i < 10000 && sd_bus_process(bus_, nullptr) > 0; ++i) {
+            // All that came is read before the next batch: what a peer of
+            // the test leaves unread (the daemon's errors for names that
+            // went away, for one) would wait in the daemon and be counted
+            // against the cow.
+            while (sd_bus_process(bus_, nullptr) > 0) {
             }
             std::uint64_t queued = 0;
             sd_bus_get_n_queued_write(bus_, &queued);
