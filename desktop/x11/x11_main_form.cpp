@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <tuple>
 
 #include "desktop/x11/frame_image.h"
 #include "desktop/x11/scaling.h"
@@ -490,7 +491,9 @@ void X11MainForm::OnPress() {
     // Every second press of a quick series is a double click.
     if (Fl::event_clicks() % 2 == 1) shift |= ssDouble;
     const int x = EngineX(), y = EngineY();
+    pressedAt_ = std::pair{Fl::event_x_root(), Fl::event_y_root()};
     if (target_) platform_.Guarded([&] { target_->MouseDown(button, shift, x, y); });
+    pressedAt_.reset();
 }
 
 void X11MainForm::OnRelease() {
@@ -560,6 +563,9 @@ void X11MainForm::DragMove() {
     XQueryPointer(fl_display, xid, &root, &child, &rootX, &rootY, &winX, &winY, &mask);
     if (!(mask & Button1Mask)) return;  // the button is already up: nothing to drag
 
+    // The motion since the press waits in the queue and moves the window
+    // when it is handled below.
+    if (pressedAt_) std::tie(rootX, rootY) = *pressedAt_;
     dragStartPointerX_ = rootX;
     dragStartPointerY_ = rootY;
     dragStartLeft_ = Left();

@@ -122,6 +122,10 @@ private:
     bool pointerInside_ = false;
 
     bool dragging_ = false;
+    // Where the pointer was pressed, in root coordinates, while the press is
+    // handled: a drag starts from there, not from where the pointer has got
+    // to when the press's turn comes.
+    std::optional<std::pair<int, int>> pressedAt_;
     int dragStartPointerX_ = 0, dragStartPointerY_ = 0;
     std::int32_t dragStartLeft_ = 0, dragStartTop_ = 0;
     // The release that ended a drag is no click of the form.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstdio>
 #include <optional>
@@ -110,7 +111,13 @@ TEST(ProgramDrag, EscapeCancelsTheDragAndPutsTheCowBack) {
     const unsigned long window = cow->FindWindow(kStateDeadline);
     ASSERT_NE(window, 0u);
 
-    // Press on an opaque pixel of the frame on show, near the body's middle.
+    // Press on an opaque pixel of the frame on show, near the body's middle,
+    // and drag, while the program is stopped: on a loaded desktop the press
+    // and the motion after it wait in the queue before the program handles
+    // them, and the window must still follow the pointer from where it was
+    // pressed. Stopped, the cow makes no step between the press and its
+    // handling, so the window's place then is where the drag starts.
+    ASSERT_EQ(kill(cow->Pid(), SIGSTOP), 0);
     auto tick = cow->LastTick();
     ASSERT_TRUE(tick);
     auto start = RootGeometry(window);
@@ -126,20 +133,25 @@ TEST(ProgramDrag, EscapeCancelsTheDragAndPutsTheCowBack) {
         }
     }
     const int dx = 160, dy = -150;
-    ASSERT_TRUE(Xdotool("mousemove --sync " + std::to_string(body.first) + " " + std::to_string(body.second) +
-                        " mousedown 1"));
-    for (int part = 1; part <= 4; ++part)
+    const bool pressed = Xdotool("mousemove --sync " + std::to_string(body.first) + " " +
+                                 std::to_string(body.second) + " mousedown 1");
+    for (int part = 1; pressed && part <= 4; ++part)
         Xdotool("mousemove --sync " + std::to_string(body.first + dx * part / 4) + " " +
                 std::to_string(body.second + dy * part / 4));
+    ASSERT_EQ(kill(cow->Pid(), SIGCONT), 0);
+    ASSERT_TRUE(pressed);
+    std::optional<WindowRect> reached;
     const bool followed = Eventually(
         [&] {
-            auto now = RootGeometry(window);
-            return now && now->x - start->x == dx && now->y - start->y == dy;
+            reached = RootGeometry(window);
+            return reached && reached->x - start->x == dx && reached->y - start->y == dy;
         },
         kStateDeadline);
     if (!followed) Xdotool("mouseup 1");
     ASSERT_TRUE(followed) << "the window did not follow the pointer; pressed at " << body.first << ","
-                          << body.second;
+                          << body.second << " with the window at " << start->x << "," << start->y
+                          << "; the window is at "
+                          << (reached ? std::to_string(reached->x) + "," + std::to_string(reached->y) : "no place");
     const std::size_t beforeEscape = cow->LineCount();
 
     ASSERT_TRUE(Xdotool("key Escape"));
