@@ -348,7 +348,8 @@ TEST(WineNotepad, TheCowWalksAlongNotepadsTop) {
                 return l.IsTick() && l.Int("place") == zscreenmate::mpAtEdge && (l.Int("x") < middle) == leftEnd;
             },
             kRandomWalkDeadline);
-        ASSERT_TRUE(edge) << "never reached this end of Notepad\n" << cow->Stderr();
+        ASSERT_TRUE(edge) << "never reached this end of Notepad, from " << left << " to " << right << "; "
+                          << WhereTheCowWent(*cow, 0);
         // The anchor lies inside the cow's picture, which is less than 100 px
         // wide: at an end it is that close to it.
         if (leftEnd) {
