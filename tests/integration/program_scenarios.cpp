@@ -181,6 +181,59 @@ TEST_P(ProgramSpeedMenu, FasterAndSlowerStepByFourWithinTwoAndNinetyEight) {
     }
 }
 
+// Once a speed command has set the hint, the pointer resting on the cow
+// shows it as a tooltip beside the pointer, and the tooltip goes when the
+// pointer leaves. When the cow steps away from under the pointer before the
+// tooltip's delay has passed, it is pointed at again.
+TEST_P(ProgramScenario, ASpeedCommandsHintShowsAsATooltipWhileThePointerRestsOnTheCow) {
+    ProgramUnderTest& program = *GetParam();
+    TestDisplay display;
+    auto cow = program.StartCow({"--no-sound", "--speed", "10"});
+    std::optional<TraceLine> bottom;
+    unsigned long window = 0;
+    ASSERT_NO_FATAL_FAILURE(WaitAtBottom(program, *cow, bottom, window));
+    ASSERT_TRUE(program.ChooseMenuItem(display, *cow, window, MenuItem::Slower));
+    auto slower = cow->WaitForFrom(cow->LineCount(), IsTick, kStateDeadline);
+    ASSERT_TRUE(slower);
+    ASSERT_EQ(slower->Int("speed"), 14);
+
+    const auto before = display.ShownPopups(window);
+    Window tooltip = 0;
+    std::optional<Point> pointer;
+    for (int attempt = 0; attempt < 20 && tooltip == 0; ++attempt) {
+        Xdotool("mousemove --sync 0 " + std::to_string(kScreenHeight / 2));
+        pointer = program.PointOnCow(*cow, window);
+        ASSERT_TRUE(pointer) << "found no point on the cow";
+        ASSERT_TRUE(Xdotool("mousemove --sync " + std::to_string(pointer->first) + " " +
+                            std::to_string(pointer->second)));
+        // Until the tooltip shows or the cow's window no longer lies under
+        // the pointer.
+        Eventually(
+            [&] {
+                for (Window w : display.ShownPopups(window))
+                    if (!before.count(w)) tooltip = w;
+                return tooltip != 0 || !display.PointerOn(window);
+            },
+            kStateDeadline);
+    }
+    ASSERT_NE(tooltip, 0u) << "no tooltip showed while the pointer rested on the cow";
+    const auto shown = RootGeometry(tooltip);
+    ASSERT_TRUE(shown) << "the tooltip went at once";
+    SCOPED_TRACE("pointer at " + std::to_string(pointer->first) + "," + std::to_string(pointer->second) +
+                 "; tooltip at " + std::to_string(shown->x) + "," + std::to_string(shown->y) + ", " +
+                 std::to_string(shown->width) + " x " + std::to_string(shown->height));
+    // One line of text ("Velocità x 9.5"), not a menu, beside the pointer.
+    EXPECT_LT(shown->height, 40);
+    EXPECT_GT(shown->width, 40);
+    EXPECT_LT(shown->width, 250);
+    EXPECT_LT(std::abs(shown->x - pointer->first), 100);
+    EXPECT_LT(std::abs(shown->y - pointer->second), 100);
+
+    Xdotool("mousemove --sync 0 " + std::to_string(kScreenHeight / 2));
+    EXPECT_TRUE(Eventually([&] { return !display.Viewable(tooltip); }, kStateDeadline))
+        << "the tooltip stayed after the pointer left the cow";
+}
+
 // --- closing ------------------------------------------------------------------------
 
 TEST_P(ProgramClosing, ShowsTheCentredInformationBoxThenEndsWithStatusZero) {

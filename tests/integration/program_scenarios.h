@@ -72,6 +72,8 @@ public:
     // must go on from the drop point.
     virtual ::testing::AssertionResult DragFeetTo(CowProcess& cow, unsigned long window, const TraceLine& bottom,
                                                   Point feet, std::size_t& goesOn) = 0;
+    // A point on the cow's body as it stands now; nullopt if none is found.
+    virtual std::optional<Point> PointOnCow(CowProcess& cow, unsigned long window) = 0;
     // Opens the cow's menu with a right click on the cow and chooses `item`.
     virtual ::testing::AssertionResult ChooseMenuItem(program_test::TestDisplay& display, CowProcess& cow,
                                                       unsigned long window, MenuItem item) = 0;

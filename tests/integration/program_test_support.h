@@ -228,6 +228,15 @@ public:
     }
 
     // The override-redirect windows shown on the root now, apart from `except`.
+    // Whether the pointer lies on `window`, a child of the root, within its
+    // shape: the server says which child holds the pointer.
+    bool PointerOn(Window window) {
+        Window root = 0, child = 0;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned mask = 0;
+        return XQueryPointer(display_, Root(), &root, &child, &rootX, &rootY, &x, &y, &mask) && child == window;
+    }
+
     std::set<Window> ShownPopups(Window except) {
         Window root = 0, parent = 0, *children = nullptr;
         unsigned count = 0;

@@ -195,6 +195,10 @@ public:
     // Chosen by the item's access key. A fast cow is waited for at the
     // bottom and pointed at between two of its steps; a slow one is pressed
     // right after a step, on the frame on show.
+    std::optional<Point> PointOnCow(CowProcess& cow, unsigned long window) override {
+        return BodyOfCowNow(cow, window);
+    }
+
     ::testing::AssertionResult ChooseMenuItem(TestDisplay& display, CowProcess& cow, unsigned long window,
                                               program_scenarios::MenuItem item) override {
         using program_scenarios::MenuItem;
@@ -620,67 +624,6 @@ TEST_P(ProgramMenuAtTheBottom, AClickOnAnItemsLowestRowChoosesIt) {
 
 INSTANTIATE_TEST_SUITE_P(EveryItem, ProgramMenuAtTheBottom,
                          ::testing::Values(BottomMenuCase{0, 6}, BottomMenuCase{1, 14}, BottomMenuCase{2, 0}));
-
-// Whether the pointer lies on `window`, within its shape (the server says
-// which child of the root holds the pointer).
-bool UnderPointer(TestDisplay& display, unsigned long window) {
-    Window root = 0, child = 0;
-    int rootX = 0, rootY = 0, x = 0, y = 0;
-    unsigned mask = 0;
-    return XQueryPointer(display.get(), display.Root(), &root, &child, &rootX, &rootY, &x, &y, &mask) &&
-           child == window;
-}
-
-// Once a speed command has set the hint, the pointer resting on the cow
-// shows it as a tooltip near the pointer, and the tooltip goes when the
-// pointer leaves. When the cow steps away from under the pointer before the
-// tooltip's delay has passed, it is pointed at again.
-TEST(ProgramHint, ASpeedCommandsHintShowsAsATooltipWhileThePointerRestsOnTheCow) {
-    TestDisplay display;
-    unsigned long window = 0;
-    auto cow = StartAtBottom({"--no-sound", "--speed", "10"}, window);
-    ASSERT_TRUE(cow);
-    ASSERT_TRUE(ChooseMenuItem(display, window, [&] { return BodyOfCowNow(*cow, window); }, "d"));
-    auto slower = NextTick(
-        *cow, [](const TraceLine&) { return true; }, kStateDeadline);
-    ASSERT_TRUE(slower);
-    ASSERT_EQ(slower->Int("speed"), 14);
-
-    const auto before = display.ShownPopups(window);
-    Window tooltip = 0;
-    Point pointer{0, 0};
-    for (int attempt = 0; attempt < 20 && tooltip == 0; ++attempt) {
-        Xdotool("mousemove --sync 0 " + std::to_string(kScreenHeight / 2));
-        pointer = BodyOfCowNow(*cow, window);
-        ASSERT_TRUE(Xdotool("mousemove --sync " + std::to_string(pointer.first) + " " +
-                            std::to_string(pointer.second)));
-        // Until the tooltip shows or the cow's window no longer lies under
-        // the pointer.
-        Eventually(
-            [&] {
-                for (Window w : display.ShownPopups(window))
-                    if (!before.count(w)) tooltip = w;
-                return tooltip != 0 || !UnderPointer(display, window);
-            },
-            kStateDeadline);
-    }
-    ASSERT_NE(tooltip, 0u) << "no tooltip showed while the pointer rested on the cow";
-    const auto shown = RootGeometry(tooltip);
-    ASSERT_TRUE(shown);
-    SCOPED_TRACE("pointer at " + std::to_string(pointer.first) + "," + std::to_string(pointer.second) +
-                 "; tooltip at " + std::to_string(shown->x) + "," + std::to_string(shown->y) + ", " +
-                 std::to_string(shown->width) + " x " + std::to_string(shown->height));
-    // One line of text ("Velocità x 9.5"), not a menu, beside the pointer.
-    EXPECT_LT(shown->height, 40);
-    EXPECT_GT(shown->width, 40);
-    EXPECT_LT(shown->width, 250);
-    EXPECT_LT(std::abs(shown->x - pointer.first), 100);
-    EXPECT_LT(std::abs(shown->y - pointer.second), 100);
-
-    Xdotool("mousemove --sync 0 " + std::to_string(kScreenHeight / 2));
-    EXPECT_TRUE(Eventually([&] { return !display.Viewable(tooltip); }, kStateDeadline))
-        << "the tooltip stayed after the pointer left the cow";
-}
 
 // The X server going away under a running cow: the program says so in its
 // own words and ends with status 1. The test runs a server of its own to end

@@ -212,6 +212,13 @@ public:
         return ::testing::AssertionSuccess();
     }
 
+    // The next time it rests on the bottom.
+    std::optional<Point> PointOnCow(CowProcess& cow, unsigned long) override {
+        auto at = cow.WaitForFrom(cow.LineCount(), AtBottom, kStateDeadline);
+        if (!at) return std::nullopt;
+        return BodyAtBottom(*at);
+    }
+
     // Clicked on the cow the next time it rests on the bottom, then on the
     // item by its place in the menu.
     ::testing::AssertionResult ChooseMenuItem(TestDisplay& display, CowProcess& cow, unsigned long window,
