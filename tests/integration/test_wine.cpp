@@ -327,7 +327,10 @@ TEST(WineNotepad, TheCowWalksAlongNotepadsTop) {
     const bool managed = TopLevelOf(notepadX) != notepadX;
     SCOPED_TRACE(managed ? "framed by the window manager" : "no window manager");
 
-    auto cow = StartCow({"--no-sound", "--speed", "4"});
+    // The fastest speed: how long the walk to both ends takes is the cow's
+    // random choice of actions (sitting, turning, ...): at speed 4 a minute
+    // and a half in half the runs, over three minutes in one in ten.
+    auto cow = StartCow({"--no-sound", "--speed", "1"});
     auto landed =
         cow->WaitFor([](const TraceLine& l) { return l.IsTick() && l.Int("place") == zscreenmate::mpOnSurface; },
                      kStateDeadline);
@@ -345,18 +348,26 @@ TEST(WineNotepad, TheCowWalksAlongNotepadsTop) {
     }
 
     // Walks to both ends (in its own time: it also stops, sits and turns
-    // on its way) and turns at each.
+    // on its way) and turns at each. The walk is counted in the cow's steps,
+    // which a loaded machine slows but does not make more: on the in-memory
+    // desktop, 5000 walks on a shelf this wide reached both ends within
+    // 570 steps in half of them, 3400 in all but one in a thousand, 3710
+    // at the most.
+    constexpr long long kMostSteps = 8000;
     const int middle = (left + right) / 2;
     std::optional<TraceLine> lastEdge;
     for (const bool leftEnd : {true, false}) {
         SCOPED_TRACE(leftEnd ? "the left end" : "the right end");
+        auto isEnd = [&](const TraceLine& l) {
+            return l.IsTick() && l.Int("place") == zscreenmate::mpAtEdge && (l.Int("x") < middle) == leftEnd;
+        };
         auto edge = cow->WaitFor(
-            [&](const TraceLine& l) {
-                return l.IsTick() && l.Int("place") == zscreenmate::mpAtEdge && (l.Int("x") < middle) == leftEnd;
-            },
-            kRandomWalkDeadline);
-        ASSERT_TRUE(edge) << "never reached this end of Notepad, from " << left << " to " << right << "; "
-                          << WhereTheCowWent(*cow, 0);
+            [&](const TraceLine& l) { return isEnd(l) || (l.IsTick() && l.Int("tick") > kMostSteps); },
+            2 * kRandomWalkDeadline);
+        ASSERT_TRUE(edge && isEnd(*edge))
+            << "never reached this end of Notepad, from " << left << " to " << right << ", in "
+            << (edge ? "the cow's first " + std::to_string(kMostSteps) + " steps" : "the time waited") << "; "
+            << WhereTheCowWent(*cow, 0);
         // The anchor lies inside the cow's picture, which is less than 100 px
         // wide: at an end it is that close to it.
         if (leftEnd) {
