@@ -168,7 +168,9 @@ public:
                                    // come just after a step, the longest of which
                                    // is 8 px.
                                    .dropTolerance = 8,
-                                   .walkOffDeadline = kStateDeadline,
+                                   // On the in-memory desktop the walk off
+                                   // took 93 s at the most in 5000 runs.
+                                   .walkOffDeadline = kRandomWalkDeadline,
                                    .closeSpeed = 2}) {}
 
     unsigned long CowWindow(CowProcess& cow) override { return cow.FindWindow(kStateDeadline); }

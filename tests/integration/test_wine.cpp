@@ -156,10 +156,11 @@ public:
                             // follows every pointer step: the cow is dropped
                             // exactly.
                             .dropTolerance = 0,
-                            // Wine's steps come later on a loaded machine than
-                            // the X11 program's: the walk off the ledge may
-                            // take longer.
-                            .walkOffDeadline = kRandomWalkDeadline,
+                            // At this speed the walk off the ledge took 15 s
+                            // in half of 5000 runs on the in-memory desktop,
+                            // 182 s in all but one in a thousand, 293 s at the
+                            // most; Wine's steps come later on a loaded machine.
+                            .walkOffDeadline = 2 * kRandomWalkDeadline,
                             // At the fastest, Wine's menu closed by itself now
                             // and then before it could be clicked: the default
                             // speed.
