@@ -86,6 +86,23 @@ protected:
 
     WindowHandle Top(const std::string& name) { return fixture_->TopLevel(name); }
 
+    // What the probe and the server each say of the fixture's window `name`
+    // and its top-level, for a failure's message.
+    std::string Describe(const std::string& name) {
+        const WindowHandle top = Top(name);
+        TRect rect{};
+        const bool known = probe_->GetWindowRect(top, rect);
+        std::ostringstream out;
+        out << name << ": top-level " << top << "; the probe: "
+            << (known ? "at " + std::to_string(rect.Left) + "," + std::to_string(rect.Top) + " to " +
+                            std::to_string(rect.Right) + "," + std::to_string(rect.Bottom)
+                      : std::string("no rectangle"))
+            << ", " << (probe_->IsWindowVisible(top) ? "visible" : "not visible") << ", style " << std::hex
+            << probe_->GetWindowStyle(top) << std::dec << "; the server: the client at "
+            << fixture_->Send("geometry " + name);
+        return out.str();
+    }
+
     Geometry ClientGeometry(const std::string& name) {
         std::istringstream in(fixture_->Send("geometry " + name));
         Geometry g;
@@ -176,11 +193,11 @@ TEST_F(X11ProbeTest, SeesThroughTheHoleOfAShapedWindow) {
     // and its frame takes the pointer over the client's part only then.
     EXPECT_TRUE(Eventually([&] {
         return (!with_wm_ || Top("back") != back) && probe_->WindowFromPoint(TPoint{250, 250}) == Top("back");
-    })) << "waited for the hole to show the window behind";
+    })) << "waited for the hole to show the window behind; " << Describe("back");
     EXPECT_EQ(At(155, 155), shaped);
     EXPECT_EQ(At(345, 345), shaped);
     EXPECT_EQ(At(199, 250), shaped) << "the column just left of the hole";
-    EXPECT_EQ(At(200, 250), Top("back")) << "the hole's first column";
+    EXPECT_EQ(At(200, 250), Top("back")) << "the hole's first column; " << Describe("back");
 }
 
 // Another client's override-redirect window of 100 x 100 at (300, 300),
