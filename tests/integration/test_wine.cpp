@@ -224,12 +224,8 @@ public:
     // item by its place in the menu.
     ::testing::AssertionResult ChooseMenuItem(TestDisplay& display, CowProcess& cow, unsigned long window,
                                               program_scenarios::MenuItem item) override {
-        auto where = [&]() -> std::optional<Point> {
-            auto at = cow.WaitForFrom(cow.LineCount(), AtBottom, kStateDeadline);
-            if (!at) return std::nullopt;
-            return BodyAtBottom(*at);
-        };
-        return ChooseMenuItemAt(display, window, where, int(item));
+        return ChooseMenuItemAt(
+            display, window, [&] { return PointOnCow(cow, window); }, int(item));
     }
 
     ::testing::AssertionResult RequestClose(TestDisplay&, unsigned long) override {
